@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pit_time.h"
+
+namespace tarvik {
+
+// One change of what the speaker sounds: from `when` on, a square wave at
+// 1,190,000 / divisor Hz, or silence when divisor is 0.
+struct ToneChange {
+  PitClocks when = 0;
+  std::uint16_t divisor = 0;
+  bool operator==(const ToneChange&) const = default;
+};
+
+// Where the speaker's sound goes. Changes arrive in time order.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual void toneChanged(const ToneChange& change) = 0;
+  // The program is ending at `when`: render or drain up to there.
+  virtual void finish(PitClocks when) { (void)when; }
+  // A one-line notice for the user when this back end fell back to silence
+  // (no sound device); empty otherwise. Told once.
+  virtual std::string takeNotice() { return {}; }
+};
+
+// No sound at all; the clock still times every note.
+class SilentAudio final : public AudioOutput {
+ public:
+  explicit SilentAudio(std::string notice = {}) : notice_(std::move(notice)) {}
+  void toneChanged(const ToneChange&) override {}
+  std::string takeNotice() override { return std::exchange(notice_, {}); }
+
+ private:
+  std::string notice_;
+};
+
+// Tests: the list of tone changes with their times.
+class RecordingAudio final : public AudioOutput {
+ public:
+  void toneChanged(const ToneChange& change) override { changes_.push_back(change); }
+  const std::vector<ToneChange>& changes() const { return changes_; }
+  void clear() { changes_.clear(); }
+
+ private:
+  std::vector<ToneChange> changes_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/pit_time.h"
+
+namespace tarvik {
+
+// Something that must happen at set times while the program waits: the
+// 18.2 Hz tick. On the virtual clock it runs inside waitUntil, in time order.
+class ClockAlarm {
+ public:
+  virtual ~ClockAlarm() = default;
+  virtual PitClocks nextAlarmTime() const = 0;
+  virtual void fireAlarm() = 0;
+};
+
+// Told before the main flow waits: the screen is shown then.
+class WaitObserver {
+ public:
+  virtual ~WaitObserver() = default;
+  virtual void beforeWait(PitClocks until) = 0;
+};
+
+// The one clock all waiting goes through.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual PitClocks now() const = 0;
+  // Returns once now() >= when (at once, and exactly at `when`, on the virtual
+  // clock). On the real clock a signal may end the wait early; callers loop.
+  // Only the main flow calls this; other threads use sleepUntil.
+  void waitUntil(PitClocks when) {
+    if (observer_ != nullptr) observer_->beforeWait(when);
+    sleepUntil(when);
+  }
+  // Tells the observer without waiting: the main flow is about to block on
+  // something other than the clock (the keyboard) until `until`.
+  void announceWait(PitClocks until) {
+    if (observer_ != nullptr) observer_->beforeWait(until);
+  }
+  virtual void sleepUntil(PitClocks when) = 0;
+  void setWaitObserver(WaitObserver* observer) { observer_ = observer; }
+  virtual bool isVirtual() const = 0;
+  // The virtual clock fires this alarm itself; the real clock ignores it
+  // (a real-time thread drives the tick there).
+  virtual void setAlarm(ClockAlarm* alarm) = 0;
+
+ private:
+  WaitObserver* observer_ = nullptr;
+};
+
+// Monotonic wall time, counted from construction.
+class RealClock final : public Clock {
+ public:
+  RealClock();
+  PitClocks now() const override;
+  void sleepUntil(PitClocks when) override;
+  bool isVirtual() const override { return false; }
+  void setAlarm(ClockAlarm*) override {}
+
+ private:
+  std::int64_t origin_ns_;
+};
+
+// Tests and rendering: every wait returns at once and moves time on exactly.
+class VirtualClock final : public Clock {
+ public:
+  PitClocks now() const override { return now_; }
+  void sleepUntil(PitClocks when) override;
+  bool isVirtual() const override { return true; }
+  void setAlarm(ClockAlarm* alarm) override { alarm_ = alarm; }
+  void advance(PitClocks by) { waitUntil(now_ + by); }
+
+ private:
+  PitClocks now_ = 0;
+  ClockAlarm* alarm_ = nullptr;
+};
+
+}  // namespace tarvik

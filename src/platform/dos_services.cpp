@@ -1,0 +1,174 @@
+#include "platform/dos_services.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cctype>
+#include <climits>
+
+namespace tarvik {
+namespace {
+
+char fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+}
+
+bool exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> listDirectory(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The entry of `dir` named like `name` without regard to case, or empty.
+std::string findIgnoringCase(const std::string& dir, const std::string& name) {
+  for (const std::string& entry : listDirectory(dir)) {
+    if (sameIgnoringCase(entry, name)) return entry;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string DosServices::currentDirectory() const {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return "/";
+  return buffer;
+}
+
+int DosServices::changeDirectory(const std::string& path) {
+  if (path.empty()) return 0;
+  if (::chdir(resolveName(path).c_str()) == 0) return 0;
+  return errno == EACCES ? 5 : 3;
+}
+
+std::string DosServices::resolveName(const std::string& path) const {
+  if (path.empty() || exists(path)) return path;
+  std::string resolved;
+  std::size_t start = 0;
+  if (path[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!part.empty()) {
+      const std::string dir = resolved.empty() ? "." : resolved;
+      std::string candidate = resolved + part;
+      if (!exists(candidate)) {
+        const std::string match = findIgnoringCase(dir, part);
+        if (match.empty()) return path;
+        candidate = resolved + match;
+      }
+      resolved = candidate;
+      if (slash != std::string::npos) resolved += '/';
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return resolved;
+}
+
+bool DosServices::wildcardMatch(std::string_view pattern, std::string_view name) {
+  // DOS matches the name and the extension separately: "*" runs to the end
+  // of its part, "?" takes one character or none at the end of a part.
+  auto split = [](std::string_view s, std::string_view& base, std::string_view& ext) {
+    const std::size_t dot = s.rfind('.');
+    base = dot == std::string_view::npos ? s : s.substr(0, dot);
+    ext = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+  };
+  auto matchPart = [](std::string_view p, std::string_view n) {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      if (p[k] == '*') return true;
+      if (p[k] == '?') {
+        if (i < n.size()) ++i;
+        continue;
+      }
+      if (i >= n.size() || fold(p[k]) != fold(n[i])) return false;
+      ++i;
+    }
+    return i == n.size();
+  };
+  if (pattern == "*" || pattern == "*.*") return true;
+  std::string_view pb, pe, nb, ne;
+  split(pattern, pb, pe);
+  split(name, nb, ne);
+  return matchPart(pb, nb) && matchPart(pe, ne);
+}
+
+bool DosServices::findFirst(const std::string& pattern, std::string& found) {
+  matches_.clear();
+  next_match_ = 0;
+  const std::size_t slash = pattern.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+  const std::string name_pattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  const std::string real_dir = dir.empty() ? "" : resolveName(dir);
+  for (const std::string& name : listDirectory(real_dir.empty() ? "." : real_dir)) {
+    if (name.empty() || name[0] == '.') continue;
+    if (!wildcardMatch(name_pattern, name)) continue;
+    if (!isRegularFile((real_dir.empty() ? "" : real_dir) + name)) continue;
+    matches_.push_back(real_dir + name);
+  }
+  return findNext(found);
+}
+
+bool DosServices::findNext(std::string& found) {
+  if (next_match_ >= matches_.size()) return false;
+  found = matches_[next_match_++];
+  return true;
+}
+
+bool CommandLine::isPathArgument(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '/') return false;
+  const std::size_t slash = argument.find('/', 1);
+  const std::string first = argument.substr(0, slash);
+  return isDirectory(first);
+}
+
+CommandLine CommandLine::parse(int argc, const char* const* argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--help") {
+      line.help = true;
+      continue;
+    }
+    if (argument == "--version") {
+      line.version = true;
+      continue;
+    }
+    if (argument.size() > 1 && argument[0] == '-') argument[0] = '/';
+    line.arguments.push_back(argument);
+    if (isPathArgument(argument)) continue;
+    if (!line.tail.empty()) line.tail += ' ';
+    line.tail += argument;
+  }
+  return line;
+}
+
+}  // namespace tarvik

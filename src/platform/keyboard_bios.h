@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/key_input.h"
+
+namespace tarvik {
+
+// The keyboard services of interrupt 16h over a key buffer that, unlike the
+// PC's, holds any number of keys (a pasted PLAY string arrives whole).
+class KeyboardBios final : public KeySink {
+ public:
+  KeyboardBios(KeyInput& input, Clock& clock);
+
+  // 01h: is a key waiting? (fetches what has arrived first)
+  bool keyAvailable();
+  // The waiting key, left in the buffer; 0 when none (Ctrl-Break is a
+  // waiting key word 0, so callers check keyAvailable first).
+  std::uint16_t peekKey();
+  // 00h: waits for a key and removes it.
+  std::uint16_t readKey();
+  // 02h: Insert (emulated), Caps, Num and Scroll Lock.
+  std::uint8_t shiftFlags() const;
+  // Blocks until a key is waiting or the deadline passes.
+  void waitForKey(PitClocks deadline);
+
+  // From the key source. Ins toggles the Insert state as it passes, as the
+  // PC's keyboard interrupt does.
+  void pushKey(std::uint16_t key_word) override;
+  // Drops every waiting key.
+  void flush() { buffer_.clear(); }
+
+  static constexpr std::uint16_t kInsKeyWord = 0x5200;
+
+ private:
+  KeyInput& input_;
+  Clock& clock_;
+  std::deque<std::uint16_t> buffer_;
+  bool insert_on_ = true;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,95 @@
+#include "platform/speaker.h"
+
+#include <algorithm>
+
+namespace tarvik {
+namespace {
+
+// A wait that starts later than this after the previous one ended is a new
+// run of notes: the timeline restarts at the present.
+constexpr PitClocks kTimelineSlack = kPitClocksPerSecond / 100;  // 10 ms
+
+constexpr std::uint8_t kGateBit = 0x01;
+constexpr std::uint8_t kDataBit = 0x02;
+
+}  // namespace
+
+Speaker::Speaker(Clock& clock, AudioOutput& output) : clock_(clock), output_(output) {}
+
+PitClocks Speaker::timelineNow() {
+  const PitClocks now = clock_.now();
+  if (now > timeline_ + kTimelineSlack || now < timeline_ - kTimelineSlack) timeline_ = now;
+  return timeline_;
+}
+
+PitClocks Speaker::stampTime() { return interrupt_time_ >= 0 ? interrupt_time_ : timelineNow(); }
+
+void Speaker::interruptBegin(PitClocks tick_time) {
+  mutex_.lock();
+  interrupt_time_ = tick_time;
+}
+
+void Speaker::interruptEnd() {
+  interrupt_time_ = -1;
+  mutex_.unlock();
+}
+
+bool Speaker::sounding() const { return (port61_ & (kGateBit | kDataBit)) == (kGateBit | kDataBit); }
+
+void Speaker::emitIfChanged() {
+  const std::uint16_t now_sounding = sounding() ? divisor_ : 0;
+  if (now_sounding == last_emitted_) return;
+  last_emitted_ = now_sounding;
+  output_.toneChanged(ToneChange{stampTime(), now_sounding});
+}
+
+void Speaker::writePort43(std::uint8_t value) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  // 0xB6: channel 2, low byte then high byte, square wave, binary.
+  if ((value & 0xC0) == 0x80) expect_high_ = false;
+}
+
+void Speaker::writePort42(std::uint8_t value) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (!expect_high_) {
+    pending_low_ = value;
+    expect_high_ = true;
+    return;
+  }
+  expect_high_ = false;
+  const std::uint32_t d = static_cast<std::uint32_t>(value) << 8 | pending_low_;
+  divisor_ = static_cast<std::uint16_t>(d == 0 ? 65535 : d);
+  emitIfChanged();
+}
+
+void Speaker::writePort61(std::uint8_t value) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  port61_ = value;
+  emitIfChanged();
+}
+
+void Speaker::programDivisor(std::uint32_t divisor) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::uint32_t held = std::clamp<std::uint32_t>(divisor, 1, 65535);
+  writePort43(0xB6);
+  writePort42(static_cast<std::uint8_t>(held & 0xFF));
+  writePort42(static_cast<std::uint8_t>(held >> 8));
+}
+
+void Speaker::waitTonePeriods(std::uint64_t count, std::uint32_t divisor) {
+  // The true divisor, not the one held for the timer: a note below the
+  // timer's lowest pitch still lasts its full written time.
+  waitClocks(static_cast<PitClocks>(count * std::max<std::uint32_t>(divisor, 1)));
+}
+
+void Speaker::waitClocks(PitClocks clocks) {
+  PitClocks end = 0;
+  {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    end = timelineNow() + clocks;
+    timeline_ = end;
+  }
+  while (!abort_waits_ && clock_.now() < end) clock_.waitUntil(end);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "platform/audio_output.h"
+#include "platform/clock.h"
+
+namespace tarvik {
+
+// Timer channel 2 (ports 42h, 43h) and the speaker port 61h as a small
+// state machine. Every change of what sounds is stamped on the clock and
+// handed to the audio back end.
+//
+// Times are kept on a timeline: while notes follow each other without a
+// pause, each starts exactly where the one before ended, so a long song
+// never drifts from its computed times even if the main flow wakes late.
+class Speaker {
+ public:
+  Speaker(Clock& clock, AudioOutput& output);
+
+  void writePort43(std::uint8_t value);
+  void writePort42(std::uint8_t value);
+  std::uint8_t readPort61() const { return port61_; }
+  void writePort61(std::uint8_t value);
+
+  // 0xB6 to port 43h, then the divisor's low and high bytes to port 42h.
+  // The divisor is held within 1..65535 (the PIT reads 0 as 65536).
+  void programDivisor(std::uint32_t divisor);
+
+  // Waits exactly count tone periods of `divisor` timer clocks.
+  void waitTonePeriods(std::uint64_t count, std::uint32_t divisor);
+  // Waits `clocks` timer clocks on the timeline.
+  void waitClocks(PitClocks clocks);
+
+  // A tick handler's port writes are stamped at its tick's time, not on the
+  // main flow's timeline (TimerTick calls these around the handler).
+  void interruptBegin(PitClocks tick_time);
+  void interruptEnd();
+
+  bool sounding() const;
+  std::uint16_t divisor() const { return divisor_; }
+  // Stops waiting early (a Ctrl-Break is pending); cleared by the caller.
+  void setAbortWaits(bool abort) { abort_waits_ = abort; }
+
+ private:
+  PitClocks stampTime();
+  PitClocks timelineNow();
+  void emitIfChanged();
+
+  Clock& clock_;
+  AudioOutput& output_;
+  std::uint8_t port61_ = 0x30;  // the bits a PC/AT shows with the speaker off
+  std::uint16_t divisor_ = 65535;
+  std::uint8_t pending_low_ = 0;
+  bool expect_high_ = false;
+  std::uint16_t last_emitted_ = 0;
+  PitClocks timeline_ = 0;
+  bool abort_waits_ = false;
+  PitClocks interrupt_time_ = -1;
+  // The tick thread and the main flow both write the ports.
+  mutable std::recursive_mutex mutex_;
+};
+
+}  // namespace tarvik
