@@ -1,0 +1,1 @@
+# tarvik_terminal: the terminal display and key decoding (ncursesw).
