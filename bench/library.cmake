@@ -1,1 +1,4 @@
-# library benchmarks
+# Song file of 10,000 songs: load, save, delete a full selection.
+add_executable(bench_song_file song_file_bench.cpp)
+target_link_libraries(bench_song_file PRIVATE tarvik_library benchmark::benchmark)
+tarvik_warnings(bench_song_file)

@@ -1,1 +1,29 @@
-# tarvik_audio: audio back ends (file via libsndfile, device via SDL2).
+# tarvik_audio: the speaker's sound. Our own band-limited synthesiser feeds
+# every back end: a WAV/FLAC file (libsndfile) or the sound device (SDL2).
+add_library(tarvik_audio STATIC
+  square_wave.cpp
+  audio_file.cpp
+  audio_device.cpp
+  audio_selection.cpp
+)
+if(TARGET SDL2::SDL2)
+  set(TARVIK_SDL2_LINK SDL2::SDL2)
+else()
+  set(TARVIK_SDL2_LINK ${SDL2_LIBRARIES})
+  target_include_directories(tarvik_audio PRIVATE ${SDL2_INCLUDE_DIRS})
+endif()
+target_link_libraries(tarvik_audio
+  PUBLIC tarvik_platform
+  PRIVATE ${TARVIK_SDL2_LINK} PkgConfig::SNDFILE Threads::Threads
+)
+tarvik_warnings(tarvik_audio)
+
+# toneprint (tools/toneprint) reads the tones back out of a sound file; the
+# audio tests and the real-sound test use it. Its folder guards against a
+# second add_subdirectory.
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools/toneprint ${CMAKE_CURRENT_BINARY_DIR}/toneprint)
+
+# tests/e2e/sound_e2e.sh: a fixed tune through the sound device on the real clock.
+add_executable(e2e_play_tones ${PROJECT_SOURCE_DIR}/tests/e2e/play_tones.cpp)
+target_link_libraries(e2e_play_tones PRIVATE tarvik_audio)
+tarvik_warnings(e2e_play_tones)

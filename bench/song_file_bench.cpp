@@ -1,0 +1,102 @@
+// Loading and saving a song file of 10,000 songs, and deleting them all
+// from a full selection; each should stay well under 100 ms.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "library/song_file.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kSongs = 10000;
+
+class QuietDialogs final : public Dialogs {
+ public:
+  void AlertBox(std::string_view, int, int) override {}
+  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return 1; }
+  int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
+  void CloseMessage(int) override {}
+  int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }
+};
+
+// A song file of typical songs: a three-part title and a PLAY string of
+// some 400 characters.
+std::string typicalSongFile() {
+  std::string bytes;
+  for (int i = 0; i < kSongs; ++i) {
+    bytes += "Song number " + std::to_string(i) + "|Composer|Arranger\r\n";
+    std::string play = "T120 O3 L8 MN ";
+    while (play.size() < 400) play += "C D E F G4 A B > C < P8 ";
+    bytes += play + "\r\n";
+  }
+  return bytes;
+}
+
+struct Machine {
+  Machine() {
+    char pattern[] = "/tmp/tarvik-bench-XXXXXX";
+    dir = ::mkdtemp(pattern);
+    path = dir + "/BENCH.SNG";
+    std::ofstream(path, std::ios::binary) << typicalSongFile();
+    name = path;
+    files.OpenSongFile(name);
+  }
+  ~Machine() { std::filesystem::remove_all(dir); }
+
+  QuietDialogs dialogs;
+  AllocationHook allocation;
+  SongLibrary library{dialogs, allocation};
+  DosServices dos;
+  PosixFileSystem file_system;
+  SongFiles files{library, dialogs, dos, file_system};
+  std::string dir;
+  std::string path;
+  std::string name;
+};
+
+void BM_LoadSongFile(benchmark::State& state) {
+  Machine machine;
+  for (auto _ : state) {
+    if (machine.files.LoadSongFile(true) != 1) state.SkipWithError("load failed");
+  }
+  state.counters["songs"] = static_cast<double>(machine.library.songs().size());
+}
+BENCHMARK(BM_LoadSongFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveSongFile(benchmark::State& state) {
+  Machine machine;
+  machine.files.LoadSongFile(true);
+  for (auto _ : state) {
+    if (!machine.files.WriteSongFile()) state.SkipWithError("save failed");
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(machine.path));
+}
+BENCHMARK(BM_SaveSongFile)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteAllSelectedSongs(benchmark::State& state) {
+  Machine machine;
+  SongLibrary& library = machine.library;
+  for (auto _ : state) {
+    state.PauseTiming();
+    machine.files.LoadSongFile(true);
+    for (SongRecord* song = library.songs().head(); song != nullptr; song = song->next) {
+      song->selected = 1;
+      song->colour_modifier = SongLibrary::kSelectedColourModifier;
+      library.UpdateSelection(*song, false);
+    }
+    state.ResumeTiming();
+    library.DeleteSelectedSongs(0);
+    library.UndeleteSongs();
+  }
+}
+BENCHMARK(BM_DeleteAllSelectedSongs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace tarvik
+
+BENCHMARK_MAIN();

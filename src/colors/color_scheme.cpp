@@ -1,0 +1,138 @@
+#include "colors/color_scheme.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "platform/dos_services.h"
+#include "tui/dialogs.h"
+
+namespace tarvik {
+namespace {
+
+constexpr std::size_t kColorFileBytes = 2 * kColorAreaCount;
+
+constexpr const char* kSaveFailed = "Error saving color to file.  Colors not saved.";
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes a new file beside the old one and renames it over it, so that a
+// failure at any point leaves the old file whole.
+bool replaceFile(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".new" + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat old{};
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+}  // namespace
+
+ColorScheme::ColorScheme(DosServices& dos) : dos_(dos), colours_(colourDefaults()) { ApplyColorScheme(); }
+
+ColorSet ColorScheme::colourDefaults() {
+  return {{{5, 0}, {5, 7}, {1, 7}, {4, 7}, {0, 6}, {3, 1}, {0, 5}, {0, 3}}};
+}
+
+ColorSet ColorScheme::monochromeDefaults() {
+  // Normal (0, 7) everywhere but the Menu Bar (underline) and the Alert
+  // Boxes and the Function Bar (inverse).
+  return {{{0, 1}, {0, 7}, {0, 7}, {7, 0}, {0, 7}, {7, 0}, {0, 7}, {0, 7}}};
+}
+
+void ColorScheme::SetupColors(std::string_view colour_file_name, std::uint8_t monitor_kind) {
+  monochrome_ = monitor_kind == 7;
+  colours_ = monochrome_ ? monochromeDefaults() : colourDefaults();
+  // No colour file, or one that cannot be read, leaves the defaults.
+  if (!colour_file_name.empty()) ReadColors(colour_file_name);
+  ApplyColorScheme();
+}
+
+void ColorScheme::ApplyColorScheme() {
+  for (int i = 0; i < kColorAreaCount; ++i) {
+    const ColorPair p = colours_[i];
+    const int background = p.background & 7;
+    const int foreground = p.foreground & 7;
+    attributes_[i] = static_cast<std::uint8_t>(background * 16 + foreground);
+    inverse_attributes_[i] = static_cast<std::uint8_t>(foreground * 16 + background);
+  }
+}
+
+std::string ColorScheme::fileText(const ColorSet& colours) {
+  std::string text;
+  for (const ColorPair& p : colours) {
+    text += static_cast<char>('0' + (p.background & 7));
+    text += static_cast<char>('0' + (p.foreground & 7));
+  }
+  return text;
+}
+
+bool ColorScheme::SaveColors(std::string_view file_name, Dialogs& dialogs) {
+  // An existing file is replaced under the name it has, whatever its case.
+  const std::string path = dos_.resolveName(std::string(file_name));
+  if (replaceFile(path, fileText(colours_))) return true;
+  dialogs.AlertBox(kSaveFailed, 12, 40);
+  return false;
+}
+
+bool ColorScheme::ReadColors(std::string_view file_name) {
+  const std::string path = dos_.resolveName(std::string(file_name));
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char text[kColorFileBytes] = {};
+  in.read(text, sizeof text);
+  const std::size_t got = static_cast<std::size_t>(in.gcount());
+  // Whatever the file holds, each character either gives a valid colour or
+  // leaves the colour as it was, and every pair is made readable.
+  for (std::size_t i = 0; i < got; ++i) {
+    ColorPair& p = colours_[i / 2];
+    ColorDigit(i % 2 == 0 ? p.background : p.foreground, text[i]);
+  }
+  for (ColorPair& p : colours_) CheckColorPair(p.background, p.foreground);
+  return got > 0;
+}
+
+void ColorScheme::ColorDigit(std::uint8_t& colour, char character) {
+  if (character >= '0' && character < '8') colour = static_cast<std::uint8_t>(character - '0');
+}
+
+void ColorScheme::CheckColorPair(std::uint8_t& background, std::uint8_t& foreground) const {
+  CheckColorPair(background, foreground, monochrome_);
+}
+
+void ColorScheme::CheckColorPair(std::uint8_t& background, std::uint8_t& foreground, bool monochrome) {
+  background &= 7;
+  foreground &= 7;
+  if (monochrome) {
+    // Only Normal (0, 7), Underline (0, 1) and Inverse (7, 0) mean anything.
+    if (background == 7) {
+      foreground = 0;
+      return;
+    }
+    background = 0;
+    if (foreground != 1) foreground = 7;
+    return;
+  }
+  if (foreground == background) foreground = static_cast<std::uint8_t>(background ^ 7);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,226 @@
+#include "library/song_file.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "library/song_file_format.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kEnter = 13;
+constexpr std::size_t kMaxMessageLength = 79;
+
+constexpr std::string_view kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
+constexpr std::string_view kShortenedNotice = "Some titles or songs were too long and have been shortened.";
+
+std::string_view saveFailureText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "Song file is read-only; changes were not saved.";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Disk full; changes were not saved.";
+    default:
+      return "Error saving song file; changes were not saved.";
+  }
+}
+
+}  // namespace
+
+SongFiles::SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
+    : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
+
+void SongFiles::CloseSongFile() { library_.songFile().close(); }
+
+void SongFiles::openHandle(const std::string& path, bool writable) {
+  SongFileHandle& handle = library_.songFile();
+  handle.path = files_.absolutePath(path);
+  handle.writable = writable;
+  handle.read_only_told = false;
+}
+
+void SongFiles::noSongFile(std::string& name) {
+  name.clear();
+  library_.currentFileName().clear();
+}
+
+std::string SongFiles::creationPath(const std::string& name) const {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return name;
+  const std::string dir = slash == 0 ? std::string("/") : dos_.resolveName(name.substr(0, slash));
+  return (dir.back() == '/' ? dir : dir + '/') + name.substr(slash + 1);
+}
+
+int SongFiles::OpenSongFile(std::string& name) {
+  if (name.empty()) return 0;
+  CloseSongFile();
+  name = SongFileName(name);
+  const std::string existing = dos_.resolveName(name);
+  switch (files_.kind(existing)) {
+    case FileSystem::Kind::RegularFile:
+      if (files_.mayRead(existing)) {
+        openHandle(existing, files_.mayReplace(existing));
+        return 1;
+      }
+      [[fallthrough]];
+    case FileSystem::Kind::Other:
+      // There is something of that name that cannot be read: offering to
+      // create it anew would throw it away.
+      dialogs_.AlertBox("Error opening song file.", 12, 40);
+      noSongFile(name);
+      return 0;
+    case FileSystem::Kind::Missing:
+      break;
+  }
+  if (dialogs_.AskYesNo("File not found.  Do you want to create it?", 'Y', ColorArea::AlertBoxes) == 1) {
+    const std::string notice = ("Creating file " + name).substr(0, kMaxMessageLength);
+    const int message = dialogs_.ShowMessage(notice, ColorArea::DisplayOfSongs);
+    const std::string path = creationPath(name);
+    const int error = files_.createFile(path);
+    if (message >= 0) dialogs_.CloseMessage(message);
+    if (error == 0) {
+      openHandle(path, true);
+      return 1;
+    }
+    dialogs_.AlertBox("Error creating file.", 12, 40);
+  }
+  noSongFile(name);
+  return 0;
+}
+
+int SongFiles::CreateSongFile(std::string& name) {
+  if (name.empty()) return 0;
+  CloseSongFile();
+  name = SongFileName(name);
+  const std::string existing = dos_.resolveName(name);
+  const FileSystem::Kind kind = files_.kind(existing);
+  if (kind == FileSystem::Kind::RegularFile &&
+      dialogs_.AskYesNo("File exists.  Do you want to overwrite it?", 'Y', ColorArea::AlertBoxes) != 1) {
+    noSongFile(name);
+    return 0;
+  }
+  // An existing file is emptied by a safe replacement, which also refuses
+  // a file whose permissions protect it.
+  const std::string path = kind == FileSystem::Kind::Missing ? creationPath(name) : existing;
+  const int error = kind == FileSystem::Kind::Missing ? files_.createFile(path) : files_.replaceFile(path, {});
+  if (error != 0) {
+    dialogs_.AlertBox("Error creating file.", 12, 40);
+    library_.currentFileName().clear();
+    return 0;
+  }
+  openHandle(path, true);
+  return 1;
+}
+
+int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
+  library_.EmptySelection();
+  const int progress = dialogs_.ShowMessage(mode != nullptr ? mode->ProgressText() : "Loading songs...",
+                                            ColorArea::DisplayOfSongs);
+  const auto closeProgress = [&] {
+    if (progress >= 0) dialogs_.CloseMessage(progress);
+  };
+
+  SongFileHandle& handle = library_.songFile();
+  std::string bytes;
+  if (!handle.isOpen() || files_.readFile(handle.path, bytes) != 0) {
+    closeProgress();
+    CloseSongFile();
+    library_.currentFileName().clear();
+    dialogs_.AlertBox("Error reading song file.", 12, 40);
+    return 0;
+  }
+  if (mode != nullptr && !mode->BeginLoad()) {
+    closeProgress();
+    return 0;
+  }
+
+  SongList& songs = library_.songs();
+  if (replace) songs.FreeList();
+  // A mode keeps no songs: those already there wait aside while each song
+  // read is the song list's only one.
+  SongList kept;
+  if (mode != nullptr) songs.swap(kept);
+  SongRecord* last = songs.last();
+
+  bool low_memory = false;
+  bool shortened = false;
+  SongFileReader reader(bytes);
+  SongFileEntry entry;
+  while (reader.next(entry)) {
+    shortened = shortened || entry.shortened;
+    std::unique_ptr<SongRecord> song = library_.NewSong(entry.title, entry.play);
+    if (song == nullptr) {
+      low_memory = true;
+      break;
+    }
+    if (mode != nullptr) {
+      const bool go_on = mode->TakeSong(*songs.insertAfter(nullptr, std::move(song)));
+      songs.FreeList();
+      if (!go_on) break;
+    } else {
+      last = songs.insertAfter(last, std::move(song));
+    }
+  }
+  if (mode != nullptr) {
+    songs.swap(kept);
+    mode->EndLoad();
+  }
+  songs.renumber();
+  closeProgress();
+
+  if (low_memory) {
+    songs.FreeList();
+    CloseSongFile();
+    library_.currentFileName().clear();
+    dialogs_.AlertBox("WARNING - Low memory; cannot load song file.", 12, 40);
+    return 0;
+  }
+  if (shortened) dialogs_.AlertBox(kShortenedNotice, 12, 40);
+  // The batch modes change nothing, so a read-only file is no news to them.
+  if (mode == nullptr && !handle.writable && !handle.read_only_told) {
+    dialogs_.AlertBox(kReadOnlyNotice, 12, 40);
+    handle.read_only_told = true;
+  }
+  return 1;
+}
+
+bool SongFiles::WriteSongFile() {
+  SongFileHandle& handle = library_.songFile();
+  if (!handle.isOpen()) {
+    dialogs_.AlertBox(saveFailureText(0), 12, 40);
+    return false;
+  }
+  const SongText empty;
+  std::size_t size = 0;
+  for (const SongRecord* song = library_.songs().head(); song != nullptr; song = song->next) {
+    const SongText& text = song->text != nullptr ? *song->text : empty;
+    size += text.title().size() + text.play().size() + 5;
+  }
+  std::string bytes;
+  bytes.reserve(size);
+  for (const SongRecord* song = library_.songs().head(); song != nullptr; song = song->next) {
+    const SongText& text = song->text != nullptr ? *song->text : empty;
+    AppendSongLines(bytes, text.title(), text.play());
+  }
+  if (const int error = files_.replaceFile(handle.path, bytes); error != 0) {
+    dialogs_.AlertBox(saveFailureText(error), 12, 40);
+    return false;
+  }
+  handle.writable = true;
+  return true;
+}
+
+int SongFiles::SaveSongs(std::string& name) {
+  if (!name.empty()) return WriteSongFile() ? 1 : 0;
+  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != kEnter) return 0;
+  // An empty answer: the user does not want the songs saved.
+  if (name.empty()) return 1;
+  if (CreateSongFile(name) == 0) return 0;
+  return WriteSongFile() ? 1 : 0;
+}
+
+}  // namespace tarvik

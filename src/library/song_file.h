@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "library/file_system.h"
+#include "library/song_library.h"
+#include "platform/dos_services.h"
+#include "tui/dialogs.h"
+
+namespace tarvik {
+
+// The batch modes of loading: instead of keeping the songs, each one is
+// handed over as it is read (played, or written to the export file) and
+// then dropped. The shell passes one to the start-up load when "/P" or
+// "/X" was given.
+class SongLoadMode {
+ public:
+  virtual ~SongLoadMode() = default;
+  // The progress notice: "Playing songs..." or "Exporting songs...".
+  virtual std::string_view ProgressText() const = 0;
+  // Before the first song (the export file is opened here); false abandons
+  // the load, having told the user why.
+  virtual bool BeginLoad() = 0;
+  // One song, just read; it is meanwhile the only song of the song list
+  // (number 0). False stops reading (Esc during play-only).
+  virtual bool TakeSong(SongRecord& song) = 0;
+  // After the last song, also when reading stopped early.
+  virtual void EndLoad() = 0;
+};
+
+// Opening, creating, reading and saving the current song file of a
+// SongLibrary. Name buffers are in and out: the name is upper-cased and may
+// get ".SNG"; pass the library's currentFileName() where the name is to
+// stay current.
+class SongFiles {
+ public:
+  SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
+
+  // Opens an existing song file (matching its name without regard to
+  // case), or offers to create it. 1 opened, 0 not (no song file then).
+  // A file that may be read but not written is opened for browsing and
+  // playing; the load tells the user that changes cannot be saved.
+  int OpenSongFile(std::string& name);
+  // Makes a new empty song file, asking before it replaces an existing one.
+  // 1 created, 0 not.
+  int CreateSongFile(std::string& name);
+  // Reads every song of the open song file, replacing the song list or
+  // appending to it; with a mode, hands each song to it instead. 1 loaded,
+  // 0 not.
+  int LoadSongFile(bool replace, SongLoadMode* mode = nullptr);
+  // Writes the whole song list to the open song file, replacing it safely.
+  // False, after telling the user, when it could not be saved; the old file
+  // is then untouched.
+  bool WriteSongFile();
+  // 1 saved, or the user chose not to save (an empty answer to the name
+  // question); 0 not saved (Esc, or a failure).
+  int SaveSongs(std::string& name);
+  // No song file is open afterwards.
+  void CloseSongFile();
+
+ private:
+  // Where a file of this name is created: its directories matched without
+  // regard to case, the file's own name as shown.
+  std::string creationPath(const std::string& name) const;
+  void openHandle(const std::string& path, bool writable);
+  void noSongFile(std::string& name);
+
+  SongLibrary& library_;
+  Dialogs& dialogs_;
+  DosServices& dos_;
+  FileSystem& files_;
+};
+
+}  // namespace tarvik

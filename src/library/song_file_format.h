@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// A song file is two lines per song, title then PLAY string, each ended by
+// CR LF, in code page 437 bytes. Reading also takes a bare LF, and a Ctrl-Z
+// ends the file as in any DOS text file.
+
+// One song as read: views into the file's bytes, already cut to the limits.
+struct SongFileEntry {
+  std::string_view title;
+  std::string_view play;
+  // A line was longer than its limit; the rest of it was dropped.
+  bool shortened = false;
+};
+
+// Reads songs one by one out of a whole song file held in memory.
+class SongFileReader {
+ public:
+  explicit SongFileReader(std::string_view bytes);
+  // The next song; false at the end. A title line without a PLAY line after
+  // it is ignored. A title line's leading "$" is not part of the title.
+  bool next(SongFileEntry& entry);
+
+ private:
+  bool readLine(std::string_view& line);
+  std::string_view rest_;
+};
+
+// Appends one song's two lines. A title that itself begins with "$" gets a
+// second one in front, since reading drops the first: it reads back as it
+// was.
+void AppendSongLines(std::string& out, std::string_view title, std::string_view play);
+
+// The name rules: upper case, and ".SNG" appended when there is no "."
+// anywhere in the name (a "." in a directory part counts).
+std::string SongFileName(std::string_view typed);
+
+}  // namespace tarvik

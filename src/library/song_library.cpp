@@ -1,0 +1,180 @@
+#include "library/song_library.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tarvik {
+namespace {
+
+constexpr int kDeleteHelpTopic = 50;
+constexpr int kSelectedSongsLastRow = 10;
+
+}  // namespace
+
+SongLibrary::SongLibrary(Dialogs& dialogs, AllocationHook& allocation)
+    : dialogs_(dialogs), allocation_(allocation) {}
+
+void SongLibrary::setScreen(LibraryScreen* screen) { screen_ = screen; }
+
+std::unique_ptr<SongRecord> SongLibrary::NewSong(std::string_view title, std::string_view play, bool* shortened) {
+  std::unique_ptr<SongRecord> record = allocateWith<SongRecord>(allocation_);
+  if (record == nullptr) return nullptr;
+  record->owned_text = allocateWith<SongText>(allocation_);
+  if (record->owned_text == nullptr) return nullptr;
+  record->text = record->owned_text.get();
+  const bool cut = record->text->set(title, play);
+  if (shortened != nullptr) *shortened = cut;
+  record->setDisplayTitle(record->text->title());
+  return record;
+}
+
+const SongText* SongLibrary::FindSongText(int play_number) const {
+  if (play_number < kFirstSongPlayNumber) return nullptr;
+  const SongRecord* song = songs_.findNumber(play_number - kFirstSongPlayNumber);
+  return song != nullptr ? song->text : nullptr;
+}
+
+void SongLibrary::UpdateSelection(SongRecord& song, bool redraw) {
+  if (song.selected != 0 && selected_.findText(song.text) != nullptr) {
+    // Already selected: one entry per song.
+    song.colour_modifier = kSelectedColourModifier;
+  } else if (song.selected != 0) {
+    std::unique_ptr<SongRecord> entry = allocateWith<SongRecord>(allocation_);
+    if (entry == nullptr) {
+      // Without an entry the song cannot count as selected: a bright song
+      // that Del and F6 then pass over would mislead.
+      song.selected = 0;
+      song.colour_modifier = 0;
+      return;
+    }
+    entry->selected = song.selected;
+    entry->text = song.text;
+    entry->setDisplayTitle(song.displayTitle());
+    entry->colour_modifier = 0;
+    const SongRecord* added = selected_.append(std::move(entry));
+    selected_current_ = -(added->number + 1);
+  } else {
+    song.colour_modifier = 0;
+    if (SongRecord* entry = selected_.findText(song.text); entry != nullptr) {
+      const int number = entry->number;
+      selected_.unlink(entry);
+      // The window's browser finds entries by number, so the entries
+      // behind the removed one close up.
+      selected_.renumber();
+      selected_current_ = redraw ? -(number + 1) : number;
+    }
+  }
+  screen().CloseSelectedSongsPortal();
+  if (!selected_.empty() && redraw) ShowSelectedSongs();
+}
+
+void SongLibrary::ShowSelectedSongs() {
+  if (selected_current_ >= 0) selected_current_ = -1 - selected_current_;
+  selected_row_ = std::min(-1 - selected_current_, kSelectedSongsLastRow);
+  screen().ShowSelectedSongsWindow();
+}
+
+void SongLibrary::DeleteSong(SongRecord& song) {
+  song.selected = 0;
+  UpdateSelection(song, true);
+  deleted_.pushFront(songs_.unlink(&song));
+}
+
+int SongLibrary::DeleteSelectedSongs(int current_song_number) {
+  screen().PushHelpTopic(kDeleteHelpTopic);
+  SongRecord* only_current = nullptr;
+  if (selected_.empty()) {
+    only_current = songs_.findNumber(current_song_number);
+    if (only_current != nullptr) {
+      only_current->selected = 1;
+      only_current->colour_modifier = kSelectedColourModifier;
+      UpdateSelection(*only_current, true);
+    }
+    if (selected_.empty()) {
+      // No songs at all, or no memory for the entry: nothing to delete.
+      screen().PopHelpTopic();
+      return 0;
+    }
+  }
+  if (dialogs_.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false) == 1) {
+    changed_ = true;
+    // Each entry's song goes to the front of the deleted list in selection
+    // order, as one DeleteSong after another would leave them; found by a
+    // table rather than a walk per entry, which would be quadratic.
+    std::unordered_map<const SongText*, SongRecord*> song_of_text;
+    song_of_text.reserve(songs_.size());
+    for (SongRecord* song = songs_.head(); song != nullptr; song = song->next) song_of_text.emplace(song->text, song);
+    for (const SongRecord* entry = selected_.head(); entry != nullptr; entry = entry->next) {
+      const auto found = song_of_text.find(entry->text);
+      if (found == song_of_text.end()) continue;
+      SongRecord* song = found->second;
+      song_of_text.erase(found);
+      song->selected = 0;
+      song->colour_modifier = 0;
+      deleted_.pushFront(songs_.unlink(song));
+    }
+    selected_.FreeList();
+    selected_current_ = -1;
+    screen().CloseSelectedSongsPortal();
+    songs_.renumber();
+  } else if (only_current != nullptr) {
+    only_current->selected = 0;
+    UpdateSelection(*only_current, true);
+  }
+  screen().PopHelpTopic();
+  return 1;
+}
+
+void SongLibrary::ClearSelections() {
+  if (selected_.empty()) return;
+  for (SongRecord* song = songs_.head(); song != nullptr; song = song->next) {
+    if (song->selected == 0) continue;
+    song->selected = 0;
+    song->colour_modifier = 0;
+  }
+  selected_.FreeList();
+  selected_current_ = 0;
+  screen().CloseSelectedSongsPortal();
+}
+
+void SongLibrary::EmptySelection() {
+  selected_.FreeList();
+  selected_current_ = 0;
+  selected_row_ = 0;
+  screen().CloseSelectedSongsPortal();
+  for (SongRecord* song = songs_.head(); song != nullptr; song = song->next) {
+    song->selected = 0;
+    song->colour_modifier = 0;
+  }
+}
+
+int SongLibrary::UndeleteSongs() {
+  if (deleted_.empty()) {
+    dialogs_.AlertBox("No songs to undelete.", 12, 40);
+    return -3;
+  }
+  const int answer = dialogs_.AskYesNo("Are you sure you want to undelete songs ?", 'Y', ColorArea::AlertBoxes);
+  if (answer < 0) return -3;
+  if (answer == 0) return 0;
+  songs_.appendList(deleted_);
+  songs_.renumber();
+  return 1;
+}
+
+int SongLibrary::PurgeDeletedSongs() {
+  if (deleted_.empty()) {
+    dialogs_.AlertBox("Deleted songs list is empty.", 12, 40);
+    return -3;
+  }
+  const int answer = dialogs_.AskYesNo("Are you sure you want purge deleted songs ?", 'Y', ColorArea::AlertBoxes);
+  if (answer < 0) return -3;
+  if (answer == 0) return 0;
+  deleted_.FreeList();
+  return 1;
+}
+
+int SongLibrary::AskCancelChanges() {
+  return dialogs_.AskYesNo("Do you want to cancel your changes ?", 'Y', ColorArea::AlertBoxes);
+}
+
+}  // namespace tarvik

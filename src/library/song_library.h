@@ -1,0 +1,149 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "library/song_list.h"
+#include "library/song_record.h"
+#include "platform/allocation_hook.h"
+#include "tui/dialogs.h"
+
+namespace tarvik {
+
+// What the library needs of the screen, installed by the shell once the
+// list browser and the help system are up. Until then nothing is drawn.
+class LibraryScreen {
+ public:
+  virtual ~LibraryScreen() = default;
+  // Redraw the "Selected Songs" window in place without taking keys; the
+  // library has already put `selectedCurrent` into its redraw-only form.
+  virtual void ShowSelectedSongsWindow() {}
+  // Close the kept "Selected Songs" Portal if it is open.
+  virtual void CloseSelectedSongsPortal() {}
+  virtual void PushHelpTopic(int /*topic*/) {}
+  virtual void PopHelpTopic() {}
+};
+
+// The current song file: where it is on disk and whether a save may
+// replace it. It is "open" from a successful open or create until the
+// next one or the end of the run; the file itself is read and written
+// whole, so no descriptor is held.
+struct SongFileHandle {
+  // Absolute path of the file as the directory holds it.
+  std::string path;
+  // The file and its directory were writable when it was opened.
+  bool writable = false;
+  // The user has been told that changes cannot be saved to it.
+  bool read_only_told = false;
+
+  bool isOpen() const { return !path.empty(); }
+  void close() { *this = SongFileHandle{}; }
+};
+
+// All songs in memory: the song list in file order (the Display of Songs),
+// the songs deleted since the file was read (most recently deleted first),
+// and the Selected Songs list, whose entries share their songs' texts.
+//
+// Kept true by every operation here:
+// - the songs are numbered 0, 1, 2, ... in list order;
+// - a song's selected flag is set exactly when the Selected Songs list
+//   holds an entry with its text pointer, and its colour modifier is then 8;
+// - every text block belongs to exactly one song, in the song list or the
+//   deleted list.
+class SongLibrary {
+ public:
+  static constexpr std::uint8_t kSelectedColourModifier = 8;
+  // Play numbers below this name no song (FindSongText).
+  static constexpr int kFirstSongPlayNumber = 10;
+
+  SongLibrary(Dialogs& dialogs, AllocationHook& allocation);
+  SongLibrary(const SongLibrary&) = delete;
+  SongLibrary& operator=(const SongLibrary&) = delete;
+
+  // Installs the screen hooks; none (the default) draws nothing.
+  void setScreen(LibraryScreen* screen);
+
+  SongList& songs() { return songs_; }
+  const SongList& songs() const { return songs_; }
+  SongList& deletedSongs() { return deleted_; }
+  const SongList& deletedSongs() const { return deleted_; }
+  SongList& selectedSongs() { return selected_; }
+  const SongList& selectedSongs() const { return selected_; }
+
+  // The list browsers' positions, in and out: the Display of Songs and the
+  // "Selected Songs" window. A negative current (-1 - n) asks the browser
+  // to redraw only, with entry n current.
+  int& currentSongNumber() { return current_song_; }
+  int& currentRow() { return current_row_; }
+  int& selectedCurrent() { return selected_current_; }
+  int& selectedRow() { return selected_row_; }
+
+  // Set when the songs differ from the song file.
+  bool changed() const { return changed_; }
+  void setChanged(bool changed) { changed_ = changed; }
+
+  // Upper case, with its extension; empty when no song file is current.
+  std::string& currentFileName() { return current_file_name_; }
+  const std::string& currentFileName() const { return current_file_name_; }
+  SongFileHandle& songFile() { return song_file_; }
+  const SongFileHandle& songFile() const { return song_file_; }
+
+  // A new song record with its own text block, not in any list; none when
+  // memory is exhausted. Over-long parts are cut, and `shortened`, when
+  // given, tells whether that happened.
+  std::unique_ptr<SongRecord> NewSong(std::string_view title, std::string_view play, bool* shortened = nullptr);
+
+  // The text of song number play_number - 10; none for play numbers below
+  // 10 or past the last song.
+  const SongText* FindSongText(int play_number) const;
+
+  // Brings the Selected Songs list in line with the song's selected flag
+  // (the caller has just set or cleared it); with `redraw` the window is
+  // shown again afterwards.
+  void UpdateSelection(SongRecord& song, bool redraw);
+  // Redraws the "Selected Songs" window without taking keys.
+  void ShowSelectedSongs();
+  // Moves one song to the front of the deleted list (no renumbering).
+  void DeleteSong(SongRecord& song);
+  // The Del command: the selected songs, or the current one when none is
+  // selected, after a question. 1 when the screen must be redrawn.
+  int DeleteSelectedSongs(int current_song_number);
+  // The F8 command.
+  void ClearSelections();
+  // 1 done, 0 declined, -3 nothing to undelete or Esc.
+  int UndeleteSongs();
+  // 1 done, 0 declined, -3 nothing to purge or Esc.
+  int PurgeDeletedSongs();
+  // The AskYesNo answer to "Do you want to cancel your changes ?".
+  int AskCancelChanges();
+
+  // Drops the whole selection (before a load, and for New): the entries go,
+  // the songs' selected flags and colour modifiers are cleared, and the
+  // "Selected Songs" Portal is closed.
+  void EmptySelection();
+
+  Dialogs& dialogs() { return dialogs_; }
+  AllocationHook& allocation() { return allocation_; }
+
+ private:
+  LibraryScreen& screen() { return screen_ != nullptr ? *screen_ : no_screen_; }
+
+  Dialogs& dialogs_;
+  AllocationHook& allocation_;
+  LibraryScreen no_screen_;
+  LibraryScreen* screen_ = nullptr;
+
+  SongList songs_;
+  SongList deleted_;
+  SongList selected_;
+  int current_song_ = 0;
+  int current_row_ = 0;
+  int selected_current_ = 0;
+  int selected_row_ = 0;
+  bool changed_ = false;
+  std::string current_file_name_;
+  SongFileHandle song_file_;
+};
+
+}  // namespace tarvik

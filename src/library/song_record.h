@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace tarvik {
+
+inline constexpr std::size_t kMaxTitleLength = 76;
+inline constexpr std::size_t kMaxPlayLength = 1680;
+// Title, NUL, PLAY string, NUL.
+inline constexpr std::size_t kSongTextSize = kMaxTitleLength + 1 + kMaxPlayLength + 1;
+inline constexpr std::size_t kDisplayTitleSize = 78;
+inline constexpr std::size_t kMaxDisplayTitleLength = 34;
+
+// The characters of a title shown in lists: those before the first "|"
+// (the left part of the playing title line), at most 34.
+std::size_t TitleDisplayLength(std::string_view title);
+
+// One song's text: the title, a NUL, the PLAY string right after it, a NUL,
+// in one block of fixed size. The block never moves while its song lives,
+// so a Selected Songs entry can find its song by the block's address, and
+// the editor rewrites it in place.
+class SongText {
+ public:
+  std::string_view title() const { return std::string_view(bytes_); }
+  std::string_view play() const { return std::string_view(bytes_ + title().size() + 1); }
+  // Stores both; each is cut at a NUL it holds and at its limit. Returns
+  // whether anything had to be cut off.
+  bool set(std::string_view title, std::string_view play);
+  // The block itself (title, NUL, PLAY string, NUL).
+  const char* block() const { return bytes_; }
+
+ private:
+  char bytes_[kSongTextSize] = {};
+};
+
+// One song, or one entry of the Selected Songs list. The first fields are
+// those of a browsable list entry, in its order, so that the list browser
+// walks song lists as they are.
+struct SongRecord {
+  SongRecord* next = nullptr;
+  SongRecord* prev = nullptr;
+  // Position in its list, from 0.
+  int number = 0;
+  // XORed into the list attribute: 8 (bright) while the song is selected.
+  std::uint8_t colour_modifier = 0;
+  // The song has an entry in the Selected Songs list (0 or 1).
+  std::uint8_t selected = 0;
+  // A song's own block; a selection entry points at its song's block.
+  SongText* text = nullptr;
+  // The title as lists show it, NUL-terminated, at most 34 characters.
+  char display_title[kDisplayTitleSize] = {};
+
+  // Set for songs only: the block `text` points at belongs to this record.
+  // Selection entries leave it empty, so freeing an entry never frees the
+  // text it shares.
+  std::unique_ptr<SongText> owned_text;
+
+  std::string_view displayTitle() const { return std::string_view(display_title); }
+  // The first TitleDisplayLength(title) characters of `title`.
+  void setDisplayTitle(std::string_view title);
+};
+
+}  // namespace tarvik

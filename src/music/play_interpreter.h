@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "music/background_buffer.h"
+#include "music/music_state.h"
+#include "music/play_debugger.h"
+
+namespace tarvik {
+
+class BackgroundPlayer;
+class KeyboardInput;
+class NoteDisplay;
+class ToneGenerator;
+
+// Reads a PLAY string character by character and performs it: in the
+// foreground each note sounds as soon as it is parsed; after "MB" the notes
+// are compiled into the background buffer, which the background player
+// sounds from the timer tick once the string has ended. Nothing is ever
+// rejected: a character that is no command is skipped.
+class PlayInterpreter {
+ public:
+  static constexpr int kMaxOpenGroups = 8;
+
+  PlayInterpreter(MusicState& music, ConductorSettings& conductor, ToneGenerator& tone,
+                  BackgroundPlayer& background, KeyboardInput& keys, NoteDisplay& display);
+  PlayInterpreter(const PlayInterpreter&) = delete;
+  PlayInterpreter& operator=(const PlayInterpreter&) = delete;
+
+  // 1 when the string ran to its end, 0 when a key stopped it (the key is
+  // left in the keyboard buffer). The string ends at a NUL.
+  int PlayString(std::string_view text);
+
+  void SetArticulationNormal() { music_.articulation = MusicState::kNormal; }
+  void SetArticulationLegato() { music_.articulation = MusicState::kLegato; }
+  void SetArticulationStaccato() { music_.articulation = MusicState::kStaccato; }
+
+  // The song debugger; none (the default) plays straight through.
+  void setDebugger(PlayDebugger* debugger) { debugger_ = debugger != nullptr ? debugger : &no_debugger_; }
+  const BackgroundBuffer& backgroundBuffer() const { return buffer_; }
+
+ private:
+  struct Group {
+    std::size_t start = 0;
+    // Passes still to play; -1 until the ")" has been reached once.
+    std::int32_t remaining = -1;
+  };
+
+  // The state of one PlayString call.
+  struct Run {
+    std::string_view text;
+    std::size_t position = 0;
+    bool debugging = false;
+    bool stopped = false;
+    bool background = false;
+    std::array<Group, kMaxOpenGroups> groups{};
+    int depth = 0;
+    int noteOctave = 0;
+    int noteLength = 0;
+    int semitone = 0;
+
+    char at(std::size_t i) const { return i < text.size() ? text[i] : '\0'; }
+    char peek() const { return at(position); }
+  };
+
+  void startString(Run& run);
+  // False when the command ends the string ("R" in the background).
+  bool performCommand(Run& run);
+  void finishString(Run& run);
+
+  static std::uint16_t readNumber(Run& run);
+  void letterNote(Run& run, char letter);
+  void numberedNote(Run& run);
+  void modeCommand(Run& run);
+  void keySignatureCommand(Run& run);
+  void closeGroup(Run& run);
+  void playNote(Run& run, bool rest);
+  void readSuffixes(Run& run, int& articulation);
+  void writeBackgroundEntry(Run& run, bool rest);
+  void sound(Run& run, bool rest);
+
+  MusicState& music_;
+  ConductorSettings& conductor_;
+  ToneGenerator& tone_;
+  BackgroundPlayer& background_;
+  KeyboardInput& keys_;
+  NoteDisplay& display_;
+  PlayDebugger no_debugger_;
+  PlayDebugger* debugger_ = &no_debugger_;
+  BackgroundBuffer buffer_;
+  BackgroundWriter writer_{buffer_};
+};
+
+}  // namespace tarvik

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "music/music_state.h"
+
+namespace tarvik {
+
+class AreaAttributes;
+class BackgroundPlayer;
+class KeyboardInput;
+class PlayInterpreter;
+class Portals;
+class ScreenDriver;
+class SongLibrary;
+class TextOutput;
+class ToneGenerator;
+
+// The 80 characters of a title line: the parts before the first "|" flush
+// left, after the second "|" flush right, the middle part centred between.
+std::array<char, 80> TitleLineText(std::string_view title);
+
+// Plays songs of the song list one after another: the title on the top
+// row, the Full or Brief version, chains of songs joined with "J", the
+// wait between songs, and a key that stops a song or the whole run.
+class SongPlayer {
+ public:
+  static constexpr const char* kFunctionBarText = "Esc=Cancel   Any other key=Next Song";
+  // The Brief version is played from a copy of at most this many characters.
+  static constexpr std::size_t kWorkBufferSize = 2048;
+
+  SongPlayer(SongLibrary& library, PlayInterpreter& interpreter, ToneGenerator& tone, BackgroundPlayer& background,
+             MusicState& music, ConductorSettings& conductor, ScreenDriver& screen, TextOutput& text,
+             Portals& portals, KeyboardInput& keys, const AreaAttributes& colors);
+  SongPlayer(const SongPlayer&) = delete;
+  SongPlayer& operator=(const SongPlayer&) = delete;
+
+  // Play number: position in the song list + 10. 1 when the last song
+  // played ran to its end, 0 when a key stopped it (the key is left
+  // waiting).
+  int PlaySongByNumber(int play_number, int version);
+  // From the current song to the last, then from the first: 1 when the
+  // user ended the run with Esc, 0 when every song was played.
+  int PlayAllSongs(int current_index);
+  // The selected songs in their order, or the current song when none is
+  // selected; 1 when the user ended the run with Esc.
+  int PlaySelectedSongs(int current_index);
+  // 1 when Esc ended the wait (and with it the play run).
+  int WaitBetweenSongs();
+  // The title across the 80 columns of the cursor's row.
+  void ShowTitleLine(std::string_view text, std::uint8_t attribute);
+
+  int chainCount() const { return chain_count_; }
+
+ private:
+  void prepareScreen();
+  // Reads the key that stopped a song or a wait: 1 for Esc.
+  int takeStoppingKey();
+  // One song of a play run: 1 when Esc ended the run.
+  int playInRun(int index);
+
+  SongLibrary& library_;
+  PlayInterpreter& interpreter_;
+  ToneGenerator& tone_;
+  BackgroundPlayer& background_;
+  MusicState& music_;
+  ConductorSettings& conductor_;
+  ScreenDriver& screen_;
+  TextOutput& text_;
+  Portals& portals_;
+  KeyboardInput& keys_;
+  const AreaAttributes& colors_;
+
+  // Songs after the first that the last PlaySongByNumber played by chaining.
+  int chain_count_ = 0;
+  std::string work_;
+  std::array<std::uint8_t, 160> top_row_{};
+};
+
+}  // namespace tarvik

@@ -1,0 +1,341 @@
+#include "platform/audio_device.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace tarvik {
+namespace {
+
+// Before the stream starts the changes only wait; far more than a start-up
+// sends, and what is dropped (the oldest) has long been overtaken.
+constexpr std::size_t kBacklog = 4096;
+// A late change moves the stream this much further ahead than it needed.
+constexpr PitClocks kLateMargin = 2 * kPitClocksPerSecond / 1000;
+// Beyond two buffers and the step's look-ahead, room for the main flow and
+// the tick thread waking late.
+constexpr int kWakeSlackMs = 5;
+
+using SteadyClock = std::chrono::steady_clock;
+
+}  // namespace
+
+// ---------------------------------------------------------------- ToneStream
+
+ToneStream::ToneStream(const Clock& clock, int sample_rate) : clock_(clock), wave_(sample_rate) {
+  queue_.reserve(256);
+  taken_.reserve(256);
+}
+
+void ToneStream::setLatency(int samples) { latency_samples_ = std::max(samples, 0); }
+
+void ToneStream::push(const ToneChange& change) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // The main flow and the tick thread stamp their changes each on its own;
+  // one may come a moment behind the other.
+  const PitClocks when = std::max(change.when, last_when_);
+  last_when_ = when;
+  if (!started_.load() && queue_.size() >= kBacklog) {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() / 2));
+  }
+  queue_.push_back(ToneChange{when, change.divisor});
+}
+
+void ToneStream::render(std::span<std::int16_t> out) {
+  const int rate = wave_.sampleRate();
+  if (!started_.load()) {
+    start_time_ = clock_.now();
+    shift_.store(SquareWave::timeOfSample(latency_samples_, rate) - start_time_);
+    started_.store(true);
+  }
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    taken_.swap(queue_);
+  }
+  PitClocks shift = shift_.load();
+  for (const ToneChange& c : taken_) {
+    PitClocks t = c.when + shift;
+    // What was sent before the stream started is past: only where it left
+    // the speaker counts. A later change that missed its sample is late.
+    if (c.when >= start_time_ && t < wave_.openFrom()) {
+      const PitClocks late = wave_.openFrom() - t;
+      shift += late + kLateMargin;
+      shift_.store(shift);
+      t = wave_.openFrom();
+      late_count_.fetch_add(1);
+      if (late > late_max_.load()) late_max_.store(late);
+    }
+    wave_.change(std::max<PitClocks>(t, 0), c.divisor);
+  }
+  taken_.clear();
+  wave_.render(out);
+  rendered_.store(wave_.position());
+}
+
+std::int64_t ToneStream::sampleFor(PitClocks when) const {
+  if (!started_.load()) return -1;
+  return SquareWave::sampleIndex(when + shift_.load(), wave_.sampleRate());
+}
+
+// --------------------------------------------------------------- DeviceAudio
+
+namespace {
+
+enum class DeviceState { Opening, Playing, Failed, Closed };
+
+}  // namespace
+
+struct DeviceAudio::Shared {
+  Shared(const Clock& clock, int timeout_ms) : stream(clock, kSampleRate), answer_timeout_ms(timeout_ms) {}
+
+  ToneStream stream;
+  const int answer_timeout_ms;
+  const SteadyClock::time_point begun = SteadyClock::now();
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  DeviceState state = DeviceState::Opening;
+  bool abandoned = false;  // nobody waits for the opener any more
+  SDL_AudioDeviceID device = 0;
+  std::string driver;
+  int buffer_frames = 0;
+};
+
+namespace {
+
+void audioCallback(void* userdata, Uint8* bytes, int length) {
+  auto* stream = static_cast<ToneStream*>(userdata);
+  stream->render(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(bytes), static_cast<std::size_t>(length) / 2));
+}
+
+std::vector<std::string> driverOrder() {
+  // A driver the user names for SDL comes first, as SDL programs do.
+  std::vector<std::string> order;
+  if (const char* named = std::getenv("SDL_AUDIODRIVER"); named != nullptr && *named != '\0') {
+    std::string list = named;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+      const std::size_t comma = std::min(list.find(',', from), list.size());
+      if (comma > from) order.push_back(list.substr(from, comma - from));
+      from = comma + 1;
+    }
+    return order;
+  }
+  return {"pipewire", "pulseaudio", "alsa"};
+}
+
+// PipeWire keeps up with small buffers; PulseAudio and ALSA underrun below
+// about 20 ms.
+int bufferFramesFor(const std::string& driver) { return driver == "pipewire" ? 512 : 1024; }
+
+}  // namespace
+
+void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
+  // Signals belong to the main flow.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tarvik");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
+  std::string failures;
+  for (const std::string& driver : driverOrder()) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      failures += "\n  " + driver + ": " + SDL_GetError();
+      continue;
+    }
+    SDL_AudioSpec want{};
+    SDL_AudioSpec have{};
+    want.freq = DeviceAudio::kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = static_cast<Uint16>(bufferFramesFor(driver));
+    want.callback = audioCallback;
+    want.userdata = &shared->stream;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+      failures += "\n  " + driver + ": " + SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      continue;
+    }
+    const int frames = have.samples;
+    const int latency = 2 * frames + SquareWave::kLookahead + DeviceAudio::kSampleRate * kWakeSlackMs / 1000;
+    shared->stream.setLatency(latency);
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    if (shared->abandoned) {
+      lock.unlock();
+      SDL_CloseAudioDevice(device);
+      SDL_Quit();
+      return;
+    }
+    shared->device = device;
+    shared->driver = driver;
+    shared->buffer_frames = frames;
+    shared->state = DeviceState::Playing;
+    std::fprintf(stderr, "tarvik: sound through %s, %d Hz, %d frames a buffer, %.1f ms ahead of the clock\n",
+                 driver.c_str(), have.freq, frames, 1000.0 * latency / DeviceAudio::kSampleRate);
+    SDL_PauseAudioDevice(device, 0);
+    lock.unlock();
+    shared->changed.notify_all();
+    return;
+  }
+  std::fprintf(stderr, "tarvik: no sound device:%s\n", failures.c_str());
+  SDL_Quit();
+  {
+    std::lock_guard<std::mutex> guard(shared->mutex);
+    if (shared->state == DeviceState::Opening) shared->state = DeviceState::Failed;
+  }
+  shared->changed.notify_all();
+}
+
+namespace {
+
+bool makeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+std::string DeviceAudio::audioLogPath() {
+  std::string dir;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+    dir = std::string(state) + "/tarvik";
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/' && home[1] != '\0') {
+    dir = std::string(home) + "/.local/state/tarvik";
+  }
+  if (!dir.empty() && makeDirectories(dir)) return dir + "/audio.log";
+  return "/tmp/tarvik-" + std::to_string(getuid()) + "-audio.log";
+}
+
+DeviceAudio::DeviceAudio(const Clock& clock, Options options)
+    : shared_(std::make_shared<Shared>(clock, options.answer_timeout_ms)) {
+  if (!options.keep_stderr) redirectStderr(options.log_path.empty() ? audioLogPath() : options.log_path);
+  opener_ = std::thread(runOpener, shared_);
+}
+
+DeviceAudio::~DeviceAudio() {
+  if (!finished_) finish(-1);
+}
+
+void DeviceAudio::redirectStderr(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::fflush(stderr);
+  saved_stderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  dup2(fd, STDERR_FILENO);
+  close(fd);
+}
+
+void DeviceAudio::restoreStderr() {
+  if (saved_stderr_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_stderr_, STDERR_FILENO);
+  close(saved_stderr_);
+  saved_stderr_ = -1;
+}
+
+bool DeviceAudio::timedOut() {
+  std::lock_guard<std::mutex> guard(shared_->mutex);
+  if (shared_->state == DeviceState::Opening &&
+      SteadyClock::now() - shared_->begun > std::chrono::milliseconds(shared_->answer_timeout_ms)) {
+    shared_->abandoned = true;
+    shared_->state = DeviceState::Failed;
+  }
+  return shared_->state == DeviceState::Failed;
+}
+
+void DeviceAudio::toneChanged(const ToneChange& change) {
+  if (finished_ || timedOut()) return;
+  shared_->stream.push(change);
+}
+
+std::string DeviceAudio::takeNotice() {
+  if (notice_told_ || !timedOut()) return {};
+  notice_told_ = true;
+  return "No sound device: playing silently.";
+}
+
+bool DeviceAudio::waitUntilOpen(int timeout_ms) {
+  {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                              [&] { return shared_->state != DeviceState::Opening; });
+  }
+  timedOut();
+  std::lock_guard<std::mutex> guard(shared_->mutex);
+  return shared_->state == DeviceState::Playing;
+}
+
+std::string DeviceAudio::driverName() const {
+  std::lock_guard<std::mutex> guard(shared_->mutex);
+  return shared_->state == DeviceState::Playing ? shared_->driver : std::string();
+}
+
+int DeviceAudio::latencySamples() const { return shared_->stream.latencySamples(); }
+
+void DeviceAudio::finish(PitClocks when) {
+  if (finished_) return;
+  finished_ = true;
+  timedOut();
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  if (shared_->state == DeviceState::Opening) {
+    shared_->abandoned = true;
+    shared_->state = DeviceState::Failed;
+  }
+  if (shared_->state == DeviceState::Playing) {
+    const SDL_AudioDeviceID device = shared_->device;
+    const int frames = shared_->buffer_frames;
+    lock.unlock();
+    ToneStream& stream = shared_->stream;
+    if (when >= 0 && stream.started()) {
+      // Until the stream has rendered `when`, then as long again as the
+      // device may hold in its buffers. A stalled device is not waited for.
+      const std::int64_t target = stream.sampleFor(when) + SquareWave::kLookahead;
+      const auto deadline = SteadyClock::now() + std::chrono::milliseconds(2000) +
+                            std::chrono::milliseconds(1000 * (target - stream.rendered()) / kSampleRate);
+      while (stream.rendered() < target && SteadyClock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 * 1000 * frames / kSampleRate));
+    }
+    SDL_CloseAudioDevice(device);
+    SDL_Quit();
+    if (stream.lateChanges() > 0) {
+      std::fprintf(stderr, "tarvik: %d changes came late, the latest by %.1f ms\n", stream.lateChanges(),
+                   1000.0 * static_cast<double>(stream.latestLateness()) / kPitClocksPerSecond);
+    }
+    lock.lock();
+    shared_->state = DeviceState::Closed;
+  }
+  const bool opener_done = !shared_->abandoned || shared_->state == DeviceState::Closed;
+  lock.unlock();
+  if (opener_.joinable()) {
+    // An opener still stuck in the sound server is left to finish alone; it
+    // holds its share of the state and closes whatever it opens.
+    if (opener_done) {
+      opener_.join();
+    } else {
+      opener_.detach();
+    }
+  }
+  restoreStderr();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_output.h"
+#include "platform/clock.h"
+#include "platform/square_wave.h"
+
+namespace tarvik {
+
+// What the audio device's callback plays, without the device: the changes
+// the main flow and the tick thread send, placed on the stream's samples.
+//
+// When the stream starts (the first render), a clock time t is tied to the
+// stream sample (t - start) * rate / 1,190,000 plus a fixed latency, so the
+// change stamped at t is heard exactly `latency` after t and lengths come
+// out sample-exact however long the program plays. A change that arrives
+// after its sample was rendered is played at once, and the latency grows by
+// that much so the next ones are on time again.
+class ToneStream {
+ public:
+  ToneStream(const Clock& clock, int sample_rate);
+
+  // Before the first render: how far ahead of the clock the stream plays.
+  void setLatency(int samples);
+  int latencySamples() const { return latency_samples_; }
+
+  // Any thread. A time earlier than the change before it is moved up to it.
+  void push(const ToneChange& change);
+  // The audio thread: the next out.size() samples of the stream.
+  void render(std::span<std::int16_t> out);
+
+  bool started() const { return started_.load(); }
+  // Samples rendered so far.
+  std::int64_t rendered() const { return rendered_.load(); }
+  // The stream sample at which clock time `when` sounds; -1 before the start.
+  std::int64_t sampleFor(PitClocks when) const;
+  int lateChanges() const { return late_count_.load(); }
+  PitClocks latestLateness() const { return late_max_.load(); }
+
+ private:
+  const Clock& clock_;
+  SquareWave wave_;
+  int latency_samples_ = 0;
+
+  std::mutex mutex_;  // guards queue_ and last_when_
+  std::vector<ToneChange> queue_;
+  PitClocks last_when_ = 0;
+
+  std::vector<ToneChange> taken_;  // the audio thread's copy of the queue
+  PitClocks start_time_ = 0;
+  std::atomic<bool> started_{false};
+  std::atomic<PitClocks> shift_{0};  // stream time = clock time + shift
+  std::atomic<std::int64_t> rendered_{0};
+  std::atomic<int> late_count_{0};
+  std::atomic<PitClocks> late_max_{0};
+};
+
+// The sound device through SDL2's audio subsystem.
+//
+// The device is opened by a thread of its own, since a hung sound server can
+// block for up to a minute, while the program goes on; the changes sent
+// meanwhile wait in the stream. Standard error goes to a log file first
+// (audio libraries print there, which would tear the screen). When no device
+// opens, or the server does not answer in time, the speaker is silent and
+// the user is told once through takeNotice().
+class DeviceAudio final : public AudioOutput {
+ public:
+  static constexpr int kSampleRate = 48000;
+
+  struct Options {
+    // How long the sound server may take to answer before playing silently.
+    int answer_timeout_ms = 3000;
+    // Where standard error goes; empty: the default log (see audioLogPath).
+    std::string log_path;
+    // Leave standard error alone (a program with no screen to protect).
+    bool keep_stderr = false;
+  };
+
+  DeviceAudio(const Clock& clock, Options options);
+  explicit DeviceAudio(const Clock& clock) : DeviceAudio(clock, Options{}) {}
+  ~DeviceAudio() override;
+  DeviceAudio(const DeviceAudio&) = delete;
+  DeviceAudio& operator=(const DeviceAudio&) = delete;
+
+  void toneChanged(const ToneChange& change) override;
+  // Waits (in real time) until the device has played up to `when`, closes it
+  // and gives standard error back.
+  void finish(PitClocks when) override;
+  // "No sound device: playing silently." once the device has failed or the
+  // server's time is up; empty before and after.
+  std::string takeNotice() override;
+
+  // Blocks until the device plays or has failed, at most `timeout_ms`; true
+  // when it plays.
+  bool waitUntilOpen(int timeout_ms);
+  // The SDL driver that plays ("pipewire", "pulseaudio", "alsa"), or empty.
+  std::string driverName() const;
+  int latencySamples() const;
+
+  // $XDG_STATE_HOME/tarvik/audio.log (~/.local/state/...), else
+  // /tmp/tarvik-UID-audio.log.
+  static std::string audioLogPath();
+
+ private:
+  struct Shared;
+  static void runOpener(const std::shared_ptr<Shared>& shared);
+  void redirectStderr(const std::string& path);
+  void restoreStderr();
+  bool timedOut();
+
+  std::shared_ptr<Shared> shared_;
+  std::thread opener_;
+  int saved_stderr_ = -1;
+  bool notice_told_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace tarvik

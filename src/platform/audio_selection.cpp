@@ -1,0 +1,85 @@
+#include "platform/audio_selection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/audio_device.h"
+#include "platform/audio_file.h"
+
+namespace tarvik {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+bool soundFileName(const std::string& path) {
+  const std::string name = lower(path);
+  auto ends = [&](std::string_view tail) {
+    return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return ends(".wav") || ends(".flac");
+}
+
+}  // namespace
+
+AudioChoice parseAudioChoice(const char* value) {
+  AudioChoice choice;
+  const std::string_view text = trimmed(value == nullptr ? std::string_view() : std::string_view(value));
+  const std::string word = lower(text);
+  if (word.empty() || word == "auto") return choice;
+  if (word == "device") {
+    choice.backend = AudioBackend::Device;
+    return choice;
+  }
+  if (word == "silent") {
+    choice.backend = AudioBackend::Silent;
+    return choice;
+  }
+  if (word.rfind("file:", 0) == 0) {
+    // The path keeps its case and its blanks inside.
+    choice.path = std::string(text.substr(5));
+    if (!soundFileName(choice.path)) {
+      choice.error = std::string(kAudioVariable) + "=file:PATH needs a PATH ending in .wav or .flac, not \"" +
+                     choice.path + "\".";
+      return choice;
+    }
+    choice.backend = AudioBackend::File;
+    choice.virtual_clock = true;
+    return choice;
+  }
+  choice.error = std::string(kAudioVariable) + " must be auto, device, silent or file:PATH, not \"" +
+                 std::string(text) + "\".";
+  return choice;
+}
+
+AudioChoice audioChoiceFromEnvironment() { return parseAudioChoice(std::getenv(kAudioVariable)); }
+
+std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock) {
+  switch (choice.backend) {
+    case AudioBackend::Silent:
+      return std::make_unique<SilentAudio>();
+    case AudioBackend::File:
+      return std::make_unique<FileAudio>(choice.path);
+    case AudioBackend::Device: {
+      DeviceAudio::Options options;
+      options.answer_timeout_ms = 60'000;
+      return std::make_unique<DeviceAudio>(clock, options);
+    }
+    case AudioBackend::Auto:
+      break;
+  }
+  return std::make_unique<DeviceAudio>(clock);
+}
+
+}  // namespace tarvik

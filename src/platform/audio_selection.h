@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/audio_output.h"
+#include "platform/clock.h"
+
+namespace tarvik {
+
+inline constexpr const char* kAudioVariable = "TARVIK_AUDIO";
+
+enum class AudioBackend { Auto, Device, Silent, File };
+
+// What TARVIK_AUDIO asks for:
+//   auto (or unset)  the sound device, else silence
+//   device           the sound device, waiting up to a minute for a slow server
+//   silent           no sound; the clock still times every note
+//   file:PATH        render everything into PATH (.wav or .flac) on the
+//                    virtual clock, so a whole song file takes a moment
+struct AudioChoice {
+  AudioBackend backend = AudioBackend::Auto;
+  std::string path;            // file:
+  bool virtual_clock = false;  // the program must run on the virtual clock
+  std::string error;           // the value is invalid: report it and end (exit code 1)
+};
+
+// The value of TARVIK_AUDIO, nullptr when it is not set.
+AudioChoice parseAudioChoice(const char* value);
+AudioChoice audioChoiceFromEnvironment();
+
+// The back end for a valid choice. `clock` is the one the program runs on
+// (virtual for file:). Failing to open a device or file gives a silent back
+// end whose takeNotice() tells why.
+std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock);
+
+}  // namespace tarvik

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pit_time.h"
+
+namespace tarvik {
+
+// The keys a terminal reports, before they become BIOS key words.
+enum class TermKey : std::uint8_t {
+  None,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  Centre,  // keypad 5
+  Backspace,
+  Enter,    // keypad Enter
+  BackTab,  // Shift-Tab
+  Function,
+};
+
+inline constexpr std::uint8_t kShiftModifier = 1;
+inline constexpr std::uint8_t kAltModifier = 2;
+inline constexpr std::uint8_t kCtrlModifier = 4;
+
+// One thing read from the terminal: a typed character (Unicode, control
+// characters included) or a key the terminal library recognised.
+struct TermEvent {
+  enum class Kind : std::uint8_t { Character, Key };
+  Kind kind = Kind::Character;
+  char32_t character = 0;
+  TermKey key = TermKey::None;
+  std::uint8_t function = 0;  // F1-F12 when key is Function
+  std::uint8_t modifiers = 0;
+
+  static TermEvent typed(char32_t ch) { return {Kind::Character, ch, TermKey::None, 0, 0}; }
+  static TermEvent named(TermKey key, std::uint8_t modifiers = 0) {
+    return {Kind::Key, 0, key, 0, modifiers};
+  }
+  static TermEvent functionKey(int number, std::uint8_t modifiers = 0) {
+    return {Kind::Key, 0, TermKey::Function, static_cast<std::uint8_t>(number), modifiers};
+  }
+  bool operator==(const TermEvent&) const = default;
+};
+
+// What a terminal event means for the program.
+struct KeyAction {
+  enum class Kind : std::uint8_t {
+    Key,      // key_word goes to the keyboard buffer
+    Refused,  // a character code page 437 cannot hold: the caller beeps
+    Suspend,  // Ctrl-Z: stop as terminal programs do
+  };
+  Kind kind = Kind::Key;
+  std::uint16_t key_word = 0;
+
+  static KeyAction key(std::uint16_t word) { return {Kind::Key, word}; }
+  bool operator==(const KeyAction&) const = default;
+};
+
+// The BIOS key word (scan code high byte, character low byte) of a key
+// pressed without an Escape before it; none for combinations a PC keyboard
+// does not report (Ctrl-Alt arrows, say).
+std::optional<KeyAction> keyActionFor(const TermEvent& event);
+
+// Terminal bytes after an Escape ("[1;5D", "OA", "[21~" ...) as a key, for
+// sequences the terminal description lacks.
+std::optional<TermEvent> parseKeySequence(std::string_view after_escape);
+
+// Every sequence the program knows, Escape included, each of which
+// parseKeySequence understands: xterm, rxvt and Linux console forms, with
+// Shift, Alt and Ctrl. The terminal library is taught those it does not have.
+std::vector<std::string> knownKeySequences();
+
+// Turns terminal events into key actions. An Escape that is followed at once
+// by another key makes it an Alt key (Escape a is Alt-A); an Escape with
+// nothing after it for `escape_window` is the Esc key. "Escape [" and
+// "Escape O" start a sequence the terminal library did not recognise: it is
+// read to its end and decoded here, or dropped, never typed as text.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(PitClocks escape_window) : escape_window_(escape_window) {}
+
+  void feed(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out);
+  // Nothing more to read at `now`: settles an Escape that has waited long enough.
+  void idle(PitClocks now, std::vector<KeyAction>& out);
+  // When idle must be called again to settle a waiting Escape; kForever if
+  // nothing waits.
+  PitClocks settleTime() const;
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, Sequence };
+
+  void feedAfterEscape(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out);
+  void feedSequence(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out);
+  void emitPlain(const TermEvent& event, std::vector<KeyAction>& out);
+
+  PitClocks escape_window_;
+  State state_ = State::Ground;
+  PitClocks escape_time_ = 0;
+  std::string sequence_;
+};
+
+}  // namespace tarvik

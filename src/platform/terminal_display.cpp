@@ -1,0 +1,366 @@
+#include "platform/terminal_display.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "platform/attribute_style.h"
+#include "platform/cp437.h"
+#include "platform/terminal_info.h"
+
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace tarvik {
+namespace {
+
+constexpr int kEscapeDelayMs = 25;
+
+bool windowSize(int fd, winsize& size) { return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0; }
+
+bool codesetIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The user's locale for characters, falling back to C.UTF-8 when it is not a
+// UTF-8 one; numbers keep the C format whatever the locale says.
+bool chooseUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (!codesetIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  std::setlocale(LC_NUMERIC, "C");
+  return codesetIsUtf8();
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+struct TerminalDisplay::Impl {
+  enum class Phase : std::uint8_t { Idle, Running, Suspended, Closed };
+
+  struct Look {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    bool invisible = false;
+  };
+
+  TerminalDisplayOptions options;
+  TerminalInfo info;
+  ColourDepth depth = ColourDepth::Monochrome;
+  Phase phase = Phase::Idle;
+  bool start_failed = false;
+
+  SCREEN* screen = nullptr;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  std::array<wchar_t, 256> glyphs{};
+  std::array<Look, 256> looks{};
+
+  // The last picture the program showed, kept for repaints.
+  ScreenImage image{};
+  CursorView cursor{};
+  bool have_image = false;
+  // What the terminal window holds of it.
+  ScreenImage drawn{};
+  bool drawn_valid = false;
+  bool too_small = false;
+  int origin_row = 0;
+  int origin_column = 0;
+  bool cursor_known = false;
+  CursorLook shown_look = CursorLook::Hidden;
+
+  bool start();
+  void setUpColours();
+  void buildGlyphs(bool utf8);
+  cchar_t cellOf(std::uint8_t ch, std::uint8_t attribute) const;
+  void paint();
+  void paintNotice();
+  void placeCursor();
+  void finish();
+};
+
+bool TerminalDisplay::Impl::start() {
+  if (phase == Phase::Closed || start_failed) return false;
+  if (phase != Phase::Idle) return true;
+  start_failed = true;
+  if (!isatty(options.input_fd) || !isatty(options.output_fd) || !info.known) return false;
+  const bool utf8 = chooseUtf8Locale();
+
+  // The window size comes from the terminal, not from LINES and COLUMNS
+  // a shell may have exported long ago.
+  use_env(TRUE);
+  use_tioctl(TRUE);
+  const int out_fd = dup(options.output_fd);
+  const int in_fd = dup(options.input_fd);
+  out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+  in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
+  if (out == nullptr || in == nullptr) {
+    if (out != nullptr) std::fclose(out); else if (out_fd >= 0) ::close(out_fd);
+    if (in != nullptr) std::fclose(in); else if (in_fd >= 0) ::close(in_fd);
+    out = in = nullptr;
+    return false;
+  }
+  screen = newterm(info.type.c_str(), out, in);
+  if (screen == nullptr) {
+    std::fclose(out);
+    std::fclose(in);
+    out = in = nullptr;
+    return false;
+  }
+  set_term(screen);
+  // Raw: Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z arrive as keys.
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  set_escdelay(kEscapeDelayMs);
+  // Every frame is sent whole, even while keys are waiting.
+  typeahead(-1);
+
+  setUpColours();
+  buildGlyphs(utf8);
+  const cchar_t blank = cellOf(' ', 0x07);
+  wbkgrndset(stdscr, &blank);
+  curs_set(0);
+  cursor_known = false;
+  phase = Phase::Running;
+  start_failed = false;
+  return true;
+}
+
+void TerminalDisplay::Impl::setUpColours() {
+  if (depth != ColourDepth::Monochrome && (start_color() != OK || !has_colors())) depth = ColourDepth::Monochrome;
+  if (depth == ColourDepth::Monochrome) {
+    for (int a = 0; a < 256; ++a) {
+      const CellStyle style = styleForAttribute(static_cast<std::uint8_t>(a), depth);
+      Look& look = looks[a];
+      look.attrs = (style.bold ? A_BOLD : 0) | (style.blink ? A_BLINK : 0) | (style.reverse ? A_REVERSE : 0) |
+                   (style.underline ? A_UNDERLINE : 0);
+      look.invisible = style.invisible;
+    }
+    return;
+  }
+  // 16 foregrounds on 8 backgrounds need 128 pairs, the eight-colour form 64.
+  const int pairs = COLOR_PAIRS - 1;
+  if (depth > ColourDepth::Basic8 && pairs < 128) depth = ColourDepth::Basic8;
+  // With only 64 pairs, pair 0 (the terminal's own colours) is declared grey
+  // on black and serves attribute 07h.
+  const bool share_pair_zero = depth == ColourDepth::Basic8 && pairs < 64;
+  if (share_pair_zero) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+
+  struct Pair {
+    int foreground;
+    int background;
+  };
+  std::vector<Pair> allocated;
+  for (int a = 0; a < 256; ++a) {
+    const CellStyle style = styleForAttribute(static_cast<std::uint8_t>(a), depth);
+    Look& look = looks[a];
+    look.attrs = (style.bold ? A_BOLD : 0) | (style.blink ? A_BLINK : 0);
+    if (share_pair_zero && style.foreground == COLOR_WHITE && style.background == COLOR_BLACK) {
+      look.pair = 0;
+      continue;
+    }
+    std::size_t index = 0;
+    while (index < allocated.size() &&
+           (allocated[index].foreground != style.foreground || allocated[index].background != style.background)) {
+      ++index;
+    }
+    if (index == allocated.size()) {
+      allocated.push_back({style.foreground, style.background});
+      init_extended_pair(static_cast<int>(index + 1), style.foreground, style.background);
+    }
+    look.pair = static_cast<short>(index + 1);
+  }
+}
+
+void TerminalDisplay::Impl::buildGlyphs(bool utf8) {
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    const auto glyph = static_cast<wchar_t>(cp437ToUnicode(byte));
+    // A glyph the locale cannot show in one column gets its ASCII stand-in.
+    glyphs[code] = utf8 && wcwidth(glyph) == 1 ? glyph : static_cast<wchar_t>(cp437ToAscii(byte));
+  }
+}
+
+cchar_t TerminalDisplay::Impl::cellOf(std::uint8_t ch, std::uint8_t attribute) const {
+  const Look& look = looks[attribute];
+  const wchar_t text[2] = {look.invisible ? L' ' : glyphs[ch], L'\0'};
+  cchar_t cell{};
+  setcchar(&cell, text, look.attrs, look.pair, nullptr);
+  return cell;
+}
+
+void TerminalDisplay::Impl::paintNotice() {
+  werase(stdscr);
+  char text[96];
+  std::snprintf(text, sizeof text, "Tarvik needs a window of 80 x 25 or more; this one is %d x %d.", COLS, LINES);
+  mvwaddnstr(stdscr, 0, 0, text, COLS);
+  curs_set(0);
+  cursor_known = false;
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalDisplay::Impl::paint() {
+  if (LINES < ScreenImage::kRows || COLS < ScreenImage::kColumns) {
+    if (!too_small) paintNotice();
+    too_small = true;
+    drawn_valid = false;
+    return;
+  }
+  const int row0 = (LINES - ScreenImage::kRows) / 2;
+  const int column0 = (COLS - ScreenImage::kColumns) / 2;
+  if (too_small || row0 != origin_row || column0 != origin_column) {
+    too_small = false;
+    origin_row = row0;
+    origin_column = column0;
+    drawn_valid = false;
+  }
+  if (!drawn_valid) werase(stdscr);
+  for (int r = 0; r < ScreenImage::kRows; ++r) {
+    for (int c = 0; c < ScreenImage::kColumns; ++c) {
+      const int at = ScreenImage::offset(r, c);
+      if (drawn_valid && drawn.bytes[at] == image.bytes[at] && drawn.bytes[at + 1] == image.bytes[at + 1]) continue;
+      const cchar_t cell = cellOf(image.bytes[at], image.bytes[at + 1]);
+      mvwadd_wch(stdscr, origin_row + r, origin_column + c, &cell);
+    }
+  }
+  drawn = image;
+  drawn_valid = true;
+  placeCursor();
+}
+
+void TerminalDisplay::Impl::placeCursor() {
+  const bool visible = cursor.look != CursorLook::Hidden && ScreenImage::inside(cursor.row, cursor.column);
+  const CursorLook look = visible ? cursor.look : CursorLook::Hidden;
+  if (visible) {
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, origin_row + cursor.row, origin_column + cursor.column);
+  } else {
+    leaveok(stdscr, TRUE);
+  }
+  const bool shapes = !info.cursor_block.empty();
+  if (!cursor_known) curs_set(0);  // ncurses' idea of the cursor may be stale
+  // Without shapes the block is the terminal's "very visible" cursor.
+  curs_set(look == CursorLook::Hidden ? 0 : (look == CursorLook::Block && !shapes) ? 2 : 1);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (shapes && look != CursorLook::Hidden && (!cursor_known || look != shown_look)) {
+    std::fflush(out);
+    writeAll(options.output_fd, look == CursorLook::Bar ? info.cursor_underline : info.cursor_block);
+  }
+  shown_look = look;
+  cursor_known = true;
+}
+
+void TerminalDisplay::Impl::finish() {
+  if (phase == Phase::Running) {
+    writeAll(options.output_fd, info.cursor_default);
+    endwin();
+  }
+  if (screen != nullptr) {
+    delscreen(screen);
+    screen = nullptr;
+  }
+  if (out != nullptr) std::fclose(out);
+  if (in != nullptr) std::fclose(in);
+  out = in = nullptr;
+  phase = Phase::Closed;
+}
+
+TerminalDisplay::TerminalDisplay(TerminalDisplayOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  impl_->info = probeTerminal(impl_->options.term, impl_->options.output_fd);
+  impl_->depth = colourDepthFor(impl_->info.colours, impl_->options.colour_allowed);
+}
+
+TerminalDisplay::~TerminalDisplay() { close(); }
+
+int TerminalDisplay::columns() const {
+  winsize size{};
+  if (windowSize(impl_->options.output_fd, size) || windowSize(impl_->options.input_fd, size)) return size.ws_col;
+  return 0;
+}
+
+int TerminalDisplay::rows() const {
+  winsize size{};
+  if (windowSize(impl_->options.output_fd, size) || windowSize(impl_->options.input_fd, size)) return size.ws_row;
+  return 0;
+}
+
+bool TerminalDisplay::hasColour() const {
+  return colourDepthFor(impl_->info.colours, impl_->options.colour_allowed) != ColourDepth::Monochrome;
+}
+
+bool TerminalDisplay::isTerminal() const {
+  return isatty(impl_->options.input_fd) != 0 && isatty(impl_->options.output_fd) != 0;
+}
+
+bool TerminalDisplay::start() { return impl_->start(); }
+
+bool TerminalDisplay::running() const { return impl_->phase == Impl::Phase::Running; }
+
+int TerminalDisplay::inputFd() const { return impl_->options.input_fd; }
+
+const std::string& TerminalDisplay::resetSequence() const { return impl_->info.reset; }
+
+const std::string& TerminalDisplay::resumeSequence() const { return impl_->info.resume; }
+
+void TerminalDisplay::show(const ScreenImage& image, const CursorView& cursor) {
+  impl_->image = image;
+  impl_->cursor = cursor;
+  impl_->have_image = true;
+  if (!impl_->start() || impl_->phase != Impl::Phase::Running) return;
+  impl_->paint();
+}
+
+void TerminalDisplay::windowChanged() {
+  if (impl_->phase != Impl::Phase::Running) return;
+  impl_->drawn_valid = false;
+  impl_->too_small = false;
+  impl_->cursor_known = false;
+  clearok(curscr, TRUE);
+  if (impl_->have_image) {
+    impl_->paint();
+  } else {
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+}
+
+void TerminalDisplay::suspend() {
+  if (impl_->phase != Impl::Phase::Running) return;
+  writeAll(impl_->options.output_fd, impl_->info.cursor_default);
+  endwin();
+  impl_->phase = Impl::Phase::Suspended;
+}
+
+void TerminalDisplay::resume() {
+  if (impl_->phase != Impl::Phase::Suspended) return;
+  impl_->phase = Impl::Phase::Running;
+  windowChanged();
+}
+
+void TerminalDisplay::close() { impl_->finish(); }
+
+}  // namespace tarvik

@@ -1,0 +1,194 @@
+#include "shell/tarvik.h"
+
+#include <climits>
+
+#include "shell/program_exit.h"
+
+namespace tarvik {
+namespace {
+
+constexpr const char* kStartupFailure = "Requires DOS 2.1 or above.  80 character screen.\n";
+constexpr std::uint8_t kByeAttribute = 0x70;
+
+}  // namespace
+
+Tarvik::Tarvik(Host& host)
+    : host_(host),
+      tick_(host.clock, vectors_, host.ticks_at_start),
+      speaker_(host.clock, host.audio),
+      video_(host.display, host.clock),
+      keyboard_(host.keys, host.clock),
+      screen_(video_, keyboard_, dos_, vectors_),
+      colors_(dos_),
+      text_(screen_, colors_),
+      portals_(screen_, hooks_, allocation_),
+      input_(keyboard_, tick_, host.clock, screen_, text_, hooks_),
+      main_screen_(screen_, text_, portals_, input_, colors_),
+      plain_dialogs_(video_, keyboard_),
+      dialogs_(plain_dialogs_),
+      library_(dialogs_, allocation_),
+      song_files_(library_, dialogs_, dos_, files_) {
+  host.clock.setWaitObserver(&video_);
+  tick_.setSpeaker(&speaker_);
+  installHooks();
+}
+
+Tarvik::~Tarvik() {
+  tick_.stop();
+  host_.clock.setWaitObserver(nullptr);
+}
+
+void Tarvik::installHooks() {
+  hooks_.breakHandler = [this] { BreakHandler(); };
+}
+
+int Tarvik::run(const CommandLine& command_line) {
+  try {
+    startUp(command_line);
+    mainLoop();
+  } catch (const ProgramExit& exit) {
+    host_.audio.finish(host_.clock.now());
+    return exit.code;
+  }
+  return 0;
+}
+
+void Tarvik::checkEnvironment() {
+  if (screen_.checkStartupEnvironment(startup_directory_) == 0) return;
+  text_.putFormatted(kStartupFailure);
+  // The terminal was never taken over: the words go to the user's shell.
+  farewell_text_ = kStartupFailure;
+  throw ProgramExit{1};
+}
+
+void Tarvik::startUp(const CommandLine& command_line) {
+  footer_.assign(34, ' ');
+  checkEnvironment();
+  screen_.saveStartupCursorShape();
+  vectors_.set(Vector::CtrlBreak, [this] { BreakHandler(); });
+  tick_.start();
+  memory_mapped_try_ = true;
+  if (!host_.interactive && !play_only_ && !export_mode_) {
+    farewell_text_ = "Tarvik needs a terminal; without one only /P and /X work.\n";
+    throw ProgramExit{1};
+  }
+  colors_.SetupColors(kColorFileName, screen_.monitorKind());
+  input_.setClockBase(0);
+  memory_mapped_try_ = screen_.testMemoryMapped(memory_mapped_try_);
+  if (!direct_update_) portals_.createOffscreenImage();
+  input_.setLastShiftFlags(input_.shiftFlags());
+  main_screen_.SetMainScreenGeometry();
+  main_screen_.DrawMainBackground();
+  conductor_text_on_ = true;
+  screen_.setCursorSuppressed(true);
+  chooseSongFileName(command_line);
+  if (library_.currentFileName().empty()) askSongFileName();
+  openSongFile();
+  library_.currentSongNumber() = 0;
+}
+
+void Tarvik::askSongFileName() {
+  std::string& name = library_.currentFileName();
+  for (;;) {
+    if (dialogs_.AskFileName(name, "Enter name of song file.", "end name with * to select from list.") == 27) {
+      name.clear();
+      return;
+    }
+    if (name.empty()) name = "*";
+    if (PickFileName(name, ".SNG")) return;
+  }
+}
+
+bool Tarvik::PickFileName(std::string& name, std::string_view) {
+  // The file picker comes with the File commands; until then a wildcard
+  // name is asked for again.
+  return name.find('*') == std::string::npos;
+}
+
+void Tarvik::openSongFile() {
+  if (song_files_.OpenSongFile(library_.currentFileName()) != 1) return;
+  song_files_.LoadSongFile(true, nullptr);
+  if (play_only_ || export_mode_) FinishProgram();
+}
+
+void Tarvik::chooseSongFileName(const CommandLine& command_line) {
+  std::string& name = library_.currentFileName();
+  name.clear();
+  for (const std::string& argument : command_line.arguments) {
+    if (argument.empty()) continue;
+    if (argument[0] != '/' || CommandLine::isPathArgument(argument)) {
+      name = argument;
+      break;
+    }
+  }
+}
+
+void Tarvik::mainLoop() {
+  for (;;) {
+    const int key = input_.getKey(2);
+    if (key == key::kEsc) cancelExit();
+    if (key == key::kEnter) {
+      if (dialogs_.AskYesNo("Are you sure you want to exit ? ", 'N', ColorArea::AlertBoxes) == 1) ExitProgram();
+      continue;
+    }
+    hooks_.Beep();
+  }
+}
+
+void Tarvik::cancelExit() {
+  if (!library_.changed() || library_.AskCancelChanges() == 1) FinishProgram();
+}
+
+void Tarvik::ExitProgram() {
+  if (library_.changed()) {
+    if (song_files_.SaveSongs(library_.currentFileName()) != 1) return;
+  }
+  FinishProgram();
+}
+
+void Tarvik::FinishProgram() {
+  song_files_.CloseSongFile();
+  screen_.setCursorSuppressed(false);
+  ByeScreen();
+  screen_.changeDirectory(startup_directory_);
+  throw ProgramExit{0};
+}
+
+void Tarvik::ByeScreen() {
+  screen_.restoreStartupCursorShape();
+  text_.showStatusText(" Bye ");
+  screen_.gotoCell(0, 0);
+  screen_.putRun(' ', kByeAttribute, ScreenDriver::kCells);
+  hooks_.Delay(8);
+  screen_.clearScreen();
+  screen_.gotoCell(0, 0);
+}
+
+void Tarvik::BreakHandler() {
+  BreakScreen();
+  speaker_.writePort61(speaker_.readPort61() & ~0x02);
+  throw ProgramExit{1};
+}
+
+void Tarvik::BreakScreen() {
+  screen_.gotoCell(0, 0);
+  struct Step {
+    std::uint8_t fill;
+    std::uint8_t attribute;
+  };
+  const Step steps[] = {
+      {219, colors_.attribute(ColorArea::MenuBar)},
+      {' ', colors_.attribute(ColorArea::FunctionBar)},
+      {1, colors_.inverseAttribute(ColorArea::FunctionBar)},
+      {29, colors_.attribute(ColorArea::StatusLine)},
+  };
+  for (const Step& step : steps) {
+    screen_.gotoCell(0, 0);
+    screen_.putRun(step.fill, step.attribute, ScreenDriver::kCells);
+  }
+  screen_.clearScreen();
+  screen_.restoreStartupCursorShape();
+  screen_.gotoCell(0, 0);
+}
+
+}  // namespace tarvik

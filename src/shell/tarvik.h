@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "colors/color_scheme.h"
+#include "library/file_system.h"
+#include "library/song_file.h"
+#include "library/song_library.h"
+#include "platform/allocation_hook.h"
+#include "platform/dos_services.h"
+#include "platform/interrupt_vectors.h"
+#include "platform/keyboard_bios.h"
+#include "platform/speaker.h"
+#include "platform/timer_tick.h"
+#include "platform/video_bios.h"
+#include "shell/host.h"
+#include "shell/main_screen.h"
+#include "shell/plain_dialogs.h"
+#include "tui/keyboard_input.h"
+#include "tui/portal.h"
+#include "tui/screen_driver.h"
+#include "tui/text_output.h"
+#include "tui/tui_hooks.h"
+
+namespace tarvik {
+
+// The whole program: owns every subsystem, builds them in start-up order
+// (members are declared in that order, so they are torn down in reverse),
+// wires the hooks by which lower layers call upwards, and runs start-up,
+// the main loop and every way out.
+class Tarvik {
+ public:
+  explicit Tarvik(Host& host);
+  ~Tarvik();
+  Tarvik(const Tarvik&) = delete;
+  Tarvik& operator=(const Tarvik&) = delete;
+
+  // Runs the program; returns its exit code.
+  int run(const CommandLine& command_line);
+
+  // Text that must reach the user's terminal after the screen is closed
+  // (a failed start-up check).
+  const std::string& farewellText() const { return farewell_text_; }
+
+  // The ways out. ExitProgram returns only when saving was cancelled.
+  void ExitProgram();
+  [[noreturn]] void FinishProgram();
+  void ByeScreen();
+  [[noreturn]] void BreakHandler();
+  void BreakScreen();
+
+  // Access for tests.
+  ScreenDriver& screen() { return screen_; }
+  VideoBios& video() { return video_; }
+  KeyboardInput& keyboardInput() { return input_; }
+  ColorScheme& colors() { return colors_; }
+  SongLibrary& library() { return library_; }
+  AllocationHook& allocation() { return allocation_; }
+  const std::string& startupDirectory() const { return startup_directory_; }
+
+ private:
+  void startUp(const CommandLine& command_line);
+  void checkEnvironment();
+  void chooseSongFileName(const CommandLine& command_line);
+  void askSongFileName();
+  // The wildcard pick: true when `name` holds a name to use.
+  bool PickFileName(std::string& name, std::string_view default_extension);
+  void openSongFile();
+  void cancelExit();
+  void mainLoop();
+  void installHooks();
+
+  Host& host_;
+  // The emulated PC.
+  InterruptVectors vectors_;
+  DosServices dos_;
+  AllocationHook allocation_;
+  TimerTick tick_;
+  Speaker speaker_;
+  VideoBios video_;
+  KeyboardBios keyboard_;
+  // The text screen.
+  TuiHooks hooks_;
+  ScreenDriver screen_;
+  ColorScheme colors_;
+  TextOutput text_;
+  Portals portals_;
+  KeyboardInput input_;
+  MainScreen main_screen_;
+  PlainDialogs plain_dialogs_;
+  Dialogs& dialogs_;
+  // The songs.
+  PosixFileSystem files_;
+  SongLibrary library_;
+  SongFiles song_files_;
+
+  // Start-up state.
+  std::string footer_;
+  std::string startup_directory_;
+  bool memory_mapped_try_ = true;
+  bool direct_update_ = false;
+  bool play_only_ = false;
+  bool export_mode_ = false;
+  bool conductor_text_on_ = false;
+  std::string farewell_text_;
+};
+
+}  // namespace tarvik

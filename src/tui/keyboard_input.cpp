@@ -1,0 +1,194 @@
+#include "tui/keyboard_input.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/key_input.h"
+#include "platform/keyboard_bios.h"
+#include "platform/pit_time.h"
+#include "platform/timer_tick.h"
+#include "tui/screen_driver.h"
+#include "tui/text_output.h"
+#include "tui/tui_hooks.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kLastColumn = ScreenDriver::kColumns - 1;
+constexpr int kIndicatorLength = 28;
+
+// Scan codes getKey translates.
+constexpr int kScanF1 = 59;
+constexpr int kScanF10 = 68;
+constexpr int kScanShiftF1 = 84;
+constexpr int kScanShiftF10 = 93;
+constexpr int kScanIns = 82;
+constexpr int kScanAltF10 = 113;
+// Alt 0, the Hot Keys' exit key.
+constexpr int kScanAlt0 = 129;
+
+// Ticks counted since the clock's zero at time t, as TimerTick counts them.
+std::int64_t ticksElapsed(PitClocks t) {
+  return static_cast<std::int64_t>((static_cast<__int128>(t) * kTickDenominator) / kTickNumerator);
+}
+
+}  // namespace
+
+KeyboardInput::KeyboardInput(KeyboardBios& keyboard, TimerTick& tick, Clock& clock, ScreenDriver& screen,
+                             TextOutput& text, const TuiHooks& hooks)
+    : keyboard_(keyboard), tick_(tick), clock_(clock), screen_(screen), text_(text), hooks_(hooks) {}
+
+bool KeyboardInput::keyAvailable() { return keyboard_.keyAvailable(); }
+
+KeyRead KeyboardInput::peekKey() {
+  if (!keyboard_.keyAvailable()) return {};
+  const std::uint16_t word = keyboard_.peekKey();
+  return {word & 0xFF, word >> 8, 0};
+}
+
+std::uint16_t KeyboardInput::readKeyNoWait() { return keyboard_.keyAvailable() ? keyboard_.readKey() : 0; }
+
+std::uint8_t KeyboardInput::shiftFlags() const { return keyboard_.shiftFlags(); }
+
+KeyRead KeyboardInput::readKey() {
+  const std::uint8_t flags = screen_.applyCursorShape();
+  const std::uint16_t word = keyboard_.readKey();
+  return {word & 0xFF, word >> 8, flags};
+}
+
+bool KeyboardInput::pollKey() {
+  bool waiting = false;
+  if (keyboard_.keyAvailable()) {
+    const KeyRead key = peekKey();
+    // The BIOS stores Ctrl-Break as key word 0.
+    if (key.character == 0 && key.scan == 0) hooks_.BreakHandler();
+    waiting = !hooks_.HotKey(key.character, key.scan);
+  }
+  if (text_.geometry().statusRow < 0) return waiting;
+  const std::uint8_t flags = shiftFlags();
+  if (drawn_conductor_mark_ == conductor_mark_ && flags == last_shift_flags_) return waiting;
+  last_shift_flags_ = flags;
+  drawn_conductor_mark_ = conductor_mark_;
+  drawLockIndicators(flags);
+  return waiting;
+}
+
+std::uint32_t KeyboardInput::biosTicks() const { return tick_.biosTicks(); }
+
+void KeyboardInput::idleTick() {
+  const ScreenGeometry& geometry = text_.geometry();
+  if (clock_base_ < 0 || geometry.statusRow < 0) return;
+  const std::uint32_t now = biosTicks();
+  // After midnight the count starts again: the new day's ticks are the time
+  // since the last update.
+  const std::uint32_t since = now >= last_clock_tick_ ? now - last_clock_tick_ : now;
+  if (since < static_cast<std::uint32_t>(std::max(clock_interval_, 0))) return;
+  last_clock_tick_ = now;
+
+  std::int64_t shown = static_cast<std::int64_t>(now) - clock_base_;
+  // A base taken before midnight still counts on into the new day.
+  if (shown < 0) shown += TimerTick::kTicksPerDay;
+  // 11379 / 625 = 18.2064 ticks a second.
+  std::int64_t seconds = shown * 625 / 11379;
+  const int hours = static_cast<int>(seconds / 3600 % 100);
+  const int minutes = static_cast<int>(seconds % 3600 / 60);
+  seconds %= 60;
+
+  screen_.pushCursor();
+  const bool full = geometry.statusRow == ScreenDriver::kRows - 1;
+  screen_.gotoCell(geometry.statusRow, full ? 0 : 1);
+  text_.putNumber(hours, 2, 2);
+  text_.putCharAdvance(':', 1);
+  text_.putNumber(minutes, 2, 2);
+  if (full) {
+    text_.putCharAdvance(':', 1);
+    text_.putNumber(static_cast<int>(seconds), 2, 2);
+  }
+  screen_.popCursor();
+}
+
+PitClocks KeyboardInput::wakeUpTime() const {
+  const ScreenGeometry& geometry = text_.geometry();
+  if (geometry.statusRow < 0) return kForever;
+  // Without a clock to run, still look at the lock keys now and then: they
+  // change the shift flags without sending anything.
+  std::int64_t ticks = kClockInterval;
+  if (clock_base_ >= 0) {
+    const std::uint32_t now = biosTicks();
+    const std::int64_t interval = std::max(clock_interval_, 0);
+    const std::int64_t due = now >= last_clock_tick_ ? static_cast<std::int64_t>(last_clock_tick_) + interval - now
+                                                     : interval - static_cast<std::int64_t>(now);
+    ticks = std::clamp<std::int64_t>(due, 1, kClockInterval);
+  }
+  return tickStart(ticksElapsed(clock_.now()) + ticks);
+}
+
+void KeyboardInput::waitKey() {
+  screen_.applyCursorShape();
+  for (;;) {
+    idleTick();
+    if (pollKey()) return;
+    // Blocks until a key comes or the clock is due: no busy waiting.
+    keyboard_.waitForKey(wakeUpTime());
+  }
+}
+
+int KeyboardInput::getKey(int mode) {
+  for (;;) {
+    waitKey();
+    const KeyRead key = readKey();
+    if (key.character != 0) return key.character;
+    const int scan = key.scan;
+    if (scan >= kScanF1 && scan <= kScanF10) return scan == kScanF10 ? '0' : '1' + (scan - kScanF1);
+    if (scan >= kScanShiftF1 && scan <= kScanShiftF10) return "!@#$%^&*()"[scan - kScanShiftF1];
+    int code = scan;
+    if (scan == kScanIns) {
+      // Ins means something only where the main list allows it.
+      if (!insert_key_allowed_) continue;
+    } else if (scan == kScanAltF10) {
+      code = kScanAlt0;
+    }
+    switch (mode) {
+      case 0:
+        return scan == kScanIns || scan == kScanAltF10 ? code : 0;
+      case 1:
+        return code;
+      default:
+        return key::kExtended + code;
+    }
+  }
+}
+
+std::string KeyboardInput::lockIndicatorText(std::uint8_t flags) {
+  const bool caps = (flags & kCapsLockBit) != 0;
+  std::string text;
+  if ((flags & kInsertBit) != 0) {
+    text = caps ? " <Ins>PUSH  " : " <Ins>push  ";
+  } else {
+    text = caps ? " <Ins>OVER  " : " <Ins>over  ";
+  }
+  text += (flags & kNumLockBit) != 0 ? "NUMLOCK " : "numlock ";
+  text += (flags & kScrollLockBit) != 0 ? "SCRLOCK " : "scrlock ";
+  return text;
+}
+
+void KeyboardInput::drawLockIndicators(std::uint8_t flags) {
+  const ScreenGeometry& geometry = text_.geometry();
+  const int row = geometry.statusRow;
+  const int column = geometry.indicatorColumn;
+  if (column == 0) return;
+  if (!ScreenImage::inside(row, column)) return;
+  screen_.pushCursor();
+  screen_.gotoCell(row, column);
+  const std::uint8_t base = screen_.readAttribute() & ~kBrightBit;
+  const int last = geometry.statusTextColumn == 0 ? kLastColumn : std::min(geometry.statusTextColumn - 1, kLastColumn);
+  screen_.putRun(' ', base, last - column + 1);
+  // Never into the next row.
+  const std::string text = lockIndicatorText(flags).substr(0, static_cast<std::size_t>(kLastColumn - column + 1));
+  screen_.putText(text);
+  screen_.gotoCell(row, column + kIndicatorLength);
+  hooks_.ConductorStatusText();
+  screen_.popCursor();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvik {
+
+class KeyboardBios;
+class TimerTick;
+class Clock;
+class ScreenDriver;
+class TextOutput;
+struct TuiHooks;
+
+// Key codes: an ordinary key is its character; an extended key is 256 plus
+// its BIOS scan code.
+namespace key {
+inline constexpr int kEnter = 13;
+inline constexpr int kEsc = 27;
+inline constexpr int kTab = 9;
+inline constexpr int kBackspace = 8;
+inline constexpr int kExtended = 256;
+inline constexpr int kF1 = 315;
+inline constexpr int kF2 = 316;
+inline constexpr int kF3 = 317;
+inline constexpr int kF4 = 318;
+inline constexpr int kF5 = 319;
+inline constexpr int kF6 = 320;
+inline constexpr int kF7 = 321;
+inline constexpr int kF8 = 322;
+inline constexpr int kF9 = 323;
+inline constexpr int kF10 = 324;
+inline constexpr int kHome = 327;
+inline constexpr int kUp = 328;
+inline constexpr int kPgUp = 329;
+inline constexpr int kLeft = 331;
+inline constexpr int kRight = 333;
+inline constexpr int kEnd = 335;
+inline constexpr int kDown = 336;
+inline constexpr int kPgDn = 337;
+inline constexpr int kIns = 338;
+inline constexpr int kDel = 339;
+}  // namespace key
+
+// A key as the BIOS delivers it.
+struct KeyRead {
+  int character = 0;
+  int scan = 0;
+  std::uint8_t shiftFlags = 0;
+};
+
+// All keyboard input: the raw BIOS operations, the poll that offers every
+// key to the Hot Keys first, the wait that keeps the clock on the Status Line
+// running (blocking on the keyboard, never spinning), the key-code reader,
+// and the lock indicators.
+class KeyboardInput {
+ public:
+  // Minimum ticks between clock updates (about half a second).
+  static constexpr int kClockInterval = 9;
+
+  KeyboardInput(KeyboardBios& keyboard, TimerTick& tick, Clock& clock, ScreenDriver& screen, TextOutput& text,
+                const TuiHooks& hooks);
+
+  bool keyAvailable();
+  // The waiting key left in the buffer; both 0 when none.
+  KeyRead peekKey();
+  // Key word (scan code high byte, character low byte), or 0 when none.
+  std::uint16_t readKeyNoWait();
+  std::uint8_t shiftFlags() const;
+  // Applies the cursor shape, then waits for and removes a key.
+  KeyRead readKey();
+  // True when a key is waiting for the caller (the Hot Keys did not take it).
+  // Keeps the lock indicators and the Conductor text current.
+  bool pollKey();
+  // The clock on the Status Line; cheap unless an update is due.
+  void idleTick();
+  // Until pollKey reports a key, which stays in the buffer.
+  void waitKey();
+  // Mode 0: extended keys give 0; 1: their scan code; 2: 256 + scan code.
+  // F1-F10 give "1".."0", Shift-F1..F10 "!@#$%^&*()", Alt-F10 is Alt-0.
+  int getKey(int mode);
+  void drawLockIndicators(std::uint8_t flags);
+  // The 28 characters of the lock indicators for the given shift flags.
+  static std::string lockIndicatorText(std::uint8_t flags);
+
+  // Polling state.
+  std::uint8_t lastShiftFlags() const { return last_shift_flags_; }
+  void setLastShiftFlags(std::uint8_t flags) { last_shift_flags_ = flags; }
+  std::uint8_t conductorMark() const { return conductor_mark_; }
+  void setConductorMark(std::uint8_t mark) { conductor_mark_ = mark; }
+  std::uint8_t drawnConductorMark() const { return drawn_conductor_mark_; }
+  void setDrawnConductorMark(std::uint8_t mark) { drawn_conductor_mark_ = mark; }
+  // What the Conductor functions do after a change: the next poll redraws.
+  void requestStatusRedraw() { drawn_conductor_mark_ = 0xFF; }
+  bool insertKeyAllowed() const { return insert_key_allowed_; }
+  void setInsertKeyAllowed(bool allowed) { insert_key_allowed_ = allowed; }
+
+  // Clock state. A negative clockBase switches the clock off.
+  std::int32_t clockBase() const { return clock_base_; }
+  void setClockBase(std::int32_t ticks) { clock_base_ = ticks; }
+  std::uint32_t lastClockTick() const { return last_clock_tick_; }
+  void setLastClockTick(std::uint32_t ticks) { last_clock_tick_ = ticks; }
+  int clockInterval() const { return clock_interval_; }
+  void setClockInterval(int ticks) { clock_interval_ = ticks; }
+  std::uint32_t biosTicks() const;
+
+ private:
+  // When the wait for a key must wake up to serve the Status Line.
+  std::int64_t wakeUpTime() const;
+
+  KeyboardBios& keyboard_;
+  TimerTick& tick_;
+  Clock& clock_;
+  ScreenDriver& screen_;
+  TextOutput& text_;
+  const TuiHooks& hooks_;
+
+  std::uint8_t last_shift_flags_ = 0;
+  std::uint8_t conductor_mark_ = 0;
+  std::uint8_t drawn_conductor_mark_ = 0;
+  bool insert_key_allowed_ = false;
+  std::int32_t clock_base_ = 0;
+  std::uint32_t last_clock_tick_ = 0;
+  int clock_interval_ = kClockInterval;
+};
+
+}  // namespace tarvik

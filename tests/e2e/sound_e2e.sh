@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Plays a fixed tune through the sound device on a real sound server (a
+# PulseAudio null sink, recorded from its monitor) and checks what was heard:
+# every tone's pitch and length, every silence, and no drift from start to end.
+#
+# Usage: tests/e2e/sound_e2e.sh [BUILD_DIR]      (as root; default build/)
+#   SOUND_E2E_SECONDS   length of the tune (default 30)
+#   SOUND_E2E_LONG=1    a 120-second tune
+#   SOUND_E2E_KEEP=1    keep the work folder (capture, logs)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-${BUILD_DIR:-$root/build}}" && pwd)
+seconds=${SOUND_E2E_SECONDS:-30}
+[[ ${SOUND_E2E_LONG:-0} == 1 ]] && seconds=120
+tolerance_ms=1.0
+pitch_tolerance=0.0005  # relative, a little under a cent
+
+if [[ $(id -u) != 0 ]]; then
+  echo "sound_e2e: needs root (a private sound server is started); skipped" >&2
+  exit 77
+fi
+if ! command -v pulseaudio >/dev/null || ! command -v parecord >/dev/null || ! command -v pactl >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y pulseaudio pulseaudio-utils >/dev/null
+fi
+
+find_binary() {
+  local found
+  found=$(find "$build" -name "$1" -type f -perm -u+x -print -quit)
+  [[ -n $found ]] || { echo "sound_e2e: $1 is not built in $build" >&2; exit 1; }
+  echo "$found"
+}
+player=$(find_binary e2e_play_tones)
+toneprint=$(find_binary toneprint)
+
+work=$(mktemp -d /tmp/tarvik-sound-e2e.XXXXXX)
+chmod 700 "$work"
+export HOME=$work/home
+export XDG_RUNTIME_DIR=$work/runtime
+unset XDG_STATE_HOME PULSE_SERVER PULSE_RUNTIME_PATH SDL_AUDIODRIVER || true
+mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
+
+pulse_pid=
+record_pid=
+cleanup() {
+  [[ -n $record_pid ]] && kill "$record_pid" 2>/dev/null || true
+  [[ -n $pulse_pid ]] && kill "$pulse_pid" 2>/dev/null || true
+  [[ -n $record_pid ]] && wait "$record_pid" 2>/dev/null || true
+  [[ -n $pulse_pid ]] && wait "$pulse_pid" 2>/dev/null || true
+  if [[ ${SOUND_E2E_KEEP:-0} == 1 ]]; then echo "sound_e2e: kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n \
+  --load=module-native-protocol-unix \
+  --load="module-null-sink sink_name=tsink rate=48000 channels=1 format=s16le" \
+  >"$work/pulseaudio.log" 2>&1 &
+pulse_pid=$!
+for _ in $(seq 1 200); do
+  pactl info >/dev/null 2>&1 && break
+  sleep 0.025
+done
+pactl info >/dev/null 2>&1 || { echo "sound_e2e: the sound server did not start" >&2; cat "$work/pulseaudio.log" >&2; exit 1; }
+pactl set-default-sink tsink
+
+parecord -d tsink.monitor --rate=48000 --channels=1 --format=s16le --file-format=wav --latency-msec=10 \
+  "$work/capture.wav" &
+record_pid=$!
+
+# The null sink drops about two seconds of leading silence: the player waits
+# that long and more before its first tone.
+status=0
+"$player" "$seconds" 3000 >"$work/played.txt" || status=$?
+sleep 0.3
+kill -INT "$record_pid"
+wait "$record_pid" || true
+record_pid=
+kill "$pulse_pid"
+wait "$pulse_pid" || true
+pulse_pid=
+
+log=$HOME/.local/state/tarvik/audio.log
+echo "sound_e2e: audio log:"
+sed 's/^/  /' "$log" 2>/dev/null || echo "  (none)"
+if [[ $status != 0 ]]; then
+  echo "sound_e2e: the player failed ($status)" >&2
+  exit 1
+fi
+
+"$toneprint" --precise "$work/capture.wav" >"$work/heard.txt"
+
+# Both lists as "kind duration [pitch]", in order; the heard one from the
+# first tone on.
+awk -v tol="$tolerance_ms" -v ptol="$pitch_tolerance" '
+  FNR == 1 { file++ }
+  file == 1 { kind[++n] = $1; dur[n] = $2; pitch[n] = $3; next }
+  /^#/ { next }
+  { hkind[++m] = $1; hstart[m] = $2; hdur[m] = $3; hpitch[m] = $4 }
+  END {
+    bad = 0
+    if (m != n) { printf "sound_e2e: played %d parts, heard %d\n", n, m; bad = 1 }
+    worst_dur = 0; worst_pitch = 0; sum = 0
+    for (i = 1; i <= n && i <= m; i++) {
+      if (kind[i] != hkind[i]) { printf "part %d: played %s, heard %s\n", i, kind[i], hkind[i]; bad = 1; break }
+      d = hdur[i] - dur[i]; if (d < 0) d = -d
+      if (d > worst_dur) worst_dur = d
+      if (d > tol) { printf "part %d (%s): %.4f ms played, %.1f ms heard\n", i, kind[i], dur[i], hdur[i]; bad = 1 }
+      if (kind[i] == "tone") {
+        p = (hpitch[i] - pitch[i]) / pitch[i]; if (p < 0) p = -p
+        if (p > worst_pitch) worst_pitch = p
+        if (p > ptol) { printf "part %d: %.4f Hz played, %.2f Hz heard\n", i, pitch[i], hpitch[i]; bad = 1 }
+      }
+      sum += dur[i]
+    }
+    span = hstart[m] + hdur[m] - hstart[1]
+    drift = span - sum; if (drift < 0) drift = -drift
+    printf "sound_e2e: %d tones and rests over %.1f s; worst length error %.3f ms, worst pitch error %.4f%%, drift over the whole tune %.3f ms\n", \
+      n, sum / 1000, worst_dur, 100 * worst_pitch, drift
+    if (drift > tol) { print "sound_e2e: the tune drifted"; bad = 1 }
+    exit bad
+  }' "$work/played.txt" "$work/heard.txt" || {
+  echo "sound_e2e: FAILED (played: $work/played.txt, heard: $work/heard.txt)" >&2
+  SOUND_E2E_KEEP=1
+  exit 1
+}
+echo "sound_e2e: passed"

@@ -1,0 +1,478 @@
+#include "library/song_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_dialogs.h"
+#include "library_test_support.h"
+
+namespace tarvik {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Names = std::set<std::string>;
+
+constexpr const char* kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
+constexpr const char* kReadOnlySave = "Song file is read-only; changes were not saved.";
+
+std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The real file system, with permissions a test can impose by file name
+// (root ignores the real ones) and failures it can inject.
+class FaultyFileSystem final : public PosixFileSystem {
+ public:
+  bool mayRead(const std::string& path) const override {
+    return unreadable.count(baseName(path)) == 0 && PosixFileSystem::mayRead(path);
+  }
+  bool mayReplace(const std::string& path) const override {
+    return read_only.count(baseName(path)) == 0 && PosixFileSystem::mayReplace(path);
+  }
+  int readFile(const std::string& path, std::string& bytes) const override {
+    if (unreadable.count(baseName(path)) != 0) return EACCES;
+    return PosixFileSystem::readFile(path, bytes);
+  }
+  int replaceFile(const std::string& path, std::string_view bytes) override {
+    if (replace_error != 0) return replace_error;
+    if (read_only.count(baseName(path)) != 0) return EACCES;
+    return PosixFileSystem::replaceFile(path, bytes);
+  }
+
+  Names read_only;
+  Names unreadable;
+  int replace_error = 0;
+};
+
+std::string songLines(int count, const std::string& prefix) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += prefix + std::to_string(i) + "\r\nT120 C" + std::to_string(i) + "\r\n";
+  return bytes;
+}
+
+class SongFileTest : public ::testing::Test {
+ protected:
+  SongFileTest() { library.setScreen(&screen); }
+
+  // As at start-up: the name becomes the current one, opened and loaded.
+  int openAndLoad(const std::string& typed) {
+    library.currentFileName() = typed;
+    if (song_files.OpenSongFile(library.currentFileName()) == 0) return 0;
+    return song_files.LoadSongFile(true);
+  }
+  int save() { return song_files.SaveSongs(library.currentFileName()); }
+  void addSong(const std::string& title, const std::string& play) {
+    library.songs().append(library.NewSong(title, play));
+  }
+  std::string inDir(const std::string& name) const { return dir.path() + "/" + name; }
+
+  TempDirectory dir;
+  FakeDialogs dialogs;
+  AllocationHook allocation;
+  SongLibrary library{dialogs, allocation};
+  FakeLibraryScreen screen{library};
+  DosServices dos;
+  FaultyFileSystem files;
+  SongFiles song_files{library, dialogs, dos, files};
+};
+
+TEST_F(SongFileTest, ACrLfFileComesBackByteForByte) {
+  const std::string bytes =
+      "First|Mid|Right\r\nT120 O3 L4 CDEFG\r\n\r\n\r\n  blanks  \r\n MN C \r\n\x82t\xe9 \x0e\r\n\x9c\xff\r\n";
+  writeBytes("TUNES.SNG", bytes);
+  ASSERT_EQ(openAndLoad("tunes"), 1);
+  EXPECT_EQ(library.currentFileName(), "TUNES.SNG");
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"First|Mid|Right", "", "  blanks  ", "\x82t\xe9 \x0e"}));
+  EXPECT_EQ(library.songs().head()->displayTitle(), "First");
+
+  const FakeDialogs::Call* progress = dialogs.find(FakeDialogs::Kind::Message, "Loading songs...");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->area, ColorArea::DisplayOfSongs);
+  EXPECT_EQ(dialogs.openMessages(), 0u);
+
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(readBytes("TUNES.SNG"), bytes);
+  EXPECT_EQ(directoryNames(dir.path()), (Names{"TUNES.SNG"})) << "no temporary file is left";
+  EXPECT_TRUE(dialogs.alerts().empty());
+  expectConsistent(library);
+}
+
+TEST_F(SongFileTest, BareLfDollarTitlesAndCtrlZAreReadAndSavedTheDosWay) {
+  writeBytes("MIXED.SNG", "$Word\nCDE\nTwo\r\nG\r\nLast title\r\n\x1aJunk\r\nMore\r\n");
+  ASSERT_EQ(openAndLoad("mixed.sng"), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Word", "Two"}));
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(readBytes("MIXED.SNG"), "Word\r\nCDE\r\nTwo\r\nG\r\n");
+}
+
+TEST_F(SongFileTest, NamesAreMatchedWithoutRegardToCaseAndShownInUpperCase) {
+  std::filesystem::create_directory("Music");
+  writeBytes("Music/Tunes.sng", songLines(1, "Tune"));
+  ASSERT_EQ(openAndLoad("music/tunes"), 1);
+  EXPECT_EQ(library.currentFileName(), "MUSIC/TUNES.SNG");
+  EXPECT_EQ(library.songFile().path, inDir("Music/Tunes.sng"));
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(directoryNames(inDir("Music")), (Names{"Tunes.sng"})) << "saved to the file that was read";
+}
+
+TEST_F(SongFileTest, AMissingFileIsCreatedWithTheNameAsShown) {
+  std::filesystem::create_directory("Music");
+  dialogs.answers = {1};
+  std::string name = "music/fresh";
+  ASSERT_EQ(song_files.OpenSongFile(name), 1);
+  EXPECT_EQ(name, "MUSIC/FRESH.SNG");
+  const FakeDialogs::Call* question =
+      dialogs.find(FakeDialogs::Kind::Question, "File not found.  Do you want to create it?");
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->default_answer, 'Y');
+  EXPECT_EQ(question->area, ColorArea::AlertBoxes);
+  const FakeDialogs::Call* notice = dialogs.find(FakeDialogs::Kind::Message, "Creating file MUSIC/FRESH.SNG");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->area, ColorArea::DisplayOfSongs);
+  EXPECT_EQ(dialogs.openMessages(), 0u);
+  EXPECT_EQ(directoryNames(inDir("Music")), (Names{"FRESH.SNG"}));
+  EXPECT_EQ(readBytes("Music/FRESH.SNG"), "");
+
+  // An empty file is a valid song file without songs.
+  EXPECT_EQ(song_files.LoadSongFile(true), 1);
+  EXPECT_TRUE(library.songs().empty());
+  EXPECT_TRUE(dialogs.alerts().empty());
+}
+
+TEST_F(SongFileTest, NameRulesDecideTheFileOnDisk) {
+  std::filesystem::create_directory("my.dir");
+  const struct {
+    const char* typed;
+    const char* shown;
+    const char* on_disk;
+  } cases[] = {
+      {"plain", "PLAIN.SNG", "PLAIN.SNG"},
+      {"ends.", "ENDS.", "ENDS."},
+      {"my.dir/songs", "MY.DIR/SONGS", "my.dir/SONGS"},
+  };
+  for (const auto& c : cases) {
+    dialogs.answers = {1};
+    std::string name = c.typed;
+    ASSERT_EQ(song_files.OpenSongFile(name), 1) << c.typed;
+    EXPECT_EQ(name, c.shown);
+    EXPECT_TRUE(std::filesystem::exists(c.on_disk)) << c.on_disk;
+  }
+}
+
+TEST_F(SongFileTest, DecliningOrFailingCreationLeavesNoSongFile) {
+  writeBytes("KEEP.SNG", "");
+  for (const int answer : {0, -1}) {
+    library.currentFileName() = "KEEP.SNG";
+    ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), 1);
+    dialogs.answers = {answer};
+    std::string name = "absent";
+    EXPECT_EQ(song_files.OpenSongFile(name), 0);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(library.currentFileName(), "");
+    EXPECT_FALSE(library.songFile().isOpen()) << "the old file was closed";
+  }
+  dialogs.answers = {1};
+  std::string name = "nowhere/x";
+  EXPECT_EQ(song_files.OpenSongFile(name), 0);
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Error creating file."}));
+  EXPECT_EQ(dialogs.openMessages(), 0u);
+  EXPECT_EQ(directoryNames(dir.path()), (Names{"KEEP.SNG"}));
+  std::string empty;
+  EXPECT_EQ(song_files.OpenSongFile(empty), 0);
+}
+
+TEST_F(SongFileTest, SomethingThatCannotBeReadIsNotOfferedForCreation) {
+  writeBytes("SECRET.SNG", songLines(2, "S"));
+  files.unreadable = {"SECRET.SNG"};
+  std::filesystem::create_directory("FOLDER.SNG");
+  for (const char* typed : {"secret", "folder"}) {
+    library.currentFileName() = typed;
+    EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), 0) << typed;
+    EXPECT_EQ(library.currentFileName(), "");
+  }
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening song file.", "Error opening song file."}));
+  EXPECT_TRUE(dialogs.questions().empty());
+  EXPECT_EQ(readBytes("SECRET.SNG"), songLines(2, "S"));
+}
+
+TEST_F(SongFileTest, AppendedSongsAreNumberedAfterTheOldOnes) {
+  writeBytes("FIVE.SNG", songLines(5, "Five"));
+  writeBytes("THREE.SNG", songLines(3, "Three"));
+  ASSERT_EQ(openAndLoad("five"), 1);
+  SongRecord* second = library.songs().findNumber(1);
+  second->selected = 1;
+  second->colour_modifier = 8;
+  library.UpdateSelection(*second, false);
+
+  std::string name = "three";
+  ASSERT_EQ(song_files.OpenSongFile(name), 1);
+  ASSERT_EQ(song_files.LoadSongFile(false), 1);
+  EXPECT_EQ(numbersOf(library.songs()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(titlesOf(library.songs())[5], "Three0");
+  EXPECT_TRUE(library.selectedSongs().empty()) << "a load drops the selection";
+  EXPECT_GT(screen.closed, 0);
+  expectConsistent(library);
+
+  // Loading replaces.
+  ASSERT_EQ(song_files.LoadSongFile(true), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Three0", "Three1", "Three2"}));
+}
+
+TEST_F(SongFileTest, SavingWithoutASongFileAsksForAName) {
+  addSong("Kept", "CDE");
+  // An empty answer: the user does not want to save, and nothing is written.
+  dialogs.file_names = {{13, ""}};
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(dialogs.calls.back().text, "Enter name of new file to save your songs in.|");
+  EXPECT_TRUE(directoryNames(dir.path()).empty());
+
+  dialogs.file_names = {{27, ""}};
+  EXPECT_EQ(save(), 0);
+
+  dialogs.file_names = {{13, "kept"}};
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(library.currentFileName(), "KEPT.SNG");
+  EXPECT_EQ(readBytes("KEPT.SNG"), "Kept\r\nCDE\r\n");
+}
+
+TEST_F(SongFileTest, SavingAfterDeletingAllSongsLeavesAnEmptyFile) {
+  writeBytes("ALL.SNG", songLines(2, "Song"));
+  ASSERT_EQ(openAndLoad("all"), 1);
+  while (!library.songs().empty()) library.DeleteSong(*library.songs().head());
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(readBytes("ALL.SNG"), "");
+}
+
+TEST_F(SongFileTest, CreateAsksBeforeReplacingAnExistingFile) {
+  writeBytes("OLD.SNG", songLines(2, "Old"));
+  dialogs.answers = {0};
+  std::string name = "old";
+  EXPECT_EQ(song_files.CreateSongFile(name), 0);
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(readBytes("OLD.SNG"), songLines(2, "Old"));
+  EXPECT_EQ(dialogs.questions(), (Strings{"File exists.  Do you want to overwrite it?"}));
+
+  dialogs.answers = {1};
+  name = "old";
+  EXPECT_EQ(song_files.CreateSongFile(name), 1);
+  EXPECT_EQ(readBytes("OLD.SNG"), "");
+  EXPECT_TRUE(library.songFile().isOpen());
+
+  name = "brand";
+  EXPECT_EQ(song_files.CreateSongFile(name), 1) << "a new name asks nothing";
+  EXPECT_EQ(dialogs.questions().size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists("BRAND.SNG"));
+
+  name = "nowhere/x";
+  library.currentFileName() = "BRAND.SNG";
+  EXPECT_EQ(song_files.CreateSongFile(name), 0);
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Error creating file."}));
+  EXPECT_EQ(library.currentFileName(), "");
+}
+
+TEST_F(SongFileTest, ASaveKeepsThePermissionBitsAndFollowsALink) {
+  writeBytes("real.sng", songLines(1, "Real"));
+  ::chmod("real.sng", 0640);
+  std::filesystem::create_symlink("real.sng", "LINK.SNG");
+  ASSERT_EQ(openAndLoad("link"), 1);
+  addSong("Added", "G");
+  EXPECT_EQ(save(), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink("LINK.SNG"));
+  EXPECT_EQ(readBytes("real.sng"), songLines(1, "Real") + "Added\r\nG\r\n");
+  struct stat st{};
+  ASSERT_EQ(::stat("real.sng", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(directoryNames(dir.path()), (Names{"LINK.SNG", "real.sng"}));
+}
+
+TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+  const std::string old = songLines(3, "Old");
+  writeBytes("SAFE.SNG", old);
+  ASSERT_EQ(openAndLoad("safe"), 1);
+  addSong("New", "C");
+  const struct {
+    int error;
+    const char* alert;
+  } cases[] = {
+      {EACCES, kReadOnlySave},
+      {EROFS, kReadOnlySave},
+      {ENOSPC, "Disk full; changes were not saved."},
+      {EIO, "Error saving song file; changes were not saved."},
+  };
+  for (const auto& c : cases) {
+    files.replace_error = c.error;
+    dialogs.calls.clear();
+    EXPECT_EQ(save(), 0) << c.alert;
+    EXPECT_EQ(dialogs.alerts(), (Strings{c.alert}));
+    EXPECT_EQ(readBytes("SAFE.SNG"), old);
+  }
+}
+
+TEST_F(SongFileTest, AFullDiskDuringTheWriteLeavesTheOldFileWhole) {
+  const std::string old = songLines(3, "Old");
+  writeBytes("FULL.SNG", old);
+  ASSERT_EQ(openAndLoad("full"), 1);
+  for (int i = 0; i < 50; ++i) addSong("Long song " + std::to_string(i), std::string(1000, 'C'));
+
+  // A file size limit makes the write fail part of the way, as a full disk
+  // would.
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+  rlimit limit = previous_limit;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int saved = save();
+  ::setrlimit(RLIMIT_FSIZE, &previous_limit);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Disk full; changes were not saved."}));
+  EXPECT_EQ(readBytes("FULL.SNG"), old);
+  EXPECT_EQ(directoryNames(dir.path()), (Names{"FULL.SNG"})) << "the partial file is removed";
+}
+
+TEST_F(SongFileTest, AReadOnlyFileIsOpenedForBrowsingAndPlayingOnly) {
+  const std::string old = songLines(2, "Locked");
+  writeBytes("LOCKED.SNG", old);
+  files.read_only = {"LOCKED.SNG"};
+  ASSERT_EQ(openAndLoad("locked"), 1);
+  EXPECT_EQ(library.songs().size(), 2u);
+  EXPECT_TRUE(dialogs.questions().empty()) << "no offer to create it";
+  EXPECT_EQ(dialogs.alerts(), (Strings{kReadOnlyNotice}));
+  EXPECT_EQ(dialogs.find(FakeDialogs::Kind::Alert, kReadOnlyNotice)->open_messages, 0u);
+  ASSERT_EQ(song_files.LoadSongFile(true), 1);
+  EXPECT_EQ(dialogs.alerts().size(), 1u) << "told once";
+
+  addSong("Change", "C");
+  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(dialogs.alerts().back(), kReadOnlySave);
+  EXPECT_EQ(readBytes("LOCKED.SNG"), old);
+
+  dialogs.answers = {1};
+  std::string name = "locked";
+  EXPECT_EQ(song_files.CreateSongFile(name), 0) << "overwriting it is refused too";
+  EXPECT_EQ(dialogs.alerts().back(), "Error creating file.");
+  EXPECT_EQ(readBytes("LOCKED.SNG"), old);
+}
+
+TEST_F(SongFileTest, RealPermissionsProtectAFileAndItsDirectory) {
+  if (runningAsRoot()) GTEST_SKIP() << "root is not held back by permissions";
+  const std::string old = songLines(2, "Old");
+  writeBytes("MODE.SNG", old);
+  ::chmod("MODE.SNG", 0444);
+  ASSERT_EQ(openAndLoad("mode"), 1);
+  EXPECT_EQ(dialogs.alerts(), (Strings{kReadOnlyNotice}));
+  addSong("Change", "C");
+  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(readBytes("MODE.SNG"), old);
+
+  ::chmod("MODE.SNG", 0644);
+  ::chmod(dir.path().c_str(), 0555);
+  EXPECT_EQ(save(), 0) << "a read-only directory takes no new file";
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(dialogs.alerts().back(), kReadOnlySave);
+  EXPECT_EQ(readBytes("MODE.SNG"), old);
+  EXPECT_EQ(directoryNames(dir.path()), (Names{"MODE.SNG"}));
+}
+
+TEST_F(SongFileTest, OverLongLinesAreCutAndToldOnce) {
+  writeBytes("LONG.SNG", std::string(90, 't') + "\r\nC\r\nShort\r\n" + std::string(2000, 'p') + "\r\n" +
+                             std::string(77, 'u') + "\r\nD\r\n");
+  ASSERT_EQ(openAndLoad("long"), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{std::string(76, 't'), "Short", std::string(76, 'u')}));
+  EXPECT_EQ(library.songs().findNumber(1)->text->play().size(), 1680u);
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Some titles or songs were too long and have been shortened."}));
+}
+
+TEST_F(SongFileTest, LowMemoryWhileLoadingEmptiesTheLibrary) {
+  writeBytes("OLD.SNG", songLines(2, "Old"));
+  writeBytes("BIG.SNG", songLines(3, "Big"));
+  ASSERT_EQ(openAndLoad("old"), 1);
+  std::string name = "big";
+  ASSERT_EQ(song_files.OpenSongFile(name), 1);
+  // The second song's text block.
+  allocation.failAllocation(4, true);
+  EXPECT_EQ(song_files.LoadSongFile(false), 0);
+  allocation.allowAll();
+  EXPECT_EQ(dialogs.alerts(), (Strings{"WARNING - Low memory; cannot load song file."}));
+  EXPECT_EQ(dialogs.calls.back().open_messages, 0u) << "the progress notice is gone first";
+  EXPECT_TRUE(library.songs().empty()) << "the songs from before the append go too";
+  EXPECT_FALSE(library.songFile().isOpen());
+  EXPECT_EQ(library.currentFileName(), "");
+  expectConsistent(library);
+}
+
+TEST_F(SongFileTest, AFileThatVanishedCannotBeLoaded) {
+  writeBytes("GONE.SNG", songLines(1, "Gone"));
+  library.currentFileName() = "gone";
+  ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), 1);
+  std::filesystem::remove("GONE.SNG");
+  EXPECT_EQ(song_files.LoadSongFile(true), 0);
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Error reading song file."}));
+  EXPECT_FALSE(library.songFile().isOpen());
+  EXPECT_EQ(library.currentFileName(), "");
+  EXPECT_EQ(dialogs.openMessages(), 0u);
+}
+
+// Stands in for play-only: takes each song, stops at the one named.
+class RecordingMode final : public SongLoadMode {
+ public:
+  explicit RecordingMode(SongLibrary& library) : library_(library) {}
+  std::string_view ProgressText() const override { return "Playing songs..."; }
+  bool BeginLoad() override {
+    ++begun;
+    return begin_result;
+  }
+  bool TakeSong(SongRecord& song) override {
+    EXPECT_EQ(library_.songs().head(), &song);
+    EXPECT_EQ(song.next, nullptr);
+    EXPECT_EQ(song.number, 0);
+    taken.emplace_back(song.text->title());
+    return taken.back() != stop_at;
+  }
+  void EndLoad() override { ++ended; }
+
+  bool begin_result = true;
+  std::string stop_at;
+  Strings taken;
+  int begun = 0;
+  int ended = 0;
+
+ private:
+  SongLibrary& library_;
+};
+
+TEST_F(SongFileTest, ALoadModeTakesEachSongAndKeepsNone) {
+  writeBytes("PLAY.SNG", songLines(4, "P"));
+  files.read_only = {"PLAY.SNG"};
+  RecordingMode mode(library);
+  mode.stop_at = "P2";
+  library.currentFileName() = "play";
+  ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), 1);
+  EXPECT_EQ(song_files.LoadSongFile(true, &mode), 1);
+  EXPECT_EQ(mode.taken, (Strings{"P0", "P1", "P2"})) << "Esc stops the reading";
+  EXPECT_EQ(mode.ended, 1);
+  EXPECT_TRUE(library.songs().empty());
+  EXPECT_NE(dialogs.find(FakeDialogs::Kind::Message, "Playing songs..."), nullptr);
+  EXPECT_EQ(dialogs.openMessages(), 0u);
+  EXPECT_TRUE(dialogs.alerts().empty()) << "a batch run is not told about a read-only file";
+
+  // An export file that cannot be opened abandons the load.
+  addSong("Stays", "C");
+  mode.begin_result = false;
+  mode.taken.clear();
+  EXPECT_EQ(song_files.LoadSongFile(true, &mode), 0);
+  EXPECT_TRUE(mode.taken.empty());
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Stays"}));
+  EXPECT_EQ(dialogs.openMessages(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,356 @@
+// The ncurses display and keys on a pseudo-terminal: what reaches the
+// terminal, and what typed bytes become.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/break_signal.h"
+#include "platform/clock.h"
+#include "platform/terminal_display.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_session.h"
+
+namespace tarvik {
+namespace {
+
+class Pty {
+ public:
+  Pty(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() {
+    ::close(master_);
+    ::close(slave_);
+  }
+  int slave() const { return slave_; }
+
+  // What the program sent, once it has been quiet for a moment.
+  std::string output() {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) break;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TerminalDisplayOptions on(const Pty& pty, const char* term = "xterm-256color") {
+  TerminalDisplayOptions options;
+  options.input_fd = pty.slave();
+  options.output_fd = pty.slave();
+  options.term = term;
+  return options;
+}
+
+class KeyList final : public KeySink {
+ public:
+  void pushKey(std::uint16_t key_word) override { words.push_back(key_word); }
+  std::vector<std::uint16_t> words;
+};
+
+ScreenImage picture() {
+  ScreenImage image;
+  image.fill(0xB0, 0x17);
+  image.set(0, 0, 0x01, 0x1F);   // smiling face
+  image.set(12, 40, 0x0D, 0x4E);  // note
+  return image;
+}
+
+const CursorView kHidden{0, 0, CursorLook::Hidden};
+
+TEST(TerminalDisplay, MeasuresTheWindowWithoutSendingAnything) {
+  Pty pty(100, 30);
+  TerminalDisplay display(on(pty));
+  EXPECT_TRUE(display.isTerminal());
+  EXPECT_EQ(display.columns(), 100);
+  EXPECT_EQ(display.rows(), 30);
+  EXPECT_TRUE(display.hasColour());
+  pty.resize(79, 30);
+  EXPECT_EQ(display.columns(), 79);
+  EXPECT_EQ(pty.output(), "");
+}
+
+TEST(TerminalDisplay, ColourOnlyWhereTheTerminalHasItAndNoColorIsUnset) {
+  Pty pty(80, 25);
+  EXPECT_FALSE(TerminalDisplay(on(pty, "xterm-mono")).hasColour());
+  TerminalDisplayOptions no_colour = on(pty);
+  no_colour.colour_allowed = false;
+  EXPECT_FALSE(TerminalDisplay(no_colour).hasColour());
+  EXPECT_TRUE(TerminalDisplay(on(pty, "xterm")).hasColour());
+}
+
+TEST(TerminalDisplay, ShowsCodePage437AndSendsOnlyWhatChanged) {
+  Pty pty(80, 25);
+  TerminalDisplay display(on(pty));
+  ScreenImage image = picture();
+  display.show(image, kHidden);
+  const std::string full = pty.output();
+  EXPECT_NE(full.find("\u263A"), std::string::npos);
+  EXPECT_NE(full.find("\u266A"), std::string::npos);
+  EXPECT_NE(full.find("\u2591"), std::string::npos);
+
+  for (int c = 0; c < 80; ++c) image.set(5, c, 'x', 0x70);
+  display.show(image, kHidden);
+  const std::string one_row = pty.output();
+  EXPECT_NE(one_row.find("xxxx"), std::string::npos);
+  EXPECT_LT(one_row.size(), 300u);
+
+  display.show(image, kHidden);
+  EXPECT_EQ(pty.output(), "");
+}
+
+TEST(TerminalDisplay, SmallWindowShowsANoticeUntilItGrows) {
+  Pty pty(80, 25);
+  VirtualClock clock;
+  TerminalDisplay display(on(pty));
+  TerminalKeys keys(display, clock);
+  display.show(picture(), kHidden);
+  pty.output();
+
+  pty.resize(70, 20);
+  std::raise(SIGWINCH);
+  KeyList sink;
+  keys.pump(sink);
+  const std::string notice = pty.output();
+  EXPECT_NE(notice.find("80 x 25"), std::string::npos) << notice;
+  display.show(picture(), kHidden);
+  EXPECT_EQ(pty.output().find("\u263A"), std::string::npos);
+
+  pty.resize(90, 27);
+  std::raise(SIGWINCH);
+  keys.pump(sink);
+  EXPECT_NE(pty.output().find("\u263A"), std::string::npos);
+  EXPECT_TRUE(sink.words.empty());
+}
+
+TEST(TerminalDisplay, CloseGivesTheTerminalBack) {
+  Pty pty(80, 25);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  {
+    TerminalDisplay display(on(pty));
+    display.show(picture(), CursorView{3, 4, CursorLook::Bar});
+    termios during{};
+    tcgetattr(pty.slave(), &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    display.close();
+  }
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  const std::string bytes = pty.output();
+  EXPECT_NE(bytes.find("\x1b[3 q"), std::string::npos);    // the insert shape was shown
+  EXPECT_NE(bytes.find("\x1b[?1049l"), std::string::npos);  // normal screen again
+  EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);    // cursor visible
+}
+
+struct Typed {
+  const char* name;
+  const char* term;
+  std::string bytes;
+  std::vector<std::uint16_t> words;
+};
+
+TEST(TerminalKeys, TypedBytesBecomeKeyWords) {
+  const Typed cases[] = {
+      {"letters", "xterm-256color", "aZ", {0x1E61, 0x2C5A}},
+      {"Enter, Tab, Backspace", "xterm-256color", "\r\t\x7f", {0x1C0D, 0x0F09, 0x0E08}},
+      {"Ctrl-C", "xterm-256color", "\x03", {0x0000}},
+      {"e acute in UTF-8", "xterm-256color", "\xc3\xa9", {0x0082}},
+      {"arrows", "xterm-256color", "\x1bOA\x1bOD", {0x4800, 0x4B00}},
+      {"Ctrl-Left, Ctrl-End", "xterm-256color", "\x1b[1;5D\x1b[1;5F", {0x7300, 0x7500}},
+      {"F1, F10, Shift-F1, Alt-F10", "xterm-256color", "\x1bOP\x1b[21~\x1b[1;2P\x1b[21;3~",
+       {0x3B00, 0x4400, 0x5400, 0x7100}},
+      {"Alt letters and digits", "xterm-256color", "\x1bh\x1b" "0", {0x2300, 0x8100}},
+      {"xterm Home and End under tmux's description", "tmux-256color", "\x1b[H\x1b[F", {0x4700, 0x4F00}},
+      {"Ctrl-PgDn, Ctrl-Home under tmux", "tmux-256color", "\x1b[6;5~\x1b[1;5H", {0x7600, 0x7700}},
+      {"Ins, Del", "tmux-256color", "\x1b[2~\x1b[3~", {0x5200, 0x5300}},
+      {"an unknown sequence types nothing", "xterm-256color", "\x1b[99;9~q", {0x1071}},
+  };
+  for (const Typed& c : cases) {
+    Pty pty(80, 25);
+    VirtualClock clock;
+    TerminalDisplay display(on(pty, c.term));
+    TerminalKeys keys(display, clock);
+    display.show(picture(), kHidden);
+    pty.type(c.bytes);
+    KeyList sink;
+    keys.pump(sink);
+    EXPECT_EQ(sink.words, c.words) << c.name;
+  }
+}
+
+TEST(TerminalKeys, EscapeAloneArrivesAfterTheShortDelay) {
+  Pty pty(80, 25);
+  RealClock clock;
+  TerminalDisplay display(on(pty));
+  TerminalKeys keys(display, clock);
+  display.show(picture(), kHidden);
+  pty.type("\x1b");
+  keys.waitForInput(clock.now() + kPitClocksPerSecond);
+  KeyList sink;
+  keys.pump(sink);
+  ASSERT_EQ(sink.words, std::vector<std::uint16_t>{0x011B});
+}
+
+TEST(TerminalKeys, ALongPasteArrivesWhole) {
+  Pty pty(80, 25);
+  VirtualClock clock;
+  TerminalDisplay display(on(pty));
+  TerminalKeys keys(display, clock);
+  display.show(picture(), kHidden);
+  std::string text;
+  while (text.size() < 1500) text += "MB T180 O3 L16 CDEFGAB ";
+  pty.type(text);
+  KeyList sink;
+  keys.pump(sink);
+  ASSERT_EQ(sink.words.size(), text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) ASSERT_EQ(sink.words[i] & 0xFF, text[i]) << i;
+}
+
+TEST(TerminalKeys, WaitingSleepsUntilTheDeadlineOrInput) {
+  Pty pty(80, 25);
+  RealClock clock;
+  TerminalDisplay display(on(pty));
+  TerminalKeys keys(display, clock);
+  display.show(picture(), kHidden);
+
+  PitClocks start = clock.now();
+  keys.waitForInput(start + pitFromMilliseconds(30));
+  PitClocks waited = clock.now() - start;
+  EXPECT_GE(waited, pitFromMilliseconds(30));
+  EXPECT_LT(waited, pitFromMilliseconds(1000));
+
+  pty.type("k");
+  start = clock.now();
+  keys.waitForInput(kForever);
+  waited = clock.now() - start;
+  EXPECT_LT(waited, pitFromMilliseconds(1000));
+  KeyList sink;
+  keys.pump(sink);
+  EXPECT_EQ(sink.words, std::vector<std::uint16_t>{0x256B});
+}
+
+TEST(TerminalKeys, APendingBreakComesOnceAsKeyWordZero) {
+  Pty pty(80, 25);
+  VirtualClock clock;
+  TerminalDisplay display(on(pty));
+  TerminalKeys keys(display, clock);
+  setBreakPending();
+  keys.waitForInput(kForever);  // returns at once
+  KeyList sink;
+  keys.pump(sink);
+  keys.pump(sink);
+  EXPECT_EQ(sink.words, std::vector<std::uint16_t>{0x0000});
+  EXPECT_FALSE(breakPending());
+  EXPECT_EQ(keys.lockStates(), 0);  // a pty is no Linux console
+}
+
+TEST(TerminalSession, AnInterruptSetsTheBreakFlag) {
+  Pty pty(80, 25);
+  VirtualClock clock;
+  TerminalSession session(clock, on(pty));
+  std::raise(SIGINT);
+  EXPECT_TRUE(breakPending());
+  KeyList sink;
+  session.keys().pump(sink);
+  EXPECT_EQ(sink.words, std::vector<std::uint16_t>{0x0000});
+}
+
+TEST(TerminalSessionDeathTest, ASecondInterruptRestoresTheTerminalAndExits) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Pty pty(80, 25);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  EXPECT_EXIT(
+      {
+        VirtualClock clock;
+        TerminalSession session(clock, on(pty));
+        session.display().show(picture(), kHidden);
+        std::raise(SIGTERM);
+        std::raise(SIGINT);
+      },
+      testing::ExitedWithCode(1), "");
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST(TerminalSessionDeathTest, ACrashRestoresTheTerminalFirst) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Pty pty(80, 25);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  EXPECT_EXIT(
+      {
+        VirtualClock clock;
+        TerminalSession session(clock, on(pty));
+        session.display().show(picture(), kHidden);
+        std::abort();
+      },
+      testing::KilledBySignal(SIGABRT), "");
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST(TerminalSession, CloseRestoresTheTerminalAndThenPrints) {
+  Pty pty(80, 25);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  struct sigaction before_session {};
+  sigaction(SIGINT, nullptr, &before_session);
+  VirtualClock clock;
+  TerminalSession session(clock, on(pty));
+  session.display().show(picture(), kHidden);
+  pty.output();
+  session.printAfterClose("Requires DOS 2.1 or above.  80 character screen.");
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  const std::string bytes = pty.output();
+  const std::size_t restored = bytes.find("\x1b[?1049l");
+  const std::size_t message = bytes.find("Requires DOS 2.1 or above.  80 character screen.\r\n");
+  ASSERT_NE(restored, std::string::npos);
+  ASSERT_NE(message, std::string::npos);
+  EXPECT_LT(restored, message);
+  // The handlers are gone with the session.
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, before_session.sa_handler);
+}
+
+}  // namespace
+}  // namespace tarvik

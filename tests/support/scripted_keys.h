@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/key_input.h"
+
+namespace tarvik::test {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptExhausted {
+  std::string screen;
+};
+
+// Keys a test types. An untimed key is typed when the program waits for
+// input (as a user answers what they see); a timed key arrives at its time
+// on the virtual clock, even while the program is busy playing.
+class ScriptedKeys final : public KeyInput {
+ public:
+  explicit ScriptedKeys(VirtualClock& clock) : clock_(clock) {}
+
+  ScriptedKeys& key(std::uint16_t key_word);
+  // Each character as the key word a PC keyboard gives for it.
+  ScriptedKeys& text(std::string_view characters);
+  ScriptedKeys& keyAt(PitClocks when, std::uint16_t key_word);
+  // Runs `action` when the program next waits for a key at this point of
+  // the script (to look at the screen then), and goes on with the script.
+  ScriptedKeys& then(std::function<void()> action);
+  void setLockStates(std::uint8_t locks) { locks_ = locks; }
+  bool empty() const { return script_.empty(); }
+  // Called with the screen dump when the script runs dry.
+  void setOnExhausted(std::function<std::string()> describe) { describe_ = std::move(describe); }
+
+  void pump(KeySink& sink) override;
+  void waitForInput(PitClocks deadline) override;
+  std::uint8_t lockStates() const override { return locks_; }
+
+  // The BIOS key word of a printable ASCII character.
+  static std::uint16_t keyWordFor(char c);
+
+ private:
+  struct Entry {
+    std::uint16_t key_word;
+    PitClocks when;  // -1: when the program waits
+    std::function<void()> action;
+  };
+  VirtualClock& clock_;
+  std::deque<Entry> script_;
+  std::deque<std::uint16_t> released_;
+  std::uint8_t locks_ = 0;
+  std::function<std::string()> describe_;
+};
+
+// Key words the tests use by name.
+namespace keys {
+inline constexpr std::uint16_t kEnter = 0x1C0D;
+inline constexpr std::uint16_t kEsc = 0x011B;
+inline constexpr std::uint16_t kTab = 0x0F09;
+inline constexpr std::uint16_t kBackspace = 0x0E08;
+inline constexpr std::uint16_t kCtrlBreak = 0x0000;
+inline constexpr std::uint16_t kF1 = 0x3B00;
+inline constexpr std::uint16_t kF3 = 0x3D00;
+inline constexpr std::uint16_t kF4 = 0x3E00;
+inline constexpr std::uint16_t kF5 = 0x3F00;
+inline constexpr std::uint16_t kF10 = 0x4400;
+inline constexpr std::uint16_t kUp = 0x4800;
+inline constexpr std::uint16_t kDown = 0x5000;
+inline constexpr std::uint16_t kLeft = 0x4B00;
+inline constexpr std::uint16_t kRight = 0x4D00;
+inline constexpr std::uint16_t kHome = 0x4700;
+inline constexpr std::uint16_t kEnd = 0x4F00;
+inline constexpr std::uint16_t kPgUp = 0x4900;
+inline constexpr std::uint16_t kPgDn = 0x5100;
+inline constexpr std::uint16_t kIns = 0x5200;
+inline constexpr std::uint16_t kDel = 0x5300;
+}  // namespace keys
+
+}  // namespace tarvik::test

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "colors/color_scheme.h"
+#include "platform/dos_services.h"
+#include "support/temp_directory.h"
+#include "tui/dialogs.h"
+
+namespace tarvik::tui_test {
+namespace {
+
+// Records the Alert Boxes; nothing else is asked for here.
+class RecordingDialogs final : public Dialogs {
+ public:
+  void AlertBox(std::string_view message, int, int) override { alerts.emplace_back(message); }
+  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return 1; }
+  int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
+  void CloseMessage(int) override {}
+  int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }
+  std::vector<std::string> alerts;
+};
+
+constexpr std::uint8_t kColour = 3;
+constexpr std::uint8_t kMono = 7;
+
+TEST(ColorScheme, DefaultsAndDerivedAttributes) {
+  DosServices dos;
+  ColorScheme colors(dos);
+  colors.SetupColors("", kColour);
+  EXPECT_EQ(ColorScheme::fileText(colors.colours()), "5057174706310503");
+  EXPECT_EQ(colors.attribute(ColorArea::DisplayOfSongs), 23);
+  EXPECT_EQ(colors.inverseAttribute(ColorArea::DisplayOfSongs), 113);
+  EXPECT_EQ(colors.attribute(ColorArea::FunctionBar), 0x31);
+  for (int i = 0; i < kColorAreaCount; ++i) {
+    const auto area = static_cast<ColorArea>(i);
+    const std::uint8_t a = colors.attribute(area);
+    EXPECT_EQ(colors.inverseAttribute(area), static_cast<std::uint8_t>(a >> 4 | a << 4));
+  }
+
+  colors.SetupColors("", kMono);
+  EXPECT_EQ(ColorScheme::fileText(colors.colours()), "0107077007700707");
+  EXPECT_EQ(colors.attribute(ColorArea::AlertBoxes), 0x70);
+  EXPECT_EQ(colors.attribute(ColorArea::FunctionBar), 0x70);
+  EXPECT_EQ(colors.attribute(ColorArea::MenuBar), 0x01);
+  EXPECT_EQ(colors.attribute(ColorArea::Help), 0x07);
+}
+
+TEST(ColorScheme, ValueRules) {
+  struct Digit {
+    char character;
+    std::uint8_t result;
+  };
+  for (const Digit& d : {Digit{'8', 5}, Digit{'x', 5}, Digit{'3', 3}, Digit{'0', 0}, Digit{'7', 7}, Digit{'/', 5}}) {
+    std::uint8_t colour = 5;
+    ColorScheme::ColorDigit(colour, d.character);
+    EXPECT_EQ(colour, d.result) << d.character;
+  }
+  struct Pair {
+    bool monochrome;
+    std::uint8_t background, foreground, want_background, want_foreground;
+  };
+  const Pair pairs[] = {
+      {false, 2, 2, 2, 5}, {false, 0, 0, 0, 7}, {false, 7, 7, 7, 0}, {false, 1, 7, 1, 7},
+      {true, 0, 1, 0, 1},  {true, 0, 4, 0, 7},  {true, 7, 3, 7, 0},  {true, 5, 1, 0, 1},
+      {true, 4, 7, 0, 7},  {true, 3, 3, 0, 7},
+  };
+  for (const Pair& p : pairs) {
+    std::uint8_t background = p.background;
+    std::uint8_t foreground = p.foreground;
+    ColorScheme::CheckColorPair(background, foreground, p.monochrome);
+    EXPECT_EQ(background, p.want_background) << int(p.background) << "," << int(p.foreground) << p.monochrome;
+    EXPECT_EQ(foreground, p.want_foreground) << int(p.background) << "," << int(p.foreground) << p.monochrome;
+  }
+}
+
+TEST(ColorScheme, StoredColoursComeBackAtStartUp) {
+  test::TempDirectory temp;
+  DosServices dos;
+  RecordingDialogs dialogs;
+  ColorScheme colors(dos);
+  colors.SetupColors(kColorFileName, kColour);
+  colors.setPair(ColorArea::Help, {4, 6});
+  colors.setPair(ColorArea::MenuBar, {2, 0});
+  colors.ApplyColorScheme();
+  ASSERT_TRUE(colors.SaveColors(kColorFileName, dialogs));
+  EXPECT_TRUE(dialogs.alerts.empty());
+  // Sixteen digits, no line end.
+  EXPECT_EQ(temp.read("TARVIK.CLR"), "2057174706310546");
+
+  ColorScheme again(dos);
+  again.SetupColors(kColorFileName, kColour);
+  EXPECT_EQ(again.colours(), colors.colours());
+  EXPECT_EQ(again.attribute(ColorArea::Help), 0x46);
+}
+
+TEST(ColorScheme, TheColourFileIsFoundWhateverItsCase) {
+  test::TempDirectory temp;
+  DosServices dos;
+  RecordingDialogs dialogs;
+  temp.write("tarvik.clr", "1111111111111111");
+  ColorScheme colors(dos);
+  colors.SetupColors(kColorFileName, kColour);
+  EXPECT_EQ(colors.attribute(ColorArea::StatusLine), 0x16);
+  // Saving replaces that file rather than adding a second one.
+  ASSERT_TRUE(colors.SaveColors(kColorFileName, dialogs));
+  EXPECT_EQ(temp.read("tarvik.clr"), "1616161616161616");
+  EXPECT_FALSE(temp.exists("TARVIK.CLR"));
+}
+
+TEST(ColorScheme, DamagedColourFilesNeverGiveAnUnreadableScreen) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool monochrome;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty", "", false, "5057174706310503"},
+      {"short: the rest keeps its defaults", "12", false, "1257174706310503"},
+      {"long: only sixteen characters count", "0102030405060701999", false, "0102030405060701"},
+      {"line end and blanks", "50 57\r\n17 47 06", false, "5052704176470763"},
+      {"one colour everywhere", "4444444444444444", false, "4343434343434343"},
+      {"digits out of range", "8899889988998899", false, "5057174706310503"},
+      {"garbage", std::string("\xff\0zz~~..!!\x01\x02" "abcd", 16), false, "5057174706310503"},
+      {"colour file on a monochrome display", "5057174706310503", true, "0707070707010707"},
+      {"underline survives on monochrome", "0101010101010101", true, "0101010101010101"},
+  };
+  for (const Case& c : cases) {
+    test::TempDirectory temp;
+    temp.write("TARVIK.CLR", c.bytes);
+    DosServices dos;
+    ColorScheme colors(dos);
+    colors.SetupColors(kColorFileName, c.monochrome ? kMono : kColour);
+    EXPECT_EQ(ColorScheme::fileText(colors.colours()), c.expected) << c.what;
+    for (const ColorPair& p : colors.colours()) {
+      EXPECT_NE(p.background, p.foreground) << c.what;
+      if (c.monochrome) {
+        EXPECT_TRUE(p.background == 0 || (p.background == 7 && p.foreground == 0)) << c.what;
+      }
+    }
+  }
+  // A directory of that name is no colour file.
+  test::TempDirectory temp;
+  ASSERT_EQ(::mkdir("TARVIK.CLR", 0755), 0);
+  DosServices dos;
+  ColorScheme colors(dos);
+  colors.SetupColors(kColorFileName, kColour);
+  EXPECT_EQ(ColorScheme::fileText(colors.colours()), "5057174706310503");
+}
+
+TEST(ColorScheme, FailedSaveTellsTheUserAndKeepsTheOldFile) {
+  test::TempDirectory temp;
+  DosServices dos;
+  RecordingDialogs dialogs;
+  temp.write("TARVIK.CLR", "7070707070707070");
+  ASSERT_EQ(::chmod(temp.path().c_str(), 0555), 0);
+  ColorScheme colors(dos);
+  colors.SetupColors(kColorFileName, kColour);
+  const bool saved = colors.SaveColors(kColorFileName, dialogs);
+  ::chmod(temp.path().c_str(), 0755);
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(dialogs.alerts, std::vector<std::string>{"Error saving color to file.  Colors not saved."});
+  EXPECT_EQ(temp.read("TARVIK.CLR"), "7070707070707070");
+}
+
+TEST(ColorScheme, ADirectoryInTheWayIsNotReplaced) {
+  test::TempDirectory temp;
+  DosServices dos;
+  RecordingDialogs dialogs;
+  ASSERT_EQ(::mkdir("TARVIK.CLR", 0755), 0);
+  temp.write("TARVIK.CLR/keep", "x");
+  ColorScheme colors(dos);
+  EXPECT_FALSE(colors.SaveColors(kColorFileName, dialogs));
+  EXPECT_EQ(dialogs.alerts, std::vector<std::string>{"Error saving color to file.  Colors not saved."});
+  EXPECT_EQ(temp.read("TARVIK.CLR/keep"), "x");
+  // No half-written file is left behind.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path())) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 0);
+}
+
+TEST(ColorScheme, SavingIntoAMissingDirectoryFails) {
+  test::TempDirectory temp;
+  DosServices dos;
+  RecordingDialogs dialogs;
+  ColorScheme colors(dos);
+  EXPECT_FALSE(colors.SaveColors("no/such/dir/TARVIK.CLR", dialogs));
+  EXPECT_EQ(dialogs.alerts.size(), 1u);
+  // The colours stay in use.
+  EXPECT_EQ(colors.attribute(ColorArea::DisplayOfSongs), 0x17);
+}
+
+}  // namespace
+}  // namespace tarvik::tui_test

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "colors/color_scheme.h"
+#include "platform/allocation_hook.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/dos_services.h"
+#include "platform/interrupt_vectors.h"
+#include "platform/keyboard_bios.h"
+#include "platform/timer_tick.h"
+#include "platform/video_bios.h"
+#include "support/scripted_keys.h"
+#include "tui/keyboard_input.h"
+#include "tui/portal.h"
+#include "tui/screen_driver.h"
+#include "tui/text_output.h"
+#include "tui/screen_golden.h"
+#include "tui/tui_hooks.h"
+
+namespace tarvik::tui_test {
+
+// The scripted keys, counting how often the program blocked on them.
+class CountingInput final : public KeyInput {
+ public:
+  explicit CountingInput(KeyInput& inner) : inner_(inner) {}
+  void pump(KeySink& sink) override { inner_.pump(sink); }
+  void waitForInput(PitClocks deadline) override {
+    ++waits;
+    inner_.waitForInput(deadline);
+  }
+  std::uint8_t lockStates() const override { return inner_.lockStates(); }
+  int waits = 0;
+
+ private:
+  KeyInput& inner_;
+};
+
+// Which way output reaches the screen.
+enum class Output { MemoryMapped, Bios };
+
+struct RigOptions {
+  Output output = Output::MemoryMapped;
+  // false: direct update, Portals drawn straight on the screen.
+  bool offscreen = true;
+  int columns = 80;
+  int rows = 25;
+  bool colour = true;
+  std::uint32_t ticks_at_start = 0;
+};
+
+// The text screen on the in-memory display, scripted keys and the virtual
+// clock, started up as the program does.
+struct TuiRig {
+  explicit TuiRig(RigOptions options = {})
+      : display(options.columns, options.rows, options.colour),
+        keys(clock),
+        counting(keys),
+        video(display, clock),
+        keyboard(counting, clock),
+        tick(clock, vectors, options.ticks_at_start),
+        screen(video, keyboard, dos, vectors),
+        colors(dos),
+        text(screen, colors),
+        portals(screen, hooks, allocation),
+        input(keyboard, tick, clock, screen, text, hooks) {
+    clock.setWaitObserver(&video);
+    std::string directory;
+    startup_result = screen.checkStartupEnvironment(directory);
+    screen.saveStartupCursorShape();
+    colors.SetupColors("", screen.monitorKind());
+    screen.testMemoryMapped(options.output == Output::MemoryMapped);
+    if (options.offscreen) portals.createOffscreenImage();
+    hooks.delay = [this](int length) { delays.push_back(length); };
+    hooks.beep = [this] { ++beeps; };
+  }
+
+  std::string dump() const { return screenDump(video.memory(), video.cursorView()); }
+  const ScreenImage& image() const { return video.memory(); }
+
+  // Row `row` as text (CP437 bytes), columns from..to inclusive.
+  std::string rowText(int row, int from = 0, int to = 79) const {
+    std::string out;
+    for (int c = from; c <= to; ++c) out += static_cast<char>(video.memory().character(row, c));
+    return out;
+  }
+
+  VirtualClock clock;
+  MemoryDisplay display;
+  test::ScriptedKeys keys;
+  CountingInput counting;
+  VideoBios video;
+  KeyboardBios keyboard;
+  InterruptVectors vectors;
+  TimerTick tick;
+  DosServices dos;
+  AllocationHook allocation;
+  TuiHooks hooks;
+  ScreenDriver screen;
+  ColorScheme colors;
+  TextOutput text;
+  Portals portals;
+  KeyboardInput input;
+  int startup_result = -1;
+  std::vector<int> delays;
+  int beeps = 0;
+};
+
+}  // namespace tarvik::tui_test
