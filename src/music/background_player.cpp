@@ -1,6 +1,7 @@
 #include "music/background_player.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/speaker.h"
@@ -69,9 +70,7 @@ void BackgroundPlayer::SetVector(Vector vector, InterruptHandler handler) {
   vectors_.set(vector, std::move(handler));
 }
 
-void BackgroundPlayer::speakerOff() {
-  speaker_.writePort61(static_cast<std::uint8_t>(saved_port_ & ~kSpeakerData));
-}
+void BackgroundPlayer::speakerOff() { speaker_.writePort61(static_cast<std::uint8_t>(saved_port_ & ~kSpeakerData)); }
 
 void BackgroundPlayer::uninstall() {
   speaker_.writePort61(saved_port_);
@@ -98,8 +97,8 @@ void BackgroundPlayer::onTick() {
   const BackgroundBuffer& buffer = *buffer_;
   if (read_position_ + BackgroundBuffer::kEntryBytes > BackgroundBuffer::kBytes ||
       buffer.bytes[read_position_] == kMarkerByte) {
-    const bool go_back = read_position_ + 1 < BackgroundBuffer::kBytes &&
-                         buffer.word(read_position_) == BackgroundBuffer::kGoBackMarker;
+    const bool go_back =
+        read_position_ + 1 < BackgroundBuffer::kBytes && buffer.word(read_position_) == BackgroundBuffer::kGoBackMarker;
     // A go-back marker with nothing before it would send the player round
     // and round on itself.
     if (!go_back || read_position_ == first_entry_ || buffer.bytes[first_entry_] == kMarkerByte) {

@@ -37,6 +37,10 @@ class BackgroundPlayer {
   void SetVector(Vector vector, InterruptHandler handler);
 
   bool playing() const { return playing_.load(); }
+  // The buffer the interpreter compiles into. The player owns it, so it
+  // outlives any music the tick still plays from it.
+  BackgroundBuffer& buffer() { return own_buffer_; }
+  const BackgroundBuffer& buffer() const { return own_buffer_; }
 
  private:
   // The interrupt 1Ch handler.
@@ -49,6 +53,7 @@ class BackgroundPlayer {
   InterruptVectors& vectors_;
   Speaker& speaker_;
   Clock& clock_;
+  BackgroundBuffer own_buffer_;
 
   std::atomic<bool> playing_{false};
   std::atomic<bool> stop_request_{false};

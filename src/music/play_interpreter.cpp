@@ -21,7 +21,15 @@ std::int16_t wrap16(int value) { return static_cast<std::int16_t>(value); }
 
 PlayInterpreter::PlayInterpreter(MusicState& music, ConductorSettings& conductor, ToneGenerator& tone,
                                  BackgroundPlayer& background, KeyboardInput& keys, NoteDisplay& display)
-    : music_(music), conductor_(conductor), tone_(tone), background_(background), keys_(keys), display_(display) {}
+    : music_(music),
+      conductor_(conductor),
+      tone_(tone),
+      background_(background),
+      keys_(keys),
+      display_(display),
+      writer_(background.buffer()) {}
+
+const BackgroundBuffer& PlayInterpreter::backgroundBuffer() const { return background_.buffer(); }
 
 int PlayInterpreter::PlayString(std::string_view text) {
   const std::size_t nul = text.find('\0');
@@ -71,7 +79,7 @@ void PlayInterpreter::finishString(Run& run) {
   if (run.background) {
     background_.StopBackgroundMusic();
     writer_.finish();
-    background_.StartBackgroundMusic(buffer_);
+    background_.StartBackgroundMusic(background_.buffer());
   }
   music_.legatoHold = false;
   music_.transposition = 0;

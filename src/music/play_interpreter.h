@@ -25,8 +25,8 @@ class PlayInterpreter {
  public:
   static constexpr int kMaxOpenGroups = 8;
 
-  PlayInterpreter(MusicState& music, ConductorSettings& conductor, ToneGenerator& tone,
-                  BackgroundPlayer& background, KeyboardInput& keys, NoteDisplay& display);
+  PlayInterpreter(MusicState& music, ConductorSettings& conductor, ToneGenerator& tone, BackgroundPlayer& background,
+                  KeyboardInput& keys, NoteDisplay& display);
   PlayInterpreter(const PlayInterpreter&) = delete;
   PlayInterpreter& operator=(const PlayInterpreter&) = delete;
 
@@ -40,7 +40,7 @@ class PlayInterpreter {
 
   // The song debugger; none (the default) plays straight through.
   void setDebugger(PlayDebugger* debugger) { debugger_ = debugger != nullptr ? debugger : &no_debugger_; }
-  const BackgroundBuffer& backgroundBuffer() const { return buffer_; }
+  const BackgroundBuffer& backgroundBuffer() const;
 
  private:
   struct Group {
@@ -90,8 +90,7 @@ class PlayInterpreter {
   NoteDisplay& display_;
   PlayDebugger no_debugger_;
   PlayDebugger* debugger_ = &no_debugger_;
-  BackgroundBuffer buffer_;
-  BackgroundWriter writer_{buffer_};
+  BackgroundWriter writer_;
 };
 
 }  // namespace tarvik

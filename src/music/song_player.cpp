@@ -1,5 +1,7 @@
 #include "music/song_player.h"
 
+#include <algorithm>
+
 #include "library/song_library.h"
 #include "music/background_player.h"
 #include "music/play_interpreter.h"
@@ -128,8 +130,7 @@ int SongPlayer::takeStoppingKey() {
 }
 
 int SongPlayer::playInRun(int index) {
-  if (PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0 &&
-      takeStoppingKey() == 1) {
+  if (PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0 && takeStoppingKey() == 1) {
     return 1;
   }
   return WaitBetweenSongs();
@@ -149,8 +150,7 @@ int SongPlayer::PlayAllSongs(int current_index) {
   // ...then the songs before it.
   chain_count_ = 0;
   i = 0;
-  for (const SongRecord* song = library_.songs().head(); song != nullptr && i < current_index;
-       song = song->next, ++i) {
+  for (const SongRecord* song = library_.songs().head(); song != nullptr && i < current_index; song = song->next, ++i) {
     if (chain_count_ > 0) {
       --chain_count_;
       continue;

@@ -33,8 +33,8 @@ class SongPlayer {
   static constexpr std::size_t kWorkBufferSize = 2048;
 
   SongPlayer(SongLibrary& library, PlayInterpreter& interpreter, ToneGenerator& tone, BackgroundPlayer& background,
-             MusicState& music, ConductorSettings& conductor, ScreenDriver& screen, TextOutput& text,
-             Portals& portals, KeyboardInput& keys, const AreaAttributes& colors);
+             MusicState& music, ConductorSettings& conductor, ScreenDriver& screen, TextOutput& text, Portals& portals,
+             KeyboardInput& keys, const AreaAttributes& colors);
   SongPlayer(const SongPlayer&) = delete;
   SongPlayer& operator=(const SongPlayer&) = delete;
 

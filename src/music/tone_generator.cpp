@@ -44,9 +44,8 @@ std::uint32_t ToneGenerator::Frequency(int octave, int semitone) {
   return std::max(f, kLowestFrequency);
 }
 
-NoteTiming ToneGenerator::ComputeNoteTiming(std::uint32_t calibration, int octave, int semitone, int length,
-                                            int tempo, int tempo_percentage, int articulation, int dots,
-                                            int multiplier) {
+NoteTiming ToneGenerator::ComputeNoteTiming(std::uint32_t calibration, int octave, int semitone, int length, int tempo,
+                                            int tempo_percentage, int articulation, int dots, int multiplier) {
   NoteTiming t;
   t.frequency = Frequency(octave, semitone);
   t.delay = std::max<std::uint32_t>(calibration / t.frequency, 1);

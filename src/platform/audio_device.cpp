@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,11 +55,16 @@ void ToneStream::push(const ToneChange& change) {
 
 void ToneStream::render(std::span<std::int16_t> out) {
   const int rate = wave_.sampleRate();
+  const PitClocks now = clock_.now();
   if (!started_.load()) {
-    start_time_ = clock_.now();
+    start_time_ = now;
     shift_.store(SquareWave::timeOfSample(latency_samples_, rate) - start_time_);
     started_.store(true);
   }
+  // Samples the clock has run beyond what the device has asked for.
+  const std::int64_t lag = SquareWave::sampleIndex(now - start_time_, rate) - wave_.position();
+  if (lag < min_lag_.load()) min_lag_.store(lag);
+  last_lag_.store(lag);
   {
     std::lock_guard<std::mutex> guard(mutex_);
     taken_.swap(queue_);
@@ -78,6 +85,17 @@ void ToneStream::render(std::span<std::int16_t> out) {
     wave_.change(std::max<PitClocks>(t, 0), c.divisor);
   }
   taken_.clear();
+  // Behind by more than callback jitter: the device lost time. Skipping the
+  // silence it owes brings the sound back to its place after the clock.
+  const auto frames = static_cast<std::int64_t>(out.size());
+  const std::int64_t behind = lag - min_lag_.load();
+  if (behind > 2 * frames + rate * kWakeSlackMs / 1000) {
+    const std::int64_t skip = std::min(behind - frames, wave_.silenceAhead());
+    if (skip > 0) {
+      wave_.skipSilence(skip);
+      skipped_.fetch_add(skip);
+    }
+  }
   wave_.render(out);
   rendered_.store(wave_.position());
 }
@@ -109,14 +127,34 @@ struct DeviceAudio::Shared {
   SDL_AudioDeviceID device = 0;
   std::string driver;
   int buffer_frames = 0;
+  bool priority_raised = false;  // the callback thread's own
 };
 
 namespace {
 
-void audioCallback(void* userdata, Uint8* bytes, int length) {
-  auto* stream = static_cast<ToneStream*>(userdata);
-  stream->render(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(bytes), static_cast<std::size_t>(length) / 2));
+// Real-time scheduling for the callback thread where the system allows it
+// (SDL's own request goes through a service that is often missing): buffers
+// of 10-20 ms leave no room for a busy machine's delays. Otherwise the
+// ordinary priority stays.
+void raiseCallbackPriority() {
+  sched_param param{};
+  param.sched_priority = std::min(10, sched_get_priority_max(SCHED_RR));
+  pthread_setschedparam(pthread_self(), SCHED_RR, &param);
 }
+
+}  // namespace
+
+void DeviceAudio::audioCallback(void* userdata, std::uint8_t* bytes, int length) {
+  auto* shared = static_cast<Shared*>(userdata);
+  if (!shared->priority_raised) {
+    raiseCallbackPriority();
+    shared->priority_raised = true;
+  }
+  shared->stream.render(
+      std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(bytes), static_cast<std::size_t>(length) / 2));
+}
+
+namespace {
 
 std::vector<std::string> driverOrder() {
   // A driver the user names for SDL comes first, as SDL programs do.
@@ -163,7 +201,7 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
     want.channels = 1;
     want.samples = static_cast<Uint16>(bufferFramesFor(driver));
     want.callback = audioCallback;
-    want.userdata = &shared->stream;
+    want.userdata = shared.get();
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
       failures += "\n  " + driver + ": " + SDL_GetError();
@@ -317,6 +355,15 @@ void DeviceAudio::finish(PitClocks when) {
     }
     SDL_CloseAudioDevice(device);
     SDL_Quit();
+    if (stream.skipped() > 0) {
+      std::fprintf(stderr, "tarvik: the device fell behind the clock; %.1f ms of silence skipped to catch up\n",
+                   1000.0 * static_cast<double>(stream.skipped()) / kSampleRate);
+    }
+    const std::int64_t behind = stream.fallenBehind();
+    if (behind > 2 * frames) {
+      std::fprintf(stderr, "tarvik: the device ended %.1f ms behind the clock\n",
+                   1000.0 * static_cast<double>(behind) / kSampleRate);
+    }
     if (stream.lateChanges() > 0) {
       std::fprintf(stderr, "tarvik: %d changes came late, the latest by %.1f ms\n", stream.lateChanges(),
                    1000.0 * static_cast<double>(stream.latestLateness()) / kPitClocksPerSecond);

@@ -23,7 +23,9 @@ namespace tarvik {
 // change stamped at t is heard exactly `latency` after t and lengths come
 // out sample-exact however long the program plays. A change that arrives
 // after its sample was rendered is played at once, and the latency grows by
-// that much so the next ones are on time again.
+// that much so the next ones are on time again. A device that falls behind
+// the clock (an underrun, a server slow to start) catches up by skipping
+// the silence it owes, at the next rest.
 class ToneStream {
  public:
   ToneStream(const Clock& clock, int sample_rate);
@@ -44,6 +46,11 @@ class ToneStream {
   std::int64_t sampleFor(PitClocks when) const;
   int lateChanges() const { return late_count_.load(); }
   PitClocks latestLateness() const { return late_max_.load(); }
+  // How much further the device has fallen behind the clock than it ever was
+  // (underruns add up here), in samples. Callback jitter makes up to a buffer.
+  std::int64_t fallenBehind() const { return last_lag_.load() - min_lag_.load(); }
+  // Silence skipped to catch up, in samples.
+  std::int64_t skipped() const { return skipped_.load(); }
 
  private:
   const Clock& clock_;
@@ -61,6 +68,9 @@ class ToneStream {
   std::atomic<std::int64_t> rendered_{0};
   std::atomic<int> late_count_{0};
   std::atomic<PitClocks> late_max_{0};
+  std::atomic<std::int64_t> min_lag_{0};
+  std::atomic<std::int64_t> last_lag_{0};
+  std::atomic<std::int64_t> skipped_{0};
 };
 
 // The sound device through SDL2's audio subsystem.
@@ -112,6 +122,7 @@ class DeviceAudio final : public AudioOutput {
  private:
   struct Shared;
   static void runOpener(const std::shared_ptr<Shared>& shared);
+  static void audioCallback(void* userdata, std::uint8_t* bytes, int length);
   void redirectStderr(const std::string& path);
   void restoreStderr();
   bool timedOut();

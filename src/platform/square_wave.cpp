@@ -106,6 +106,27 @@ std::int64_t SquareWave::renderableEnd(PitClocks known) const {
   return std::max(position_, sampleIndex(known, rate_) - kLookahead);
 }
 
+std::int64_t SquareWave::silenceAhead() const {
+  if (divisor_ != 0) return 0;
+  if (changes_.empty()) return INT64_MAX / 4;
+  // Room for the look-ahead of the block that renders up to the change.
+  const std::int64_t next = sampleIndex(changes_.front().when, rate_);
+  return std::max<std::int64_t>(0, next - position_ - 2 * kLookahead - kBlock);
+}
+
+void SquareWave::skipSilence(std::int64_t count) {
+  count = std::min(count, silenceAhead());
+  // The last edge's ringing may still be in the rings: play it out first.
+  std::int16_t scratch[kBlock];
+  for (int flushed = 0; count > 0 && flushed < 2 * kLookahead; flushed += kBlock) {
+    const int n = static_cast<int>(std::min<std::int64_t>(count, kBlock));
+    renderBlock(scratch, n);
+    count -= n;
+  }
+  position_ += count;
+  horizon_ = std::max(horizon_, timeOfSample(position_ + kLookahead, rate_));
+}
+
 void SquareWave::change(PitClocks when, std::uint16_t divisor) {
   when = std::max(when, openFrom());
   last_change_ = when;

@@ -58,6 +58,13 @@ class SquareWave {
   // has been given (exclusive end).
   std::int64_t renderableEnd(PitClocks known) const;
 
+  // How many samples from position() on are silence for sure: nothing
+  // sounds and no change given so far falls among them.
+  std::int64_t silenceAhead() const;
+  // Moves position() on over `count` samples of silence (at most
+  // silenceAhead()) without writing them.
+  void skipSilence(std::int64_t count);
+
  private:
   struct Change {
     PitClocks when;

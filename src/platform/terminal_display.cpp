@@ -33,11 +33,10 @@ bool codesetIsUtf8() {
 
 // The user's locale for characters, falling back to C.UTF-8 when it is not a
 // UTF-8 one; numbers keep the C format whatever the locale says.
-bool chooseUtf8Locale() {
+void chooseUtf8Locale() {
   std::setlocale(LC_ALL, "");
   if (!codesetIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
   std::setlocale(LC_NUMERIC, "C");
-  return codesetIsUtf8();
 }
 
 void writeAll(int fd, const std::string& bytes) {
@@ -100,7 +99,6 @@ bool TerminalDisplay::Impl::start() {
   if (phase != Phase::Idle) return true;
   start_failed = true;
   if (!isatty(options.input_fd) || !isatty(options.output_fd) || !info.known) return false;
-  const bool utf8 = chooseUtf8Locale();
 
   // The window size comes from the terminal, not from LINES and COLUMNS
   // a shell may have exported long ago.
@@ -111,8 +109,16 @@ bool TerminalDisplay::Impl::start() {
   out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
   in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
   if (out == nullptr || in == nullptr) {
-    if (out != nullptr) std::fclose(out); else if (out_fd >= 0) ::close(out_fd);
-    if (in != nullptr) std::fclose(in); else if (in_fd >= 0) ::close(in_fd);
+    if (out != nullptr) {
+      std::fclose(out);
+    } else if (out_fd >= 0) {
+      ::close(out_fd);
+    }
+    if (in != nullptr) {
+      std::fclose(in);
+    } else if (in_fd >= 0) {
+      ::close(in_fd);
+    }
     out = in = nullptr;
     return false;
   }
@@ -137,7 +143,7 @@ bool TerminalDisplay::Impl::start() {
   typeahead(-1);
 
   setUpColours();
-  buildGlyphs(utf8);
+  buildGlyphs(codesetIsUtf8());
   const cchar_t blank = cellOf(' ', 0x07);
   wbkgrndset(stdscr, &blank);
   curs_set(0);
@@ -149,6 +155,12 @@ bool TerminalDisplay::Impl::start() {
 
 void TerminalDisplay::Impl::setUpColours() {
   if (depth != ColourDepth::Monochrome && (start_color() != OK || !has_colors())) depth = ColourDepth::Monochrome;
+  // 16 foregrounds on 8 backgrounds need 128 pairs, the eight-colour form 64;
+  // with only 64, pair 0 (the terminal's own colours) is declared grey on
+  // black and serves attribute 07h.
+  const int pairs = depth == ColourDepth::Monochrome ? 0 : COLOR_PAIRS - 1;
+  if (depth > ColourDepth::Basic8 && pairs < 128) depth = ColourDepth::Basic8;
+  if (depth == ColourDepth::Basic8 && pairs < 63) depth = ColourDepth::Monochrome;
   if (depth == ColourDepth::Monochrome) {
     for (int a = 0; a < 256; ++a) {
       const CellStyle style = styleForAttribute(static_cast<std::uint8_t>(a), depth);
@@ -159,11 +171,6 @@ void TerminalDisplay::Impl::setUpColours() {
     }
     return;
   }
-  // 16 foregrounds on 8 backgrounds need 128 pairs, the eight-colour form 64.
-  const int pairs = COLOR_PAIRS - 1;
-  if (depth > ColourDepth::Basic8 && pairs < 128) depth = ColourDepth::Basic8;
-  // With only 64 pairs, pair 0 (the terminal's own colours) is declared grey
-  // on black and serves attribute 07h.
   const bool share_pair_zero = depth == ColourDepth::Basic8 && pairs < 64;
   if (share_pair_zero) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
 
@@ -292,6 +299,8 @@ TerminalDisplay::TerminalDisplay(TerminalDisplayOptions options) : impl_(std::ma
   impl_->options = std::move(options);
   impl_->info = probeTerminal(impl_->options.term, impl_->options.output_fd);
   impl_->depth = colourDepthFor(impl_->info.colours, impl_->options.colour_allowed);
+  // Early, while the program has a single thread: the locale is process-wide.
+  if (isTerminal()) chooseUtf8Locale();
 }
 
 TerminalDisplay::~TerminalDisplay() { close(); }

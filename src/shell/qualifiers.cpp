@@ -7,6 +7,7 @@
 #include "music/music_state.h"
 #include "music/tone_generator.h"
 #include "platform/dos_services.h"
+#include "tui/screen_driver.h"
 #include "tui/text_output.h"
 
 namespace tarvik {
@@ -16,6 +17,7 @@ namespace {
 // more after one that was not understood.
 constexpr int kPause = 4;
 constexpr int kLongPause = 1;
+constexpr std::uint8_t kColourMode = 3;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -88,11 +90,11 @@ void Qualifiers::ParseQualifiers(std::string_view text) {
       case 'm':
         if (lower(at(i)) == 'c') {
           ++i;
-          options_.monitorKind = 3;
+          options_.monitorKind = kColourMode;
           confirm("Assuming color monitor ");
         } else {
           if (lower(at(i)) == 'm') ++i;
-          options_.monitorKind = 7;
+          options_.monitorKind = kMonochromeMode;
           confirm("Assuming monocrome ");
         }
         break;
@@ -109,8 +111,9 @@ void Qualifiers::ParseQualifiers(std::string_view text) {
         }
         for (; at(i) == '+' || at(i) == '-'; ++i) {
           const int step = at(i) == '+' ? 1 : -1;
-          conductor_.pitchVoice = static_cast<std::int16_t>(std::clamp(
-              conductor_.pitchVoice + step, int{ConductorSettings::kMinPitchVoice}, int{ConductorSettings::kMaxPitchVoice}));
+          conductor_.pitchVoice =
+              static_cast<std::int16_t>(std::clamp(conductor_.pitchVoice + step, int{ConductorSettings::kMinPitchVoice},
+                                                   int{ConductorSettings::kMaxPitchVoice}));
           confirm(step > 0 ? "raised " : "lowered ");
         }
         break;

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "shell/batch_modes.h"
 #include "shell/program_exit.h"
 
 namespace tarvik {
@@ -27,9 +28,15 @@ Tarvik::Tarvik(Host& host)
       plain_dialogs_(video_, keyboard_),
       dialogs_(plain_dialogs_),
       library_(dialogs_, allocation_),
-      song_files_(library_, dialogs_, dos_, files_) {
+      song_files_(library_, dialogs_, dos_, files_),
+      tone_(speaker_, music_, conductor_),
+      background_(tick_, vectors_, speaker_, host.clock),
+      note_display_(screen_),
+      interpreter_(music_, conductor_, tone_, background_, input_, note_display_),
+      song_player_(library_, interpreter_, tone_, background_, music_, conductor_, screen_, text_, portals_, input_,
+                   colors_),
+      qualifiers_(text_, tone_, conductor_, dos_) {
   host.clock.setWaitObserver(&video_);
-  tick_.setSpeaker(&speaker_);
   installHooks();
 }
 
@@ -39,6 +46,7 @@ Tarvik::~Tarvik() {
 }
 
 void Tarvik::installHooks() {
+  tone_.installHooks(hooks_);
   hooks_.breakHandler = [this] { BreakHandler(); };
 }
 
@@ -67,15 +75,22 @@ void Tarvik::startUp(const CommandLine& command_line) {
   screen_.saveStartupCursorShape();
   vectors_.set(Vector::CtrlBreak, [this] { BreakHandler(); });
   tick_.start();
+  tone_.MusicStartup();
   memory_mapped_try_ = true;
-  if (!host_.interactive && !play_only_ && !export_mode_) {
+  qualifiers_.ReadConfiguration(command_line.tail);
+  applyStartupOptions();
+  const StartupOptions& options = qualifiers_.options();
+  if (!host_.interactive && !options.playOnly && !options.exportSongs) {
     farewell_text_ = "Tarvik needs a terminal; without one only /P and /X work.\n";
     throw ProgramExit{1};
   }
   colors_.SetupColors(kColorFileName, screen_.monitorKind());
   input_.setClockBase(0);
   memory_mapped_try_ = screen_.testMemoryMapped(memory_mapped_try_);
-  if (!direct_update_) portals_.createOffscreenImage();
+  if (!options.directUpdate) portals_.createOffscreenImage();
+  const std::uint8_t mark = static_cast<std::uint8_t>((tone_.soundFlag() ? 1 : 0) + 4 * conductor_.pitchVoice);
+  input_.setConductorMark(mark);
+  input_.setDrawnConductorMark(mark);
   input_.setLastShiftFlags(input_.shiftFlags());
   main_screen_.SetMainScreenGeometry();
   main_screen_.DrawMainBackground();
@@ -85,6 +100,14 @@ void Tarvik::startUp(const CommandLine& command_line) {
   if (library_.currentFileName().empty()) askSongFileName();
   openSongFile();
   library_.currentSongNumber() = 0;
+}
+
+void Tarvik::applyStartupOptions() {
+  const StartupOptions& options = qualifiers_.options();
+  screen_.setFillCharacter(options.fillCharacter);
+  if (options.monitorKind) screen_.setMonitorKind(*options.monitorKind);
+  memory_mapped_try_ = options.memoryMappedTry;
+  portals_.setPortalExplode(options.portalExplode);
 }
 
 void Tarvik::askSongFileName() {
@@ -107,8 +130,11 @@ bool Tarvik::PickFileName(std::string& name, std::string_view) {
 
 void Tarvik::openSongFile() {
   if (song_files_.OpenSongFile(library_.currentFileName()) != 1) return;
-  song_files_.LoadSongFile(true, nullptr);
-  if (play_only_ || export_mode_) FinishProgram();
+  const StartupOptions& options = qualifiers_.options();
+  PlayOnlyMode play_only(song_player_);
+  SongLoadMode* mode = options.playOnly ? &play_only : nullptr;
+  song_files_.LoadSongFile(true, mode);
+  if (options.playOnly || options.exportSongs) FinishProgram();
 }
 
 void Tarvik::chooseSongFileName(const CommandLine& command_line) {
@@ -156,6 +182,7 @@ void Tarvik::FinishProgram() {
 
 void Tarvik::ByeScreen() {
   screen_.restoreStartupCursorShape();
+  background_.StopBackgroundMusic();
   text_.showStatusText(" Bye ");
   screen_.gotoCell(0, 0);
   screen_.putRun(' ', kByeAttribute, ScreenDriver::kCells);
@@ -166,11 +193,12 @@ void Tarvik::ByeScreen() {
 
 void Tarvik::BreakHandler() {
   BreakScreen();
-  speaker_.writePort61(speaker_.readPort61() & ~0x02);
+  tone_.SpeakerOff();
   throw ProgramExit{1};
 }
 
 void Tarvik::BreakScreen() {
+  background_.StopBackgroundMusic();
   screen_.gotoCell(0, 0);
   struct Step {
     std::uint8_t fill;
@@ -183,9 +211,12 @@ void Tarvik::BreakScreen() {
       {29, colors_.attribute(ColorArea::StatusLine)},
   };
   for (const Step& step : steps) {
+    tone_.PlayNote(5, 3, 32);
+    tone_.PlayNote(5, 0, 32);
     screen_.gotoCell(0, 0);
     screen_.putRun(step.fill, step.attribute, ScreenDriver::kCells);
   }
+  tone_.PlayNote(3, 0, 8);
   screen_.clearScreen();
   screen_.restoreStartupCursorShape();
   screen_.gotoCell(0, 0);

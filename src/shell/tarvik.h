@@ -14,7 +14,14 @@
 #include "platform/speaker.h"
 #include "platform/timer_tick.h"
 #include "platform/video_bios.h"
+#include "music/background_player.h"
+#include "music/music_state.h"
+#include "music/note_display.h"
+#include "music/play_interpreter.h"
+#include "music/song_player.h"
+#include "music/tone_generator.h"
 #include "shell/host.h"
+#include "shell/qualifiers.h"
 #include "shell/main_screen.h"
 #include "shell/plain_dialogs.h"
 #include "tui/keyboard_input.h"
@@ -56,6 +63,8 @@ class Tarvik {
   KeyboardInput& keyboardInput() { return input_; }
   ColorScheme& colors() { return colors_; }
   SongLibrary& library() { return library_; }
+  ConductorSettings& conductor() { return conductor_; }
+  SongPlayer& songPlayer() { return song_player_; }
   AllocationHook& allocation() { return allocation_; }
   const std::string& startupDirectory() const { return startup_directory_; }
 
@@ -68,6 +77,7 @@ class Tarvik {
   bool PickFileName(std::string& name, std::string_view default_extension);
   void openSongFile();
   void cancelExit();
+  void applyStartupOptions();
   void mainLoop();
   void installHooks();
 
@@ -94,14 +104,20 @@ class Tarvik {
   PosixFileSystem files_;
   SongLibrary library_;
   SongFiles song_files_;
+  // The music.
+  MusicState music_;
+  ConductorSettings conductor_;
+  ToneGenerator tone_;
+  BackgroundPlayer background_;
+  NoteDisplay note_display_;
+  PlayInterpreter interpreter_;
+  SongPlayer song_player_;
+  Qualifiers qualifiers_;
 
   // Start-up state.
   std::string footer_;
   std::string startup_directory_;
   bool memory_mapped_try_ = true;
-  bool direct_update_ = false;
-  bool play_only_ = false;
-  bool export_mode_ = false;
   bool conductor_text_on_ = false;
   std::string farewell_text_;
 };

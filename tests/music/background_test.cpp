@@ -19,15 +19,15 @@ TEST(BackgroundTicksTest, FromLengthDotsTempoAndFactor) {
     std::uint64_t ticks;
   };
   const Case cases[] = {
-      {4, 0, 120, 0, 10},    // a quarter note: about half a second
-      {1, 0, 120, 0, 38},    // a whole note
-      {0, 0, 120, 0, 38},    // length 0 is a whole note
-      {4, 1, 120, 0, 14},    // dotted quarter: 32 + 16 of 128
-      {4, 2, 120, 0, 17},    // 32 + 16 + 8
-      {4, 0, 120, 3, 30},    // times three
-      {64, 0, 255, 0, 1},    // at least one tick
-      {4, 0, 1, 0, 1152},    // far beyond a byte
-      {4, 40, 120, 0, 19},   // dots beyond the resolution add nothing
+      {4, 0, 120, 0, 10},   // a quarter note: about half a second
+      {1, 0, 120, 0, 38},   // a whole note
+      {0, 0, 120, 0, 38},   // length 0 is a whole note
+      {4, 1, 120, 0, 14},   // dotted quarter: 32 + 16 of 128
+      {4, 2, 120, 0, 17},   // 32 + 16 + 8
+      {4, 0, 120, 3, 30},   // times three
+      {64, 0, 255, 0, 1},   // at least one tick
+      {4, 0, 1, 0, 1152},   // far beyond a byte
+      {4, 40, 120, 0, 19},  // dots beyond the resolution add nothing
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BackgroundTicks(c.length, c.dots, c.tempo, c.multiplier), c.ticks)
@@ -43,7 +43,8 @@ struct WriterCase {
 
 TEST(BackgroundWriterTest, EntriesAsTheBufferHoldsThem) {
   const WriterCase cases[] = {
-      {"quarter C: off 1, on 9, divisor 1137", [](BackgroundWriter& w) { w.addNote(10, 7, 1137); },
+      {"quarter C: off 1, on 9, divisor 1137",
+       [](BackgroundWriter& w) { w.addNote(10, 7, 1137); },
        {0x01, 0x09, 0x71, 0x04, 0xFF, 0xFF}},
       {"a rest lengthens the last entry's silence",
        [](BackgroundWriter& w) {
@@ -51,9 +52,11 @@ TEST(BackgroundWriterTest, EntriesAsTheBufferHoldsThem) {
          w.addRest(10);
        },
        {0x0B, 0x09, 0x71, 0x04, 0xFF, 0xFF}},
-      {"a rest first is an entry of its own, its divisor unused", [](BackgroundWriter& w) { w.addRest(10); },
+      {"a rest first is an entry of its own, its divisor unused",
+       [](BackgroundWriter& w) { w.addRest(10); },
        {0x0A, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
-      {"a pure rest of 255 ticks is not taken for a marker", [](BackgroundWriter& w) { w.addRest(255); },
+      {"a pure rest of 255 ticks is not taken for a marker",
+       [](BackgroundWriter& w) { w.addRest(255); },
        {0xFE, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
       {"a rest never carries into the on ticks",
        [](BackgroundWriter& w) {
@@ -61,13 +64,15 @@ TEST(BackgroundWriterTest, EntriesAsTheBufferHoldsThem) {
          w.addRest(300);
        },
        {0xFE, 0x09, 0x71, 0x04, 0x2F, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
-      {"a long tone goes on through continuation entries", [](BackgroundWriter& w) { w.addNote(1152, 7, 1137); },
-       {0x00, 0xFF, 0x71, 0x04, 0x00, 0xFF, 0x71, 0x04, 0x00, 0xFF, 0x71, 0x04, 0x90, 0xF3, 0x71, 0x04, 0xFF,
-        0xFF}},
-      {"a long silence after a tone becomes pure rests", [](BackgroundWriter& w) { w.addNote(1200, 6, 100); },
-       {0x00, 0xFF, 0x64, 0x00, 0x00, 0xFF, 0x64, 0x00, 0x00, 0xFF, 0x64, 0x00, 0xFE, 0x87, 0x64, 0x00, 0x2E,
-        0x00, 0x00, 0x00, 0xFF, 0xFF}},
-      {"divisors are held within 16 bits", [](BackgroundWriter& w) { w.addNote(8, 8, 743750); },
+      {"a long tone goes on through continuation entries",
+       [](BackgroundWriter& w) { w.addNote(1152, 7, 1137); },
+       {0x00, 0xFF, 0x71, 0x04, 0x00, 0xFF, 0x71, 0x04, 0x00, 0xFF, 0x71, 0x04, 0x90, 0xF3, 0x71, 0x04, 0xFF, 0xFF}},
+      {"a long silence after a tone becomes pure rests",
+       [](BackgroundWriter& w) { w.addNote(1200, 6, 100); },
+       {0x00, 0xFF, 0x64, 0x00, 0x00, 0xFF, 0x64, 0x00, 0x00, 0xFF, 0x64,
+        0x00, 0xFE, 0x87, 0x64, 0x00, 0x2E, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
+      {"divisors are held within 16 bits",
+       [](BackgroundWriter& w) { w.addNote(8, 8, 743750); },
        {0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF}},
       {"the go-back marker, then the end marker",
        [](BackgroundWriter& w) {
@@ -112,9 +117,7 @@ TEST(BackgroundWriterTest, ANoteThatDoesNotFitWholeIsDropped) {
 // music falls at tickStart(n).
 class BackgroundPlayerTest : public ::testing::Test {
  protected:
-  void load(const std::vector<std::uint8_t>& bytes) {
-    std::copy(bytes.begin(), bytes.end(), buffer.bytes.begin());
-  }
+  void load(const std::vector<std::uint8_t>& bytes) { std::copy(bytes.begin(), bytes.end(), buffer.bytes.begin()); }
   void runTicks(int n) { rig.clock.waitUntil(tickStart(n)); }
 
   MusicRig rig;
@@ -159,7 +162,7 @@ TEST_F(BackgroundPlayerTest, GoBackRepeatsUntilStopped) {
   load({0x01, 0x02, 0x71, 0x04, 0xFF, 0x00});
   rig.background.StartBackgroundMusic(buffer);
   runTicks(9);
-  const std::vector<ToneChange> expected = {{tickStart(1), 1137}, {tickStart(3), 0}, {tickStart(4), 1137},
+  const std::vector<ToneChange> expected = {{tickStart(1), 1137}, {tickStart(3), 0},    {tickStart(4), 1137},
                                             {tickStart(6), 0},    {tickStart(7), 1137}, {tickStart(9), 0}};
   EXPECT_EQ(rig.audio.changes(), expected);
   EXPECT_TRUE(rig.background.playing());

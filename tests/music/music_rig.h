@@ -86,10 +86,10 @@ struct MusicRig {
   }
 
   // Plays one string from a quiet start and returns the sound it made.
-  std::vector<Segment> play(std::string_view text, int* result = nullptr) {
+  std::vector<Segment> play(std::string_view play_text, int* result = nullptr) {
     audio.clear();
     start_ = clock.now();
-    const int r = interpreter.PlayString(text);
+    const int r = interpreter.PlayString(play_text);
     if (result != nullptr) *result = r;
     return segments();
   }
@@ -184,10 +184,9 @@ inline std::vector<Segment> expectedSegments(const std::vector<Expected>& notes)
     }
   };
   for (const Expected& n : notes) {
-    const NoteTiming t = ToneGenerator::ComputeNoteTiming(ToneGenerator::kLoopPassesPerTick *
-                                                              ToneGenerator::kCalibrationFactor,
-                                                          n.octave, n.semitone, n.length, n.tempo, n.percentage,
-                                                          n.articulation, n.dots, n.multiplier);
+    const NoteTiming t = ToneGenerator::ComputeNoteTiming(
+        ToneGenerator::kLoopPassesPerTick * ToneGenerator::kCalibrationFactor, n.octave, n.semitone, n.length, n.tempo,
+        n.percentage, n.articulation, n.dots, n.multiplier);
     const auto period = static_cast<PitClocks>(t.divisor);
     const auto held = static_cast<std::uint16_t>(t.divisor > 65535 ? 65535 : t.divisor);
     add(n.rest ? 0 : held, static_cast<PitClocks>(t.on) * period);

@@ -16,13 +16,13 @@ TEST(FrequencyTest, OctavesShiftTheTableAndAreBounded) {
     std::uint32_t tenths_hz;
   };
   const Case cases[] = {
-      {5, 9, 35200},   // A of octave 5 is the table's own entry
-      {4, 0, 10465},   // C of octave 4: 1046.5 Hz
-      {0, 0, 654},     // 20930 halved five times
-      {6, 11, 79022},  // doubled once
-      {9, 0, 334880},  {10, 0, 334880}, {30000, 0, 334880},  // above 9 counts as 9
-      {-30, 0, 16},    {-32768, 5, 16},                       // bottoms out at 1.6 Hz
-      {5, -3, 20930},  {5, 40, 39511},                        // semitones held within 0..11
+      {5, 9, 35200},                                        // A of octave 5 is the table's own entry
+      {4, 0, 10465},                                        // C of octave 4: 1046.5 Hz
+      {0, 0, 654},                                          // 20930 halved five times
+      {6, 11, 79022},                                       // doubled once
+      {9, 0, 334880}, {10, 0, 334880}, {30000, 0, 334880},  // above 9 counts as 9
+      {-30, 0, 16},   {-32768, 5, 16},                      // bottoms out at 1.6 Hz
+      {5, -3, 20930}, {5, 40, 39511},                       // semitones held within 0..11
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToneGenerator::Frequency(c.octave, c.semitone), c.tenths_hz) << c.octave << " " << c.semitone;

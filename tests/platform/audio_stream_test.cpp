@@ -77,6 +77,29 @@ TEST(ToneStream, ALateChangePlaysAtOnceAndTheNextOnesAreOnTimeAgain) {
   EXPECT_GT(d.stream.sampleFor(off), SquareWave::sampleIndex(off, kRate) + kLatency);
 }
 
+TEST(ToneStream, ADeviceThatFellBehindCatchesUpInTheNextSilence) {
+  Device d;
+  d.callback();
+  d.clock.advance(kPitClocksPerSecond);  // the server stalled for a second
+  d.callback();
+  EXPECT_GT(d.stream.skipped(), kRate - 2 * 512);
+  // Sound sent now is heard the usual latency later, not a second more.
+  const std::int64_t sent_at = static_cast<std::int64_t>(d.played.size());
+  d.stream.push({d.clock.now(), 1137});
+  for (int i = 0; i < 20; ++i) {
+    d.clock.advance(SquareWave::timeOfSample(512, kRate));
+    d.callback();
+  }
+  const std::int64_t heard_after = d.firstLoud(0) - sent_at;
+  EXPECT_GE(heard_after, kLatency - 2 * 512);
+  EXPECT_LE(heard_after, kLatency + 512);
+  EXPECT_EQ(d.stream.lateChanges(), 0);
+  // Never in the middle of a tone.
+  const std::int64_t skipped = d.stream.skipped();
+  for (int i = 0; i < 10; ++i) d.callback();
+  EXPECT_EQ(d.stream.skipped(), skipped);
+}
+
 TEST(ToneStream, ChangesSentBeforeTheStartLeaveOnlyWhereTheyEnded) {
   Device d;
   d.stream.push({0, 1137});

@@ -121,23 +121,40 @@ void Listener::closeRun() {
   };
   std::vector<Segment> segments{{run_start_, 0, crossings_.empty() ? 0 : crossings_.size() - 1}};
   const std::size_t n = crossings_.size();
-  if (n >= 3) {
-    double ref = crossings_[1] - crossings_[0];
-    for (std::size_t k = 2; k < n; ++k) {
-      const double p = crossings_[k] - crossings_[k - 1];
-      if (std::fabs(p - ref) <= kPitchStep * ref) continue;
-      if (k + 1 >= n) break;
-      const double next = crossings_[k + 1] - crossings_[k];
-      if (std::fabs(next - ref) <= kPitchStep * ref) continue;  // a single odd period
-      Segment& cur = segments.back();
-      if (std::fabs(next - p) <= kPitchStep * next) {
-        cur.last = k - 1;
-        segments.push_back({crossings_[k - 1], k - 1, n - 1});
-      } else {
-        cur.last = k - 1;
-        segments.push_back({crossings_[k - 1] + ref / 2, k, n - 1});
-      }
-      ref = next;
+  auto period = [&](std::size_t k) { return crossings_[k] - crossings_[k - 1]; };
+  // Crossings between samples are only so exact: at high pitches a period
+  // may be off by a few tenths of a sample.
+  auto differ = [](double a, double b) { return std::fabs(a - b) > std::max(kPitchStep * b, 0.3); };
+  constexpr std::size_t kConfirm = 3;  // periods that must agree on a new pitch
+  double sum = n >= 2 ? period(1) : 0;
+  std::size_t count = 1;
+  for (std::size_t k = 2; k < n; ++k) {
+    const double ref = sum / static_cast<double>(count);
+    const double p = period(k);
+    if (!differ(p, ref)) {
+      sum += p;
+      ++count;
+      continue;
+    }
+    if (k + kConfirm >= n) break;
+    double ahead = 0;
+    for (std::size_t j = k + 1; j <= k + kConfirm; ++j) ahead += period(j);
+    ahead /= kConfirm;
+    if (!differ(ahead, ref)) continue;  // one odd period
+    Segment& cur = segments.back();
+    cur.last = k - 1;
+    if (!differ(p, ahead)) {
+      segments.push_back({crossings_[k - 1], k - 1, n - 1});
+      sum = p;
+    } else {
+      segments.push_back({crossings_[k - 1] + ref / 2, k, n - 1});
+      sum = 0;
+      count = 0;
+    }
+    count = sum > 0 ? 1 : 0;
+    if (count == 0) {
+      sum = period(k + 1);
+      count = 1;
       ++k;
     }
   }

@@ -1,0 +1,9 @@
+#include "shell/batch_modes.h"
+
+#include "music/song_player.h"
+
+namespace tarvik {
+
+bool PlayOnlyMode::TakeSong(SongRecord&) { return player_.PlayAllSongs(0) != 1; }
+
+}  // namespace tarvik

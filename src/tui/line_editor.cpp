@@ -1,0 +1,312 @@
+#include "tui/line_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "platform/key_input.h"
+#include "tui/keyboard_input.h"
+#include "tui/screen_driver.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kColumns = ScreenDriver::kColumns;
+
+enum class EditOp {
+  ToStart,
+  ToEnd,
+  Left,
+  Right,
+  RowUp,
+  RowDown,
+  ToFirstRow,
+  ToLastRow,
+  WordLeft,
+  WordRight,
+  DeleteWordRight,
+  DeleteWordLeft,
+  DeleteAtCursor,
+  Nothing,
+  DeleteBeforeCursor,
+  DeleteAll,
+  DeleteToStart,
+};
+
+struct EditKey {
+  int code;
+  EditOp op;
+};
+
+// Extended keys by scan code.
+constexpr std::array<EditKey, 14> kScanKeys = {{
+    {71, EditOp::ToStart},           // Home
+    {79, EditOp::ToEnd},             // End
+    {75, EditOp::Left},              // Left
+    {77, EditOp::Right},             // Right
+    {72, EditOp::RowUp},             // Up
+    {80, EditOp::RowDown},           // Down
+    {73, EditOp::ToFirstRow},        // PgUp
+    {81, EditOp::ToLastRow},         // PgDn
+    {115, EditOp::WordLeft},         // Ctrl-Left
+    {116, EditOp::WordRight},        // Ctrl-Right
+    {117, EditOp::DeleteWordRight},  // Ctrl-End
+    {119, EditOp::DeleteWordLeft},   // Ctrl-Home
+    {83, EditOp::DeleteAtCursor},    // Del
+    {82, EditOp::Nothing},           // Ins: the keyboard toggles the state
+}};
+
+// Control characters with a meaning; every other character is typed.
+constexpr std::array<EditKey, 3> kCharacterKeys = {{
+    {8, EditOp::DeleteBeforeCursor},  // Backspace
+    {21, EditOp::DeleteAll},          // Ctrl-U
+    {127, EditOp::DeleteToStart},     // Ctrl-Backspace
+}};
+
+template <std::size_t N>
+const EditKey* findKey(const std::array<EditKey, N>& table, int code) {
+  const auto it = std::find_if(table.begin(), table.end(), [code](const EditKey& k) { return k.code == code; });
+  return it == table.end() ? nullptr : &*it;
+}
+
+bool holds(std::string_view codes, int code) {
+  return code != 0 &&
+         std::any_of(codes.begin(), codes.end(), [code](char c) { return static_cast<std::uint8_t>(c) == code; });
+}
+
+// One call's editing: the text, where it stands and the cursor in it.
+class EditSession {
+ public:
+  EditSession(ScreenDriver& screen, std::string text, int size, std::uint8_t attribute, int row, int column)
+      : screen_(screen),
+        text_(std::move(text)),
+        size_(size),
+        limit_(size >= 0 ? size : std::numeric_limits<int>::max() / 2),
+        attribute_(attribute),
+        row_(row),
+        column_(column) {
+    if (length() > limit_) text_.resize(static_cast<std::size_t>(limit_));
+  }
+
+  // The field: blanks over its size, the text over them.
+  void drawField() { redraw(0, size_ >= 0 ? size_ : length()); }
+
+  void gotoPosition(int p) {
+    const long long cell = static_cast<long long>(column_) + p;
+    screen_.gotoCell(row_ + static_cast<int>(cell / kColumns), static_cast<int>(cell % kColumns));
+  }
+  void placeCursor() { gotoPosition(cursor_); }
+
+  void apply(EditOp op) {
+    const int len = length();
+    switch (op) {
+      case EditOp::ToStart:
+        cursor_ = 0;
+        break;
+      case EditOp::ToEnd:
+        cursor_ = len;
+        break;
+      case EditOp::Left:
+        cursor_ = std::max(cursor_ - 1, 0);
+        break;
+      case EditOp::Right:
+        cursor_ = std::min(cursor_ + 1, len);
+        break;
+      case EditOp::RowUp:
+        if (cursor_ >= kColumns) cursor_ -= kColumns;
+        break;
+      case EditOp::RowDown:
+        cursor_ = std::min(cursor_ + kColumns, len);
+        break;
+      case EditOp::ToFirstRow:
+        cursor_ %= kColumns;
+        break;
+      case EditOp::ToLastRow:
+        while (cursor_ < len - (kColumns - 1)) cursor_ += kColumns;
+        break;
+      case EditOp::WordLeft:
+        cursor_ = wordLeft();
+        break;
+      case EditOp::WordRight:
+        cursor_ = wordRight();
+        break;
+      case EditOp::DeleteWordRight:
+        erase(cursor_, wordRight());
+        break;
+      case EditOp::DeleteWordLeft: {
+        const int from = wordLeft();
+        erase(from, cursor_);
+        cursor_ = from;
+        break;
+      }
+      case EditOp::DeleteAtCursor:
+        if (cursor_ < len) erase(cursor_, cursor_ + 1);
+        break;
+      case EditOp::Nothing:
+        break;
+      case EditOp::DeleteBeforeCursor:
+        if (cursor_ > 0) {
+          --cursor_;
+          erase(cursor_, cursor_ + 1);
+        }
+        break;
+      case EditOp::DeleteAll:
+        erase(0, len);
+        cursor_ = 0;
+        break;
+      case EditOp::DeleteToStart:
+        erase(0, cursor_);
+        cursor_ = 0;
+        break;
+    }
+  }
+
+  void type(std::uint8_t ch, bool insert) {
+    const int len = length();
+    if ((len == 0 && ch == ' ') || cursor_ >= limit_) return;
+    const auto at = static_cast<std::size_t>(cursor_);
+    if (insert) {
+      text_.insert(at, 1, static_cast<char>(ch));
+      // A full text loses its last character.
+      if (len == limit_) text_.pop_back();
+      ++cursor_;
+      redraw(cursor_ - 1, len);
+      return;
+    }
+    // Overwriting costs one cell and no redraw.
+    if (cursor_ < len) {
+      text_[at] = static_cast<char>(ch);
+    } else {
+      text_.push_back(static_cast<char>(ch));
+    }
+    gotoPosition(cursor_);
+    screen_.putCell(ch, attribute_);
+    ++cursor_;
+  }
+
+  // The text as it is handed back: without trailing blanks.
+  std::string finish() {
+    const std::size_t last = text_.find_last_not_of(' ');
+    text_.resize(last == std::string::npos ? 0 : last + 1);
+    return std::move(text_);
+  }
+
+ private:
+  int length() const { return static_cast<int>(text_.size()); }
+
+  int wordLeft() const {
+    int p = cursor_;
+    while (p > 0 && text_[static_cast<std::size_t>(p - 1)] == ' ') --p;
+    while (p > 0 && text_[static_cast<std::size_t>(p - 1)] != ' ') --p;
+    return p;
+  }
+
+  int wordRight() const {
+    const int len = length();
+    int p = cursor_;
+    while (p < len && text_[static_cast<std::size_t>(p)] == ' ') ++p;
+    while (p < len && text_[static_cast<std::size_t>(p)] != ' ') ++p;
+    while (p < len && text_[static_cast<std::size_t>(p)] == ' ') ++p;
+    return p;
+  }
+
+  void erase(int from, int to) {
+    if (to <= from) return;
+    const int old_length = length();
+    text_.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    redraw(from, old_length);
+  }
+
+  // What a redraw of the whole field shows, written only from the first
+  // index that changed: the cells before it already show the same. Cells the
+  // text no longer reaches (up to `drawn_end`) become blanks.
+  void redraw(int from, int drawn_end) {
+    const int to = std::max(drawn_end, length());
+    if (to <= from) return;
+    cells_.clear();
+    for (int i = from; i < to; ++i) {
+      cells_.push_back(i < length() ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(i)]) : ' ');
+      cells_.push_back(attribute_);
+    }
+    screen_.hideCursor();
+    gotoPosition(from);
+    screen_.writeCells(cells_, to - from);
+    screen_.showCursor();
+  }
+
+  ScreenDriver& screen_;
+  std::string text_;
+  int size_;
+  int limit_;
+  std::uint8_t attribute_;
+  int row_;
+  int column_;
+  int cursor_ = 0;
+  std::vector<std::uint8_t> cells_;
+};
+
+}  // namespace
+
+LineEditor::LineEditor(ScreenDriver& screen, KeyboardInput& input) : screen_(screen), input_(input) {}
+
+int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, std::string_view end_keys,
+                         std::string_view end_scan_keys) {
+  if (size == 0) return 0;
+  const int row = screen_.cursorRow();
+  const int column = screen_.cursorColumn();
+  const bool was_suppressed = screen_.cursorSuppressed();
+  screen_.setCursorSuppressed(false);
+
+  // Brackets only where the field fits on its row with room for both.
+  const bool brackets = size > 0 && column > 0 && column + size < kColumns;
+  const auto putBrackets = [&](std::uint8_t open, std::uint8_t close) {
+    screen_.gotoCell(row, column - 1);
+    screen_.putChar(open);
+    screen_.gotoCell(row, column + size);
+    screen_.putChar(close);
+  };
+  if (brackets) putBrackets('[', ']');
+
+  EditSession session(screen_, text, size, attribute, row, column);
+  session.drawField();
+
+  int result = 0;
+  while (result == 0) {
+    session.placeCursor();
+    input_.waitKey();
+    const KeyRead pressed = input_.readKey();
+    const bool insert = (pressed.shiftFlags & kInsertBit) != 0;
+    if (pressed.character == 0) {
+      if (const EditKey* edit = findKey(kScanKeys, pressed.scan)) {
+        session.apply(edit->op);
+      } else if (holds(end_scan_keys, pressed.scan)) {
+        result = key::kExtended + pressed.scan;
+      }
+      continue;
+    }
+    const auto ch = static_cast<std::uint8_t>(pressed.character);
+    // A character typed with Alt on the numeric keypad has no scan code and
+    // is always text, even where its code would be a control key.
+    if (pressed.scan == 0) {
+      session.type(ch, insert);
+    } else if (const EditKey* edit = findKey(kCharacterKeys, ch)) {
+      session.apply(edit->op);
+    } else if (ch == key::kEnter || ch == key::kEsc || holds(end_keys, ch)) {
+      result = ch;
+    } else {
+      session.type(ch, insert);
+    }
+  }
+
+  text = session.finish();
+  if (brackets) putBrackets(' ', ' ');
+  screen_.gotoCell(row, column);
+  screen_.setCursorSuppressed(was_suppressed);
+  // Without this the editing cursor would stay on the screen until the
+  // next wait for a key.
+  screen_.applyCursorShape();
+  return result;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+class KeyboardInput;
+class ScreenDriver;
+
+// Edits one text in place on the screen, from the logical cursor on, until
+// an ending key. A field longer than the rest of its row goes on at column
+// 0 of the following rows. Insert or overwrite is the keyboard's Insert
+// state, read with every key; the cursor shape shows it.
+class LineEditor {
+ public:
+  LineEditor(ScreenDriver& screen, KeyboardInput& input);
+
+  // `size` is the most characters the text may hold (a longer text is cut
+  // to it); 0 returns 0 at once without drawing, a negative size means no
+  // limit and no drawn field. end_keys are characters that end editing
+  // besides Enter and Esc; end_scan_keys the scan codes of extended keys
+  // that end it (empty: none). Returns the ending key: its character, or 256
+  // + scan code. On return `text` holds the edited text without trailing
+  // blanks, after Esc too: a caller that must undo keeps its own copy.
+  int LineEdit(std::string& text, int size, std::uint8_t attribute, std::string_view end_keys,
+               std::string_view end_scan_keys = {});
+
+ private:
+  ScreenDriver& screen_;
+  KeyboardInput& input_;
+};
+
+}  // namespace tarvik

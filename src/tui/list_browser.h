@@ -1,0 +1,567 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "tui/list_entry.h"
+#include "tui/portal.h"
+
+namespace tarvik {
+
+class AllocationHook;
+class Dialogs;
+class KeyboardInput;
+class Portals;
+class ScreenDriver;
+struct KeyRead;
+struct TuiHooks;
+
+// Where BrowseList writes its "n of N" counter; both -1: no counter.
+struct ListCounterPosition {
+  int row = -1;
+  int column = -1;
+  bool shown() const { return row >= 0 && column >= 0; }
+};
+
+// Shared by the list browser, the pick lists and the Hot Keys dispatcher.
+// The program owns one and hands it to all three.
+struct ListState {
+  // Set by the caller before browsing (the main screen's song counter).
+  ListCounterPosition counterPosition;
+  // Set while a list browser or a pick list waits for keys. The Hot Keys
+  // dispatcher, which sees every waiting key first, then leaves F1 and
+  // Alt-H alone: the list hands them over itself, with its state saved.
+  bool listActive = false;
+};
+
+// How BrowseList shows a list and which keys end browsing.
+struct ListLayout {
+  // Top left corner of the window, or its centre when `centred` (a centred
+  // window also comes up with the explode effect).
+  int row = 0;
+  int column = 0;
+  bool centred = false;
+  // List rows: entries visible at once.
+  int rows = 1;
+  // Each entry's colour modifier is its whole attribute; the cursor is then
+  // shown by marks beside the entry instead of a bar.
+  bool ownColours = false;
+  // Empty: none.
+  std::string_view title;
+  std::uint8_t titleAttribute = 0x07;
+  // The window's and the entries' attribute.
+  std::uint8_t attribute = 0x07;
+  // Frame style of drawFrame: 0 none, 1 single, 2 double.
+  int frame = 0;
+  // Ordinary characters that end browsing.
+  std::string_view endKeys;
+  // Scan codes of extended keys that end browsing.
+  std::span<const std::uint8_t> endScanKeys;
+  // Shown under a separator at the bottom of a framed window; its length is
+  // also the least text width, framed or not. Empty: none.
+  std::string_view footer;
+  // A second footer line; it counts only when endScanKeys are given.
+  std::string_view footer2;
+};
+
+namespace list_detail {
+
+// The browser's hold on a list: the current entry, the entry on the first
+// list row (the top) and the cursor's row below it, so that current is
+// always `offset` entries after top. Moves and reorders touch only entries
+// near the cursor (a reorder renumbers just the entries that changed
+// place), so a key costs the same on ten thousand entries as on ten; only
+// the letter search and going to the far end walk the list.
+template <BrowsableEntry Entry>
+class ListWalk {
+ public:
+  ListWalk(Entry*& head, int rows) : head_(head), rows_(std::max(rows, 1)) {}
+
+  Entry* current() const { return current_; }
+  Entry* top() const { return top_; }
+  int offset() const { return offset_; }
+  int rows() const { return rows_; }
+  bool empty() const { return head_ == nullptr; }
+
+  // Entry number `wanted` becomes current (the last one when the list is
+  // shorter), `cursor_row` rows below the top when enough entries precede it.
+  void start(int wanted, int cursor_row) {
+    current_ = top_ = nullptr;
+    offset_ = 0;
+    if (head_ == nullptr) return;
+    Entry* entry = head_;
+    while (entry->number != wanted && entry->next != nullptr) entry = entry->next;
+    place(entry, cursor_row);
+  }
+
+  // Makes `entry` current with the window placed so that it is `cursor_row`
+  // rows down, or as far down as the entries above it allow.
+  void place(Entry* entry, int cursor_row) {
+    current_ = top_ = entry;
+    offset_ = 0;
+    const int wanted_offset = std::clamp(cursor_row, 0, rows_ - 1);
+    while (offset_ < wanted_offset && top_->prev != nullptr) {
+      top_ = top_->prev;
+      ++offset_;
+    }
+  }
+
+  void home() {
+    if (empty()) return;
+    current_ = top_ = head_;
+    offset_ = 0;
+  }
+
+  // The last entry on the last list row, or as low as a short list allows.
+  void end() {
+    if (empty()) return;
+    place(last(), rows_ - 1);
+  }
+
+  void up() {
+    if (empty()) return;
+    if (offset_ > 0) {
+      current_ = current_->prev;
+      --offset_;
+    } else if (current_->prev != nullptr) {
+      current_ = top_ = current_->prev;
+    }
+  }
+
+  void down() {
+    if (empty() || current_->next == nullptr) return;
+    if (offset_ < rows_ - 1) {
+      ++offset_;
+    } else {
+      top_ = top_->next;
+    }
+    current_ = current_->next;
+  }
+
+  // With Scroll Lock the window scrolls by one under a cursor that keeps
+  // its screen row.
+  void pageUp(bool scroll_lock) {
+    if (empty()) return;
+    if (scroll_lock) {
+      if (top_->prev != nullptr) {
+        top_ = top_->prev;
+        current_ = current_->prev;
+      }
+    } else if (offset_ == 0) {
+      for (int i = 0; i < rows_ && current_->prev != nullptr; ++i) current_ = current_->prev;
+      top_ = current_;
+    } else {
+      current_ = top_;
+      offset_ = 0;
+    }
+  }
+
+  void pageDown(bool scroll_lock) {
+    if (empty()) return;
+    if (scroll_lock) {
+      if (current_->next != nullptr) {
+        current_ = current_->next;
+        top_ = top_->next;
+      }
+    } else if (offset_ < rows_ - 1) {
+      while (offset_ < rows_ - 1 && current_->next != nullptr) {
+        current_ = current_->next;
+        ++offset_;
+      }
+    } else {
+      for (int i = 0; i < rows_ && current_->next != nullptr; ++i) {
+        current_ = current_->next;
+        top_ = top_->next;
+      }
+    }
+  }
+
+  // The next entry whose text starts with `ch` (letters of either case),
+  // searching on from the entry after the current one and round to the
+  // current one itself. An entry on the first page shows at its own row,
+  // any later one on the last list row. False when none matches.
+  bool jump(int ch) {
+    if (empty()) return false;
+    const int wanted = foldCase(ch);
+    Entry* found = nullptr;
+    for (Entry* entry = current_->next; entry != nullptr && found == nullptr; entry = entry->next) {
+      if (startsWith(*entry, wanted)) found = entry;
+    }
+    for (Entry* entry = head_; found == nullptr; entry = entry->next) {
+      if (startsWith(*entry, wanted)) found = entry;
+      if (entry == current_) break;
+    }
+    if (found == nullptr) return false;
+    place(found, std::min(found->number, rows_ - 1));
+    return true;
+  }
+
+  // Move mode: takes `carried` (the entry that was current before the last
+  // key) to where the cursor is now, just before or after the entry there,
+  // and makes it current on the cursor row.
+  void carry(Entry* carried) {
+    Entry* const target = current_;
+    if (carried == nullptr || target == nullptr || carried == target) return;
+    const int from = carried->number;
+    const int to = target->number;
+    Entry* const old_next = carried->next;
+    unlink(carried);
+    if (from < to) {
+      insertAfter(carried, target);
+    } else {
+      insertBefore(carried, target);
+    }
+    // Only the entries from the old place to the new one have moved.
+    Entry* entry = from < to ? old_next : carried;
+    for (int number = std::min(from, to); number <= std::max(from, to); ++number, entry = entry->next) {
+      entry->number = number;
+    }
+    // The window follows the carried entry, which stays on the cursor row.
+    place(carried, offset_);
+  }
+
+  // Esc in move mode: the carried (current) entry goes back to number
+  // `home`, the place it had when moving began. The window stays where it
+  // is when that place is on it, otherwise it follows the entry.
+  void restore(int home) {
+    Entry* const carried = current_;
+    if (carried == nullptr) return;
+    Entry* target = carried;
+    while (target->number > home && target->prev != nullptr) target = target->prev;
+    while (target->number < home && target->next != nullptr) target = target->next;
+    const int window_start = top_->number;
+    if (home >= window_start && home < window_start + rows_) {
+      offset_ = home - window_start;
+    } else {
+      offset_ = std::min(offset_, home);
+    }
+    current_ = target;
+    carry(carried);
+  }
+
+ private:
+  static int foldCase(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+  static bool startsWith(const Entry& entry, int folded) {
+    const std::string_view text = entry.listText();
+    return !text.empty() && foldCase(static_cast<unsigned char>(text.front())) == folded;
+  }
+
+  // Kept from one call to the next and mended by every relink, so End costs
+  // one walk per browse at most.
+  Entry* last() {
+    if (tail_ == nullptr) tail_ = current_ != nullptr ? current_ : head_;
+    while (tail_->next != nullptr) tail_ = tail_->next;
+    return tail_;
+  }
+
+  void unlink(Entry* entry) {
+    if (entry->prev != nullptr) {
+      entry->prev->next = entry->next;
+    } else {
+      head_ = entry->next;
+    }
+    if (entry->next != nullptr) {
+      entry->next->prev = entry->prev;
+    } else {
+      tail_ = entry->prev;
+    }
+    entry->next = entry->prev = nullptr;
+  }
+  void insertAfter(Entry* entry, Entry* after) {
+    entry->prev = after;
+    entry->next = after->next;
+    if (after->next != nullptr) {
+      after->next->prev = entry;
+    } else {
+      tail_ = entry;
+    }
+    after->next = entry;
+  }
+  void insertBefore(Entry* entry, Entry* before) {
+    entry->next = before;
+    entry->prev = before->prev;
+    if (before->prev != nullptr) {
+      before->prev->next = entry;
+    } else {
+      head_ = entry;
+    }
+    before->prev = entry;
+  }
+
+  Entry*& head_;
+  Entry* tail_ = nullptr;
+  Entry* current_ = nullptr;
+  Entry* top_ = nullptr;
+  int offset_ = 0;
+  int rows_;
+};
+
+}  // namespace list_detail
+
+// The list browser: shows a linked list of one-line texts in a window, moves
+// a cursor bar over it, jumps by first letter, lets the user carry an entry
+// to a new place (Space, then the cursor keys, then Enter; Esc puts it
+// back), hands F1 and Alt-H to the Hot Keys, and returns on one of the
+// caller's ending keys with the entry under the cursor.
+class ListBrowser {
+ public:
+  ListBrowser(ScreenDriver& screen, Portals& portals, KeyboardInput& input, Dialogs& dialogs, const TuiHooks& hooks,
+              ListState& state);
+  ListBrowser(const ListBrowser&) = delete;
+  ListBrowser& operator=(const ListBrowser&) = delete;
+
+  // Browses `list` (its head, rewritten when the user reorders entries).
+  //
+  // `current` is the number of the entry under the cursor, in and out; a
+  // negative value -1 - n asks for a redraw only, with entry n current: no
+  // key is read and `end_key` is left alone. `cursor_row` is the cursor's
+  // row below the first list row, in and out. `end_key` receives the key
+  // that ended browsing: the character, or 256 + scan code.
+  //
+  // With `kept_portal`, the window stays open afterwards, stored there, and
+  // a later call with that handle still open draws into it without a new
+  // frame, title or footer; its owner closes it when the list's layout may
+  // change.
+  //
+  // Returns the entry under the cursor; none for an empty list, after Esc,
+  // or when the window could not be opened (then nothing has changed).
+  template <BrowsableEntry Entry>
+  Entry* BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row, int& end_key,
+                    PortalHandle* kept_portal = nullptr);
+
+  ListState& state() { return state_; }
+
+ private:
+  // Where the window's parts are on the screen.
+  struct Window {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    // Columns of entry text.
+    int width = 0;
+    int firstRow = 0;
+    int lastRow = 0;
+    int textColumn = 0;
+    // The footer's separator row; -1 without one.
+    int separatorRow = -1;
+    int rows() const { return lastRow - firstRow + 1; }
+    int markColumn() const { return textColumn - 1; }
+  };
+
+  // The move message, open exactly while move mode lasts.
+  struct MoveMessage {
+    int handle = -1;
+    bool active = false;
+    // The message could not be placed beside the list and covers part of
+    // it, so it is taken down while the entries are drawn.
+    bool overList = false;
+    int row = 0;
+    int column = 0;
+    int home = 0;
+  };
+
+  enum class KeyOutcome { Continue, End };
+
+  template <BrowsableEntry Entry>
+  int browseKeys(list_detail::ListWalk<Entry>& walk, const Window& window, const ListLayout& layout, int total);
+  template <BrowsableEntry Entry>
+  void drawEntries(const list_detail::ListWalk<Entry>& walk, const Window& window, const ListLayout& layout);
+
+  // Opens and draws a new window for texts `text_width` wide, or takes the
+  // geometry of the kept one. False when no Portal could be had.
+  bool prepareWindow(const ListLayout& layout, int text_width, PortalHandle& portal, Window& window);
+  void drawEntry(const Window& window, const ListLayout& layout, int row, std::string_view text,
+                 std::uint8_t colour_modifier);
+  void drawEmptyRow(const Window& window, const ListLayout& layout, int row);
+  void beginDrawing();
+  void endDrawing();
+  // "  n of  N" at the counter position, when there is one.
+  void drawCounter(int number, int total);
+  void showCursorBar(const Window& window, const ListLayout& layout, int row);
+  void hideCursorBar(const Window& window, const ListLayout& layout, int row);
+  // The frame and separator of the window that has the keyboard are bright.
+  void showFocus(const Window& window, const ListLayout& layout, bool focused);
+  void putMark(const Window& window, const ListLayout& layout, int row, bool mark);
+  KeyRead nextKey();
+  // F1 and Alt-H: the Hot Keys, with this list's state put aside meanwhile.
+  void handOverHotKey(int scan, const Window& window, const ListLayout& layout, int row);
+  void openMoveMessage(MoveMessage& message, const Window& window, int home);
+  void closeMoveMessage(MoveMessage& message);
+  void hideMoveMessage(MoveMessage& message);
+  void reshowMoveMessage(MoveMessage& message);
+  void beep();
+  void leave(const Window& window, const ListLayout& layout, int row, PortalHandle& portal, bool kept);
+  static bool endsOn(const ListLayout& layout, int character);
+  static bool endsOnScan(const ListLayout& layout, int scan);
+
+  ScreenDriver& screen_;
+  Portals& portals_;
+  KeyboardInput& input_;
+  Dialogs& dialogs_;
+  const TuiHooks& hooks_;
+  ListState& state_;
+};
+
+// A new entry at the end of `list` with a copy of `text`, number the count
+// of entries before it, flag 0; none when memory is exhausted (the list is
+// then unchanged). Walks the list; EntryList::append does not.
+TextEntry* AppendListEntry(AllocationHook& allocation, TextEntry*& list, std::uint8_t colour_modifier,
+                           std::unique_ptr<ListEntryData> data, std::string_view text);
+// Frees `first` and every entry after it, with their data, and leaves
+// `first` null; an entry before `first` then ends the list.
+void FreeList(TextEntry*& first);
+
+// Owns a list of TextEntry records (a file list, a colour list) for as long
+// as it is browsed. Song lists are owned by the library's SongList instead;
+// the browser itself never allocates or frees entries.
+class EntryList {
+ public:
+  explicit EntryList(AllocationHook& allocation) : allocation_(allocation) {}
+  ~EntryList() { FreeList(head_); }
+  EntryList(const EntryList&) = delete;
+  EntryList& operator=(const EntryList&) = delete;
+
+  TextEntry* head() const { return head_; }
+  // The head as BrowseList takes it.
+  TextEntry*& headPointer() { return head_; }
+  bool empty() const { return head_ == nullptr; }
+  // AppendListEntry without walking the whole list each time.
+  TextEntry* append(std::string_view text, std::uint8_t colour_modifier = 0,
+                    std::unique_ptr<ListEntryData> data = nullptr);
+  void clear() {
+    FreeList(head_);
+    last_ = nullptr;
+  }
+
+ private:
+  AllocationHook& allocation_;
+  TextEntry* head_ = nullptr;
+  // A recent last entry; the browser may have moved it since, so append
+  // walks on from it to the real end.
+  TextEntry* last_ = nullptr;
+};
+
+template <BrowsableEntry Entry>
+Entry* ListBrowser::BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row, int& end_key,
+                               PortalHandle* kept_portal) {
+  const bool display_only = current < 0;
+  const int wanted = display_only ? -1 - current : current;
+  PortalHandle own_portal;
+  PortalHandle& portal = kept_portal != nullptr ? *kept_portal : own_portal;
+
+  // The whole list counts: the counter's total and the starting number must
+  // hold for lists of any length. Only a new window needs the widths.
+  int total = 0;
+  std::size_t widest = 0;
+  for (const Entry* entry = list; entry != nullptr; entry = entry->next) {
+    ++total;
+    if (portal == nullptr) widest = std::max(widest, std::string_view(entry->listText()).size());
+  }
+  Window window;
+  if (!prepareWindow(layout, static_cast<int>(std::min<std::size_t>(widest, 255)), portal, window)) return nullptr;
+
+  list_detail::ListWalk<Entry> walk(list, window.rows());
+  walk.start(std::clamp(wanted, 0, std::max(total - 1, 0)), std::clamp(cursor_row, 0, std::max(total - 1, 0)));
+  if (display_only) {
+    drawEntries(walk, window, layout);
+  } else {
+    end_key = browseKeys(walk, window, layout, total);
+  }
+  leave(window, layout, window.firstRow + walk.offset(), portal, kept_portal != nullptr);
+  cursor_row = walk.offset();
+  current = walk.current() != nullptr ? walk.current()->number : 0;
+  if (!display_only && end_key == 27) return nullptr;
+  return walk.current();
+}
+
+template <BrowsableEntry Entry>
+void ListBrowser::drawEntries(const list_detail::ListWalk<Entry>& walk, const Window& window,
+                              const ListLayout& layout) {
+  beginDrawing();
+  const Entry* entry = walk.top();
+  for (int row = window.firstRow; row <= window.lastRow; ++row) {
+    if (entry != nullptr) {
+      drawEntry(window, layout, row, entry->listText(), entry->colour_modifier);
+      entry = entry->next;
+    } else {
+      drawEmptyRow(window, layout, row);
+    }
+  }
+  endDrawing();
+}
+
+template <BrowsableEntry Entry>
+int ListBrowser::browseKeys(list_detail::ListWalk<Entry>& walk, const Window& window, const ListLayout& layout,
+                            int total) {
+  // Scan codes the browser acts on itself.
+  constexpr int kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81;
+  constexpr int kScanF1 = 59, kScanAltH = 35;
+  constexpr int kEnter = 13, kEsc = 27, kSpace = 32;
+
+  const bool was_active = state_.listActive;
+  showFocus(window, layout, true);
+  putMark(window, layout, window.firstRow + walk.offset(), false);
+  state_.listActive = true;
+  MoveMessage move;
+  Entry* pass_entry = nullptr;
+  int end_key = 0;
+  for (;;) {
+    if (move.active) walk.carry(pass_entry);
+    if (move.overList) hideMoveMessage(move);
+    drawEntries(walk, window, layout);
+    drawCounter(walk.current() != nullptr ? walk.current()->number + 1 : 0, total);
+    if (move.overList) reshowMoveMessage(move);
+    pass_entry = walk.current();
+    const int row = window.firstRow + walk.offset();
+    showCursorBar(window, layout, row);
+    const KeyRead key = nextKey();
+    hideCursorBar(window, layout, row);
+
+    KeyOutcome outcome = KeyOutcome::Continue;
+    if (key.character == 0) {
+      const bool scroll_lock = (key.shiftFlags & 0x10) != 0;
+      switch (key.scan) {
+        case kScanHome: walk.home(); break;
+        case kScanEnd: walk.end(); break;
+        case kScanUp: walk.up(); break;
+        case kScanDown: walk.down(); break;
+        case kScanPgUp: walk.pageUp(scroll_lock); break;
+        case kScanPgDn: walk.pageDown(scroll_lock); break;
+        case kScanF1:
+        case kScanAltH: handOverHotKey(key.scan, window, layout, row); break;
+        default:
+          if (endsOnScan(layout, key.scan)) {
+            end_key = 256 + key.scan;
+            outcome = KeyOutcome::End;
+          } else {
+            beep();
+          }
+      }
+    } else if (key.character == kEnter && move.active) {
+      closeMoveMessage(move);
+    } else if (key.character == kEsc && move.active) {
+      walk.restore(move.home);
+      closeMoveMessage(move);
+    } else if (key.character == kSpace) {
+      if (!move.active && !walk.empty()) openMoveMessage(move, window, walk.current()->number);
+    } else if (key.character == kEnter || key.character == kEsc || !walk.jump(key.character)) {
+      if (endsOn(layout, key.character)) {
+        end_key = key.character;
+        outcome = KeyOutcome::End;
+      } else {
+        beep();
+      }
+    }
+    if (outcome == KeyOutcome::End) break;
+  }
+  closeMoveMessage(move);
+  if (move.overList) drawEntries(walk, window, layout);
+  state_.listActive = was_active;
+  return end_key;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tui/box_dialogs.h"
+#include "tui/line_editor.h"
+#include "tui/menu_bar.h"
+#include "tui/message_boxes.h"
+#include "tui/pick_list.h"
+#include "tui/tui_rig.h"
+
+namespace tarvik::tui_test {
+
+// The text screen with its message boxes, menus and line editor, the
+// cursor suppressed as the program keeps it outside the line editor.
+struct WidgetRig : TuiRig {
+  explicit WidgetRig(RigOptions options = {})
+      : TuiRig(options),
+        pick_lists(screen, portals, input, colors, hooks),
+        menus(screen, portals, input, colors, hooks, pick_lists),
+        editor(screen, input),
+        boxes(screen, portals, input, colors, hooks, pick_lists, editor),
+        dialogs(boxes, portals, colors) {
+    screen.setCursorSuppressed(true);
+    screen.applyCursorShape();
+  }
+
+  // What the user saw when the program last sat waiting for a key: the
+  // screen as the display was given it.
+  std::string shownDump() const { return screenDump(display.shown(), display.cursor()); }
+
+  // The main screen's background, something recognisable under the boxes.
+  void drawBackground() {
+    screen.gotoCell(0, 0);
+    screen.putRun(176, colors.attribute(ColorArea::DisplayOfSongs), 24 * 80);
+    text.clearRow(24, colors.attribute(ColorArea::StatusLine));
+    screen.gotoCell(24, 9);
+    text.putFormatted("\x18Tarvik  v1.00");
+    screen.gotoCell(0, 0);
+  }
+
+  // Keys typed before the program looks: all in the buffer at once, as a
+  // paste delivers them.
+  void typeAhead(std::initializer_list<std::uint16_t> key_words) {
+    for (std::uint16_t word : key_words) keyboard.pushKey(word);
+  }
+  void typeAhead(const std::string& characters) {
+    for (char c : characters) keyboard.pushKey(test::ScriptedKeys::keyWordFor(c));
+  }
+
+  PickLists pick_lists;
+  Menus menus;
+  LineEditor editor;
+  MessageBoxes boxes;
+  BoxDialogs dialogs;
+};
+
+// Key words the widget tests use besides those of the scripted keys.
+namespace widget_keys {
+inline constexpr std::uint16_t kCtrlLeft = 0x7300;
+inline constexpr std::uint16_t kCtrlRight = 0x7400;
+inline constexpr std::uint16_t kCtrlEnd = 0x7500;
+inline constexpr std::uint16_t kCtrlHome = 0x7700;
+inline constexpr std::uint16_t kCtrlU = 0x1615;
+inline constexpr std::uint16_t kCtrlBackspace = 0x0E7F;
+inline constexpr std::uint16_t kAltH = 0x2300;
+inline constexpr std::uint16_t kF2 = 0x3C00;
+}  // namespace widget_keys
+
+}  // namespace tarvik::tui_test
