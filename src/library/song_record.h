@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "tui/list_entry.h"
+
 namespace tarvik {
 
 inline constexpr std::size_t kMaxTitleLength = 76;
@@ -36,16 +38,11 @@ class SongText {
   char bytes_[kSongTextSize] = {};
 };
 
-// One song, or one entry of the Selected Songs list. The first fields are
-// those of a browsable list entry, in its order, so that the list browser
-// walks song lists as they are.
-struct SongRecord {
-  SongRecord* next = nullptr;
-  SongRecord* prev = nullptr;
-  // Position in its list, from 0.
-  int number = 0;
-  // XORed into the list attribute: 8 (bright) while the song is selected.
-  std::uint8_t colour_modifier = 0;
+// One song, or one entry of the Selected Songs list. It begins with the
+// fields of a browsable list entry (next, prev, number, colour_modifier), so
+// that the list browser walks song lists as they are. The colour modifier
+// is 8 (bright) while the song is selected.
+struct SongRecord : ListEntry<SongRecord> {
   // The song has an entry in the Selected Songs list (0 or 1).
   std::uint8_t selected = 0;
   // A song's own block; a selection entry points at its song's block.
@@ -59,8 +56,11 @@ struct SongRecord {
   std::unique_ptr<SongText> owned_text;
 
   std::string_view displayTitle() const { return std::string_view(display_title); }
+  // What the list browser shows.
+  std::string_view listText() const { return displayTitle(); }
   // The first TitleDisplayLength(title) characters of `title`.
   void setDisplayTitle(std::string_view title);
 };
+static_assert(BrowsableEntry<SongRecord>);
 
 }  // namespace tarvik

@@ -27,6 +27,11 @@ constexpr PitClocks kLateMargin = 2 * kPitClocksPerSecond / 1000;
 // Beyond two buffers and the step's look-ahead, room for the main flow and
 // the tick thread waking late.
 constexpr int kWakeSlackMs = 5;
+// The device asks for buffers a little early or late, and the first ones in
+// a burst: it has fallen behind only when it is this many buffers behind its
+// best, and catching up leaves it the jitter's worth behind.
+constexpr std::int64_t kBehindBuffers = 4;
+constexpr std::int64_t kJitterBuffers = 2;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -60,7 +65,10 @@ void ToneStream::render(std::span<std::int16_t> out) {
     start_time_ = now;
     shift_.store(SquareWave::timeOfSample(latency_samples_, rate) - start_time_);
     started_.store(true);
+  } else if (now - last_callback_ > longest_gap_.load()) {
+    longest_gap_.store(now - last_callback_);
   }
+  last_callback_ = now;
   // Samples the clock has run beyond what the device has asked for.
   const std::int64_t lag = SquareWave::sampleIndex(now - start_time_, rate) - wave_.position();
   if (lag < min_lag_.load()) min_lag_.store(lag);
@@ -85,12 +93,13 @@ void ToneStream::render(std::span<std::int16_t> out) {
     wave_.change(std::max<PitClocks>(t, 0), c.divisor);
   }
   taken_.clear();
-  // Behind by more than callback jitter: the device lost time. Skipping the
-  // silence it owes brings the sound back to its place after the clock.
+  // Behind by more than callback jitter and the first callbacks' burst: the
+  // device lost time. Skipping the silence it owes brings the sound back to
+  // its place after the clock.
   const auto frames = static_cast<std::int64_t>(out.size());
   const std::int64_t behind = lag - min_lag_.load();
-  if (behind > 2 * frames + rate * kWakeSlackMs / 1000) {
-    const std::int64_t skip = std::min(behind - frames, wave_.silenceAhead());
+  if (behind > kBehindBuffers * frames) {
+    const std::int64_t skip = std::min(behind - kJitterBuffers * frames, wave_.silenceAhead());
     if (skip > 0) {
       wave_.skipSilence(skip);
       skipped_.fetch_add(skip);
@@ -355,6 +364,9 @@ void DeviceAudio::finish(PitClocks when) {
     }
     SDL_CloseAudioDevice(device);
     SDL_Quit();
+    std::fprintf(stderr, "tarvik: at most %.1f ms between two callbacks (a buffer is %.1f ms)\n",
+                 1000.0 * static_cast<double>(stream.longestCallbackGap()) / kPitClocksPerSecond,
+                 1000.0 * frames / kSampleRate);
     if (stream.skipped() > 0) {
       std::fprintf(stderr, "tarvik: the device fell behind the clock; %.1f ms of silence skipped to catch up\n",
                    1000.0 * static_cast<double>(stream.skipped()) / kSampleRate);

@@ -51,6 +51,9 @@ class ToneStream {
   std::int64_t fallenBehind() const { return last_lag_.load() - min_lag_.load(); }
   // Silence skipped to catch up, in samples.
   std::int64_t skipped() const { return skipped_.load(); }
+  // The longest time between two callbacks: beyond the buffer's own length
+  // the callback thread was kept waiting.
+  PitClocks longestCallbackGap() const { return longest_gap_.load(); }
 
  private:
   const Clock& clock_;
@@ -71,6 +74,8 @@ class ToneStream {
   std::atomic<std::int64_t> min_lag_{0};
   std::atomic<std::int64_t> last_lag_{0};
   std::atomic<std::int64_t> skipped_{0};
+  PitClocks last_callback_ = 0;
+  std::atomic<PitClocks> longest_gap_{0};
 };
 
 // The sound device through SDL2's audio subsystem.

@@ -65,21 +65,21 @@ AudioChoice parseAudioChoice(const char* value) {
 
 AudioChoice audioChoiceFromEnvironment() { return parseAudioChoice(std::getenv(kAudioVariable)); }
 
-std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock) {
+std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock, bool protect_screen) {
+  DeviceAudio::Options options;
+  options.keep_stderr = !protect_screen;
   switch (choice.backend) {
     case AudioBackend::Silent:
       return std::make_unique<SilentAudio>();
     case AudioBackend::File:
       return std::make_unique<FileAudio>(choice.path);
-    case AudioBackend::Device: {
-      DeviceAudio::Options options;
+    case AudioBackend::Device:
       options.answer_timeout_ms = 60'000;
       return std::make_unique<DeviceAudio>(clock, options);
-    }
     case AudioBackend::Auto:
       break;
   }
-  return std::make_unique<DeviceAudio>(clock);
+  return std::make_unique<DeviceAudio>(clock, options);
 }
 
 }  // namespace tarvik

@@ -23,8 +23,12 @@
 #include "shell/host.h"
 #include "shell/qualifiers.h"
 #include "shell/main_screen.h"
-#include "shell/plain_dialogs.h"
+#include "tui/box_dialogs.h"
 #include "tui/keyboard_input.h"
+#include "tui/line_editor.h"
+#include "tui/menu_bar.h"
+#include "tui/message_boxes.h"
+#include "tui/pick_list.h"
 #include "tui/portal.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
@@ -98,8 +102,11 @@ class Tarvik {
   Portals portals_;
   KeyboardInput input_;
   MainScreen main_screen_;
-  PlainDialogs plain_dialogs_;
-  Dialogs& dialogs_;
+  PickLists pick_lists_;
+  Menus menus_;
+  LineEditor line_editor_;
+  MessageBoxes message_boxes_;
+  BoxDialogs dialogs_;
   // The songs.
   PosixFileSystem files_;
   SongLibrary library_;

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/key_input.h"
+#include "tui/keyboard_input.h"
 #include "tui/list_entry.h"
 #include "tui/portal.h"
 
@@ -13,10 +15,8 @@ namespace tarvik {
 
 class AllocationHook;
 class Dialogs;
-class KeyboardInput;
 class Portals;
 class ScreenDriver;
-struct KeyRead;
 struct TuiHooks;
 
 // Where BrowseList writes its "n of N" counter; both -1: no counter.
@@ -24,17 +24,6 @@ struct ListCounterPosition {
   int row = -1;
   int column = -1;
   bool shown() const { return row >= 0 && column >= 0; }
-};
-
-// Shared by the list browser, the pick lists and the Hot Keys dispatcher.
-// The program owns one and hands it to all three.
-struct ListState {
-  // Set by the caller before browsing (the main screen's song counter).
-  ListCounterPosition counterPosition;
-  // Set while a list browser or a pick list waits for keys. The Hot Keys
-  // dispatcher, which sees every waiting key first, then leaves F1 and
-  // Alt-H alone: the list hands them over itself, with its state saved.
-  bool listActive = false;
 };
 
 // How BrowseList shows a list and which keys end browsing.
@@ -308,8 +297,7 @@ class ListWalk {
 // caller's ending keys with the entry under the cursor.
 class ListBrowser {
  public:
-  ListBrowser(ScreenDriver& screen, Portals& portals, KeyboardInput& input, Dialogs& dialogs, const TuiHooks& hooks,
-              ListState& state);
+  ListBrowser(ScreenDriver& screen, Portals& portals, KeyboardInput& input, Dialogs& dialogs, const TuiHooks& hooks);
   ListBrowser(const ListBrowser&) = delete;
   ListBrowser& operator=(const ListBrowser&) = delete;
 
@@ -332,7 +320,13 @@ class ListBrowser {
   Entry* BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row, int& end_key,
                     PortalHandle* kept_portal = nullptr);
 
-  ListState& state() { return state_; }
+  // ListCounterPosition: where the counter goes; the caller sets it before
+  // browsing (the main screen's song counter) and clears it afterwards.
+  ListCounterPosition& counterPosition() { return counter_position_; }
+  // ListActive: set while the browser waits for keys. The Hot Keys
+  // dispatcher, which sees every waiting key first, then leaves F1 and
+  // Alt-H alone; the browser hands them over itself, its state put aside.
+  bool listActive() const { return list_active_; }
 
  private:
   // Where the window's parts are on the screen.
@@ -356,8 +350,8 @@ class ListBrowser {
   struct MoveMessage {
     int handle = -1;
     bool active = false;
-    // The message could not be placed beside the list and covers part of
-    // it, so it is taken down while the entries are drawn.
+    // The message found no room off the list and covers part of it, so it
+    // is taken down while the entries are drawn.
     bool overList = false;
     int row = 0;
     int column = 0;
@@ -374,13 +368,15 @@ class ListBrowser {
   // Opens and draws a new window for texts `text_width` wide, or takes the
   // geometry of the kept one. False when no Portal could be had.
   bool prepareWindow(const ListLayout& layout, int text_width, PortalHandle& portal, Window& window);
+  bool buildWindow(const ListLayout& layout, int text_width, PortalHandle& portal, Window& window);
   void drawEntry(const Window& window, const ListLayout& layout, int row, std::string_view text,
                  std::uint8_t colour_modifier);
   void drawEmptyRow(const Window& window, const ListLayout& layout, int row);
   void beginDrawing();
   void endDrawing();
-  // "  n of  N" at the counter position, when there is one.
-  void drawCounter(int number, int total);
+  // "  n of  N" at the counter position, when there is one; n is the
+  // current entry's number + 1, 0 for an empty list.
+  void drawCounter(int shown_number, int total);
   void showCursorBar(const Window& window, const ListLayout& layout, int row);
   void hideCursorBar(const Window& window, const ListLayout& layout, int row);
   // The frame and separator of the window that has the keyboard are bright.
@@ -403,7 +399,8 @@ class ListBrowser {
   KeyboardInput& input_;
   Dialogs& dialogs_;
   const TuiHooks& hooks_;
-  ListState& state_;
+  ListCounterPosition counter_position_;
+  bool list_active_ = false;
 };
 
 // A new entry at the end of `list` with a copy of `text`, number the count
@@ -502,10 +499,10 @@ int ListBrowser::browseKeys(list_detail::ListWalk<Entry>& walk, const Window& wi
   constexpr int kScanF1 = 59, kScanAltH = 35;
   constexpr int kEnter = 13, kEsc = 27, kSpace = 32;
 
-  const bool was_active = state_.listActive;
+  const bool was_active = list_active_;
   showFocus(window, layout, true);
   putMark(window, layout, window.firstRow + walk.offset(), false);
-  state_.listActive = true;
+  list_active_ = true;
   MoveMessage move;
   Entry* pass_entry = nullptr;
   int end_key = 0;
@@ -523,7 +520,7 @@ int ListBrowser::browseKeys(list_detail::ListWalk<Entry>& walk, const Window& wi
 
     KeyOutcome outcome = KeyOutcome::Continue;
     if (key.character == 0) {
-      const bool scroll_lock = (key.shiftFlags & 0x10) != 0;
+      const bool scroll_lock = (key.shiftFlags & kScrollLockBit) != 0;
       switch (key.scan) {
         case kScanHome: walk.home(); break;
         case kScanEnd: walk.end(); break;
@@ -558,9 +555,11 @@ int ListBrowser::browseKeys(list_detail::ListWalk<Entry>& walk, const Window& wi
     }
     if (outcome == KeyOutcome::End) break;
   }
+  // Ending in move mode leaves the entry where it is now.
+  const bool message_covered_list = move.active && move.overList;
   closeMoveMessage(move);
-  if (move.overList) drawEntries(walk, window, layout);
-  state_.listActive = was_active;
+  if (message_covered_list) drawEntries(walk, window, layout);
+  list_active_ = was_active;
   return end_key;
 }
 

@@ -52,6 +52,20 @@ int itemStartingWith(ItemList items, char letter) {
   return -1;
 }
 
+// The bar item a typed letter opens: the first beginning with it, else the
+// first holding it anywhere (x opens Exit), else -1.
+int barItemFor(ItemList items, char letter) {
+  if (letter < 'A' || letter > 'Z') return -1;
+  const int starting = itemStartingWith(items, letter);
+  if (starting >= 0) return starting;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    for (char c : items[i]) {
+      if (upperCase(static_cast<unsigned char>(c)) == letter) return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 Menus::Menus(ScreenDriver& screen, Portals& portals, KeyboardInput& input, const AreaAttributes& colors,
@@ -142,7 +156,7 @@ int Menus::MenuBar(ItemList items, int& bar_index, int& pull_index, std::span<co
       const auto bar_key =
           std::find_if(kBarKeys.begin(), kBarKeys.end(), [code](const BarKey& k) { return k.code == code; });
       if (bar_key == kBarKeys.end()) {
-        const int found = code < key::kExtended ? itemStartingWith(bar_items, upperCase(code)) : -1;
+        const int found = code < key::kExtended ? barItemFor(bar_items, upperCase(code)) : -1;
         if (found < 0) {
           hooks_.Beep();
           continue;
@@ -171,7 +185,8 @@ int Menus::MenuBar(ItemList items, int& bar_index, int& pull_index, std::span<co
     }
 
     // The pull-down hangs from its bar item, its junctions under the marks.
-    int choice = pull_index > 0 ? pull_index - 1 : 0;
+    if (pull_index > 0) --pull_index;
+    int choice = pull_index;
     const int column = drawBar(bar_items, bar_index, true);
     const int item_length = length(bar_items[static_cast<std::size_t>(bar_index)]);
     const int result =

@@ -3,7 +3,8 @@
 # PulseAudio null sink, recorded from its monitor) and checks what was heard:
 # every tone's pitch and length, every silence, and no drift from start to end.
 #
-# Usage: tests/e2e/sound_e2e.sh [BUILD_DIR]      (as root; default build/)
+# Usage: tests/e2e/sound_e2e.sh [BUILD_DIR]      (as root; default build/,
+#        which must hold the targets e2e_play_tones and toneprint)
 #   SOUND_E2E_SECONDS   length of the tune (default 30)
 #   SOUND_E2E_LONG=1    a 120-second tune
 #   SOUND_E2E_KEEP=1    keep the work folder (capture, logs)
@@ -22,7 +23,9 @@ if [[ $(id -u) != 0 ]]; then
   exit 77
 fi
 if ! command -v pulseaudio >/dev/null || ! command -v parecord >/dev/null || ! command -v pactl >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y pulseaudio pulseaudio-utils >/dev/null
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y pulseaudio pulseaudio-utils >/dev/null ||
+    { apt-get update >/dev/null && apt-get install -y pulseaudio pulseaudio-utils >/dev/null; }
 fi
 
 find_binary() {
@@ -33,6 +36,9 @@ find_binary() {
 }
 player=$(find_binary e2e_play_tones)
 toneprint=$(find_binary toneprint)
+
+# A sanitizer build reports what the sound libraries keep to the end.
+export LSAN_OPTIONS="suppressions=$here/sound_lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d /tmp/tarvik-sound-e2e.XXXXXX)
 chmod 700 "$work"
@@ -101,18 +107,20 @@ awk -v tol="$tolerance_ms" -v ptol="$pitch_tolerance" '
     bad = 0
     if (m != n) { printf "sound_e2e: played %d parts, heard %d\n", n, m; bad = 1 }
     worst_dur = 0; worst_pitch = 0; sum = 0
-    for (i = 1; i <= n && i <= m; i++) {
+    # After a part heard wrong the lists may be out of step: stop there.
+    for (i = 1; i <= n && i <= m && !bad; i++) {
       if (kind[i] != hkind[i]) { printf "part %d: played %s, heard %s\n", i, kind[i], hkind[i]; bad = 1; break }
       d = hdur[i] - dur[i]; if (d < 0) d = -d
       if (d > worst_dur) worst_dur = d
-      if (d > tol) { printf "part %d (%s): %.4f ms played, %.1f ms heard\n", i, kind[i], dur[i], hdur[i]; bad = 1 }
+      if (d > tol) { printf "part %d (%s at %.1f ms): %.4f ms played, %.3f ms heard\n", i, kind[i], hstart[i], dur[i], hdur[i]; bad = 1 }
       if (kind[i] == "tone") {
         p = (hpitch[i] - pitch[i]) / pitch[i]; if (p < 0) p = -p
         if (p > worst_pitch) worst_pitch = p
-        if (p > ptol) { printf "part %d: %.4f Hz played, %.2f Hz heard\n", i, pitch[i], hpitch[i]; bad = 1 }
+        if (p > ptol) { printf "part %d (at %.1f ms): %.4f Hz played, %.3f Hz heard\n", i, hstart[i], pitch[i], hpitch[i]; bad = 1 }
       }
       sum += dur[i]
     }
+    if (bad) exit 1
     span = hstart[m] + hdur[m] - hstart[1]
     drift = span - sum; if (drift < 0) drift = -drift
     printf "sound_e2e: %d tones and rests over %.1f s; worst length error %.3f ms, worst pitch error %.4f%%, drift over the whole tune %.3f ms\n", \

@@ -67,7 +67,9 @@ TEST(SquareWave, EveryEdgeFallsInItsSample) {
     auto at = [&](std::int64_t k) { return samples[static_cast<std::size_t>(k - first)]; };
     for (const Edge& e : expectedEdges(c.start, c.divisor, periods)) {
       const std::int64_t k = SquareWave::sampleIndex(e.when, kRate);
-      EXPECT_EQ(signOf(at(k - 1), wave.level()), e.before) << "edge at " << e.when << ", sample " << k;
+      if (k > first) {
+        EXPECT_EQ(signOf(at(k - 1), wave.level()), e.before) << "edge at " << e.when << ", sample " << k;
+      }
       EXPECT_EQ(signOf(at(k + 1), wave.level()), e.after) << "edge at " << e.when << ", sample " << k;
     }
     // Silent well before and after, up to the step's ringing.

@@ -10,7 +10,8 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kLatency = 2000;
 
-// Renders the stream in device-sized buffers, moving the clock on with it.
+// Renders the stream in device-sized buffers; the clock moves on by each
+// buffer's time, as a device asks for them in real time.
 struct Device {
   VirtualClock clock;
   ToneStream stream{clock, kRate};
@@ -21,6 +22,8 @@ struct Device {
     std::vector<std::int16_t> buffer(frames);
     stream.render(buffer);
     played.insert(played.end(), buffer.begin(), buffer.end());
+    const auto total = static_cast<std::int64_t>(played.size());
+    clock.advance(SquareWave::timeOfSample(total, kRate) - SquareWave::timeOfSample(total - static_cast<std::int64_t>(frames), kRate));
   }
   bool loudAt(std::int64_t sample) const { return std::abs(played.at(static_cast<std::size_t>(sample))) > 4000; }
   // The first sample from `from` on that is loud, or -1.
@@ -44,14 +47,17 @@ TEST(ToneStream, PlaysEachChangeAFixedLatencyAfterItsTime) {
   d.callback();  // the stream starts: 5 s is tied to sample kLatency
   const PitClocks start = 5 * kPitClocksPerSecond;
   EXPECT_EQ(d.stream.sampleFor(start), kLatency);
-  // A tone 10 ms on, 523 periods long, sent when its time has come.
+  // A tone 10 ms on, 523 periods long, each change sent once its time has
+  // come (after the buffer it falls in).
   const PitClocks on = start + kPitClocksPerSecond / 100;
   const PitClocks off = on + 523 * 1137;
-  d.clock.waitUntil(on);
-  d.stream.push({on, 1137});
-  d.clock.waitUntil(off);
-  d.stream.push({off, 0});
-  while (d.played.size() < 40'000) d.callback(1024);
+  bool on_sent = false;
+  bool off_sent = false;
+  while (d.played.size() < 40'000) {
+    if (!on_sent && d.clock.now() >= on) on_sent = (d.stream.push({on, 1137}), true);
+    if (!off_sent && d.clock.now() >= off) off_sent = (d.stream.push({off, 0}), true);
+    d.callback(1024);
+  }
 
   const std::int64_t first = d.firstLoud(0);
   EXPECT_EQ(first, kLatency + 480);  // 10 ms is 480 samples
@@ -86,10 +92,7 @@ TEST(ToneStream, ADeviceThatFellBehindCatchesUpInTheNextSilence) {
   // Sound sent now is heard the usual latency later, not a second more.
   const std::int64_t sent_at = static_cast<std::int64_t>(d.played.size());
   d.stream.push({d.clock.now(), 1137});
-  for (int i = 0; i < 20; ++i) {
-    d.clock.advance(SquareWave::timeOfSample(512, kRate));
-    d.callback();
-  }
+  for (int i = 0; i < 20; ++i) d.callback();
   const std::int64_t heard_after = d.firstLoud(0) - sent_at;
   EXPECT_GE(heard_after, kLatency - 2 * 512);
   EXPECT_LE(heard_after, kLatency + 512);

@@ -26,6 +26,7 @@ struct WidgetRig : TuiRig {
         dialogs(boxes, portals, colors) {
     screen.setCursorSuppressed(true);
     screen.applyCursorShape();
+    keys.setOnExhausted([this] { return dump(); });
   }
 
   // What the user saw when the program last sat waiting for a key: the

@@ -1,0 +1,218 @@
+#include "library/song_import.h"
+
+#include <memory>
+#include <utility>
+
+#include "library/song_record.h"
+
+namespace tarvik {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr char kTitleMark = '$';
+constexpr char kQuote = '"';
+constexpr std::string_view kPlayWord = "PLAY";
+
+constexpr std::string_view kOpenFailure = "Error opening import file.  No songs imported.";
+constexpr std::string_view kNoSongs = "No songs found in file.";
+constexpr std::string_view kLowMemory = "WARNING - Low memory; not all songs were imported.";
+constexpr std::string_view kLowMemoryOne = "WARNING - Low memory; song not imported.";
+constexpr std::string_view kShortened = "Some titles or songs were too long and have been shortened.";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+ImportLineReader::ImportLineReader(std::string_view bytes) : rest_(bytes.substr(0, bytes.find(kCtrlZ))) {}
+
+int ImportLineReader::ReadTextLine(std::string_view& line) {
+  while (!rest_.empty()) {
+    const std::size_t end = rest_.find('\n');
+    std::string_view piece = rest_.substr(0, end);
+    if (piece.size() > kPieceLength) {
+      // The rest of a long line is the next piece.
+      piece = piece.substr(0, kPieceLength);
+      rest_.remove_prefix(kPieceLength);
+    } else {
+      rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
+      if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    }
+    std::size_t start = 0;
+    while (start < piece.size() && isBlank(piece[start])) ++start;
+    piece.remove_prefix(start);
+    if (piece.empty()) continue;
+    line = piece;
+    return 1;
+  }
+  line = {};
+  return 0;
+}
+
+int ImportLineReader::ReadPlayStrings(std::vector<std::string_view>& strings) {
+  std::string_view line;
+  while (ReadTextLine(line) == 1) {
+    strings = PlayStringsOfLine(line);
+    if (!strings.empty()) return 1;
+  }
+  strings.clear();
+  return 0;
+}
+
+std::vector<std::string_view> PlayStringsOfLine(std::string_view line) {
+  std::vector<std::string_view> strings;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t word = line.find(kPlayWord, from);
+    if (word == std::string_view::npos) break;
+    const std::size_t after = word + kPlayWord.size();
+    // "PLAYER$" or "DISPLAY" hold no music.
+    const bool whole_word = (word == 0 || !isLetter(line[word - 1])) &&
+                            (after == line.size() || !(isLetter(line[after]) || isDigit(line[after])));
+    if (!whole_word) {
+      from = word + 1;
+      continue;
+    }
+    const std::size_t open = line.find(kQuote, after);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = line.find(kQuote, open + 1);
+    const std::string_view text =
+        line.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+    if (!text.empty()) strings.push_back(text);
+    if (close == std::string_view::npos) break;
+    from = close + 1;
+  }
+  return strings;
+}
+
+AsciiSongReader::AsciiSongReader(std::string_view bytes) : lines_(bytes) {}
+
+bool AsciiSongReader::next(ImportedSong& song) {
+  std::string_view line;
+  if (at_start_) {
+    at_start_ = false;
+    while (lines_.ReadTextLine(line) == 1) {
+      if (line.front() == kTitleMark) {
+        title_line_ = line;
+        have_title_line_ = true;
+        break;
+      }
+    }
+  }
+  if (!have_title_line_) return false;
+  song.title.assign(title_line_.substr(1));
+  song.play.clear();
+  song.shortened = false;
+  have_title_line_ = false;
+  while (lines_.ReadTextLine(line) == 1) {
+    if (line.front() == kTitleMark) {
+      title_line_ = line;
+      have_title_line_ = true;
+      break;
+    }
+    if (song.play.size() + line.size() > kMaxPlayLength) {
+      song.shortened = true;
+      continue;
+    }
+    song.play += line;
+  }
+  return true;
+}
+
+std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened) {
+  ImportLineReader lines(bytes);
+  std::string play;
+  bool cut = false;
+  std::vector<std::string_view> strings;
+  while (lines.ReadPlayStrings(strings) == 1) {
+    for (std::string_view text : strings) {
+      if (play.size() + text.size() > kMaxPlayLength) {
+        cut = true;
+        continue;
+      }
+      play += text;
+    }
+  }
+  if (shortened != nullptr) *shortened = cut;
+  return play;
+}
+
+SongImport::SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
+    : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
+
+bool SongImport::readImportFile(const std::string& name, std::string& bytes) {
+  const std::string path = name.empty() ? name : dos_.resolveName(name);
+  if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, bytes) != 0) {
+    dialogs_.AlertBox(kOpenFailure, 12, 40);
+    return false;
+  }
+  return true;
+}
+
+int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
+  SongList& songs = library_.songs();
+  if (!keep_songs && !songs.empty()) {
+    // The selection goes first: its entries would point at deleted songs.
+    library_.EmptySelection();
+    library_.deletedSongs().prependList(songs);
+    // The song list no longer matches the song file, whatever the import
+    // brings.
+    library_.setChanged(true);
+    library_.currentSongNumber() = 0;
+    library_.currentRow() = 0;
+  }
+
+  std::string bytes;
+  if (!readImportFile(name, bytes)) return 0;
+  AsciiSongReader reader(bytes);
+  ImportedSong song;
+  if (!reader.next(song)) {
+    dialogs_.AlertBox(kNoSongs, 12, 40);
+    return 0;
+  }
+
+  SongRecord* last = songs.last();
+  bool low_memory = false;
+  bool shortened = false;
+  do {
+    bool cut = false;
+    std::unique_ptr<SongRecord> record = library_.NewSong(song.title, song.play, &cut);
+    if (record == nullptr) {
+      low_memory = true;
+      break;
+    }
+    shortened = shortened || cut || song.shortened;
+    last = songs.insertAfter(last, std::move(record));
+    library_.setChanged(true);
+  } while (reader.next(song));
+
+  library_.currentSongNumber() = 0;
+  library_.currentRow() = 0;
+  if (low_memory) {
+    dialogs_.AlertBox(kLowMemory, 12, 40);
+  } else if (shortened) {
+    dialogs_.AlertBox(kShortened, 12, 40);
+  }
+  return 1;
+}
+
+int SongImport::ImportBasic(const std::string& name, std::string_view title) {
+  std::string bytes;
+  if (!readImportFile(name, bytes)) return 0;
+  bool shortened = false;
+  const std::string play = JoinBasicPlayStrings(bytes, &shortened);
+  bool cut = false;
+  std::unique_ptr<SongRecord> record = library_.NewSong(title.empty() ? std::string_view(name) : title, play, &cut);
+  if (record == nullptr) {
+    dialogs_.AlertBox(kLowMemoryOne, 12, 40);
+    return 1;
+  }
+  SongList& songs = library_.songs();
+  songs.insertAfter(songs.last(), std::move(record));
+  library_.setChanged(true);
+  if (shortened || cut) dialogs_.AlertBox(kShortened, 12, 40);
+  return 1;
+}
+
+}  // namespace tarvik

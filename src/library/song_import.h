@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/file_system.h"
+#include "library/song_library.h"
+#include "platform/dos_services.h"
+#include "tui/dialogs.h"
+
+namespace tarvik {
+
+// The lines of an import file (ASCII songs or a BASIC program) held in
+// memory, read the way both importers take them: a Ctrl-Z ends the file,
+// CR LF or a bare LF ends a line, leading blanks (and tabs) are removed and
+// lines of nothing but blanks are passed over. A line longer than 254
+// characters comes as several pieces, each read as a line of its own.
+class ImportLineReader {
+ public:
+  static constexpr std::size_t kPieceLength = 254;
+
+  explicit ImportLineReader(std::string_view bytes);
+
+  // 1 with the next line in `line` (a view into the bytes); 0 at the end,
+  // `line` then empty.
+  int ReadTextLine(std::string_view& line);
+  // 1 with the non-empty PLAY strings of the next line that has any, in
+  // their order; 0 at the end.
+  int ReadPlayStrings(std::vector<std::string_view>& strings);
+
+ private:
+  std::string_view rest_;
+};
+
+// The strings of the PLAY statements of one BASIC line: after each word
+// "PLAY" (in capitals, not part of a longer name), the text between the
+// next double quote and the one after it, or the end of the line when that
+// one is missing. Empty strings are left out.
+std::vector<std::string_view> PlayStringsOfLine(std::string_view line);
+
+// One song of an ASCII file as read.
+struct ImportedSong {
+  std::string title;
+  std::string play;
+  // A PLAY line was left out because the string would have grown past its
+  // limit.
+  bool shortened = false;
+};
+
+// The songs of an ASCII file, one by one. Lines before the first "$" line
+// are comments. A "$" line starts a song; the rest of it is the title, and
+// the lines up to the next "$" line are joined, without anything between
+// them, into the PLAY string. A line that would make it longer than 1680
+// characters is left out; shorter lines after it still count.
+class AsciiSongReader {
+ public:
+  explicit AsciiSongReader(std::string_view bytes);
+  // False when there are no more songs.
+  bool next(ImportedSong& song);
+
+ private:
+  ImportLineReader lines_;
+  std::string_view title_line_;
+  bool have_title_line_ = false;
+  bool at_start_ = true;
+};
+
+// The PLAY strings of a whole BASIC program joined into one, in order; a
+// string that would make it longer than 1680 characters is left out
+// (`shortened` then set).
+std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr);
+
+// Adding the songs of import files to a SongLibrary.
+class SongImport {
+ public:
+  SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
+
+  // The songs of the ASCII file `name` (matched without regard to case),
+  // added after the last song. Without `keep_songs` the song list is first
+  // moved, as it is, in front of the deleted list, where Undelete finds it;
+  // that happens even when the file then cannot be read. 1 imported, 0 not
+  // (the user has been told why).
+  int ImportAscii(const std::string& name, bool keep_songs);
+  // One song, titled `title`, holding all PLAY strings of the BASIC program
+  // `name`; a program without any gives a song with an empty PLAY string.
+  // 1 when the file was read, 0 when it could not be opened.
+  int ImportBasic(const std::string& name, std::string_view title);
+
+ private:
+  bool readImportFile(const std::string& name, std::string& bytes);
+
+  SongLibrary& library_;
+  Dialogs& dialogs_;
+  DosServices& dos_;
+  FileSystem& files_;
+};
+
+}  // namespace tarvik
