@@ -34,16 +34,15 @@ bool startsTitle(std::string_view text, std::size_t at) {
 
 // How many of the characters of `piece` (which does not begin with a
 // blank) go on this line when more text follows: the last letter or blank
-// above index 0 found from the end marks the cut; a blank takes the whole
-// run of blanks ending there with it.
+// above index 0 found from the end marks the cut, and the blanks just
+// before it go with the cut, so that no line ends in a blank.
 std::size_t preferredCut(std::string_view piece) {
   for (std::size_t i = piece.size() - 1; i > 0; --i) {
-    if (piece[i] == kBlank) {
-      std::size_t start = i;
-      while (piece[start - 1] == kBlank) --start;
-      return start;
+    if (piece[i] == kBlank || isLetter(piece[i])) {
+      std::size_t cut = piece[i] == kBlank ? i + 1 : i;
+      while (piece[cut - 1] == kBlank) --cut;
+      return cut;
     }
-    if (isLetter(piece[i])) return i;
   }
   return piece.size();
 }
@@ -244,13 +243,13 @@ bool SongExport::CloseExportFile(ExportFile& file) {
   return true;
 }
 
-std::string ExportFileName(std::string_view song_file_name) {
+std::string ExportFileName(std::string_view song_file_name, std::string_view extension) {
   if (song_file_name.empty()) return {};
   const std::size_t slash = song_file_name.rfind('/');
   const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
   const std::size_t dot = song_file_name.find('.', name_start);
   std::string name(song_file_name.substr(0, dot));
-  name += ".DAT";
+  name += extension;
   return name;
 }
 

@@ -25,9 +25,9 @@ inline constexpr std::size_t kWrapWidth = 76;
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 // The lines WriteWrapped writes, as views into `play`. A line is cut before
-// a letter (so a command stays together with its numbers) or before a run
-// of blanks; the blanks at a cut are dropped, since the reader joins lines
-// without anything between them. No line after the first begins with "$",
+// the last letter in reach (so a command stays together with its numbers)
+// or the last run of blanks; the blanks at a cut are dropped, so no line
+// ends in one, and the reader joins the lines without anything between. No line after the first begins with "$",
 // which the reader would take for the next title, unless the string leaves
 // no other place to cut.
 std::vector<std::string_view> WrapPlayString(std::string_view play, std::size_t width = kWrapWidth);
@@ -113,8 +113,9 @@ class SongExport {
 };
 
 // The export file of "/X": the song file's name cut at the first "." of its
-// file name, with ".DAT". ("SONGS/DEMO.SNG" gives "SONGS/DEMO.DAT".)
-std::string ExportFileName(std::string_view song_file_name);
+// file name, with ".DAT" ("SONGS/DEMO.SNG" gives "SONGS/DEMO.DAT"); with
+// another extension, the name the Export command offers. Empty for no name.
+std::string ExportFileName(std::string_view song_file_name, std::string_view extension = ".DAT");
 
 // "/X": every song of the song file is written to its export file in the
 // ASCII format as it is read; the library keeps nothing.

@@ -125,10 +125,10 @@ class SongLibrary {
 
   Dialogs& dialogs() { return dialogs_; }
   AllocationHook& allocation() { return allocation_; }
-
- private:
+  // The installed screen hooks, or ones that draw nothing.
   LibraryScreen& screen() { return screen_ != nullptr ? *screen_ : no_screen_; }
 
+ private:
   Dialogs& dialogs_;
   AllocationHook& allocation_;
   LibraryScreen no_screen_;

@@ -65,17 +65,22 @@ void ToneStream::render(std::span<std::int16_t> out) {
     start_time_ = now;
     shift_.store(SquareWave::timeOfSample(latency_samples_, rate) - start_time_);
     started_.store(true);
-  } else if (now - last_callback_ > longest_gap_.load()) {
-    longest_gap_.store(now - last_callback_);
+  } else if (wave_.position() >= rate) {
+    // From the first second on: a server may take its time to get going.
+    const PitClocks gap = now - last_callback_;
+    if (gap > longest_gap_.load()) longest_gap_.store(gap);
+    if (gap > SquareWave::timeOfSample(static_cast<std::int64_t>(out.size()) * 3 / 2, rate)) long_gaps_.fetch_add(1);
   }
   last_callback_ = now;
   // Samples the clock has run beyond what the device has asked for.
   const std::int64_t lag = SquareWave::sampleIndex(now - start_time_, rate) - wave_.position();
   if (lag < min_lag_.load()) min_lag_.store(lag);
   last_lag_.store(lag);
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
+  // Never wait for a sender (it may be preempted holding the lock): what it
+  // sends is due a latency later, and the next callback takes it.
+  if (mutex_.try_lock()) {
     taken_.swap(queue_);
+    mutex_.unlock();
   }
   PitClocks shift = shift_.load();
   for (const ToneChange& c : taken_) {
@@ -364,9 +369,9 @@ void DeviceAudio::finish(PitClocks when) {
     }
     SDL_CloseAudioDevice(device);
     SDL_Quit();
-    std::fprintf(stderr, "tarvik: at most %.1f ms between two callbacks (a buffer is %.1f ms)\n",
+    std::fprintf(stderr, "tarvik: at most %.1f ms between two callbacks, %d longer than 1.5 buffers of %.1f ms\n",
                  1000.0 * static_cast<double>(stream.longestCallbackGap()) / kPitClocksPerSecond,
-                 1000.0 * frames / kSampleRate);
+                 stream.longCallbackGaps(), 1000.0 * frames / kSampleRate);
     if (stream.skipped() > 0) {
       std::fprintf(stderr, "tarvik: the device fell behind the clock; %.1f ms of silence skipped to catch up\n",
                    1000.0 * static_cast<double>(stream.skipped()) / kSampleRate);

@@ -54,6 +54,7 @@ class ToneStream {
   // The longest time between two callbacks: beyond the buffer's own length
   // the callback thread was kept waiting.
   PitClocks longestCallbackGap() const { return longest_gap_.load(); }
+  int longCallbackGaps() const { return long_gaps_.load(); }
 
  private:
   const Clock& clock_;
@@ -76,6 +77,7 @@ class ToneStream {
   std::atomic<std::int64_t> skipped_{0};
   PitClocks last_callback_ = 0;
   std::atomic<PitClocks> longest_gap_{0};
+  std::atomic<int> long_gaps_{0};
 };
 
 // The sound device through SDL2's audio subsystem.

@@ -30,6 +30,7 @@ Tarvik::Tarvik(Host& host)
       line_editor_(screen_, input_),
       message_boxes_(screen_, portals_, input_, colors_, hooks_, pick_lists_, line_editor_),
       dialogs_(message_boxes_, portals_, colors_),
+      browser_(screen_, portals_, input_, dialogs_, hooks_),
       library_(dialogs_, allocation_),
       song_files_(library_, dialogs_, dos_, files_),
       tone_(speaker_, music_, conductor_),
@@ -38,7 +39,9 @@ Tarvik::Tarvik(Host& host)
       interpreter_(music_, conductor_, tone_, background_, input_, note_display_),
       song_player_(library_, interpreter_, tone_, background_, music_, conductor_, screen_, text_, portals_, input_,
                    colors_),
-      qualifiers_(text_, tone_, conductor_, dos_) {
+      qualifiers_(text_, tone_, conductor_, dos_),
+      main_loop_(library_, song_player_, browser_, menus_, dialogs_, main_screen_, screen_, text_, portals_, input_,
+                 colors_, hooks_, *this) {
   host.clock.setWaitObserver(&video_);
   installHooks();
 }
@@ -56,7 +59,7 @@ void Tarvik::installHooks() {
 int Tarvik::run(const CommandLine& command_line) {
   try {
     startUp(command_line);
-    mainLoop();
+    main_loop_.run();
   } catch (const ProgramExit& exit) {
     host_.audio.finish(host_.clock.now());
     return exit.code;
@@ -150,22 +153,6 @@ void Tarvik::chooseSongFileName(const CommandLine& command_line) {
       break;
     }
   }
-}
-
-void Tarvik::mainLoop() {
-  for (;;) {
-    const int key = input_.getKey(2);
-    if (key == key::kEsc) cancelExit();
-    if (key == key::kEnter) {
-      if (dialogs_.AskYesNo("Are you sure you want to exit ? ", 'N', ColorArea::AlertBoxes) == 1) ExitProgram();
-      continue;
-    }
-    hooks_.Beep();
-  }
-}
-
-void Tarvik::cancelExit() {
-  if (!library_.changed() || library_.AskCancelChanges() == 1) FinishProgram();
 }
 
 void Tarvik::ExitProgram() {

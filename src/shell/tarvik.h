@@ -22,10 +22,12 @@
 #include "music/tone_generator.h"
 #include "shell/host.h"
 #include "shell/qualifiers.h"
+#include "shell/main_loop.h"
 #include "shell/main_screen.h"
 #include "tui/box_dialogs.h"
 #include "tui/keyboard_input.h"
 #include "tui/line_editor.h"
+#include "tui/list_browser.h"
 #include "tui/menu_bar.h"
 #include "tui/message_boxes.h"
 #include "tui/pick_list.h"
@@ -40,10 +42,10 @@ namespace tarvik {
 // (members are declared in that order, so they are torn down in reverse),
 // wires the hooks by which lower layers call upwards, and runs start-up,
 // the main loop and every way out.
-class Tarvik {
+class Tarvik final : public ProgramExits {
  public:
   explicit Tarvik(Host& host);
-  ~Tarvik();
+  ~Tarvik() override;
   Tarvik(const Tarvik&) = delete;
   Tarvik& operator=(const Tarvik&) = delete;
 
@@ -55,8 +57,8 @@ class Tarvik {
   const std::string& farewellText() const { return farewell_text_; }
 
   // The ways out. ExitProgram returns only when saving was cancelled.
-  void ExitProgram();
-  [[noreturn]] void FinishProgram();
+  void ExitProgram() override;
+  [[noreturn]] void FinishProgram() override;
   void ByeScreen();
   [[noreturn]] void BreakHandler();
   void BreakScreen();
@@ -80,9 +82,7 @@ class Tarvik {
   // The wildcard pick: true when `name` holds a name to use.
   bool PickFileName(std::string& name, std::string_view default_extension);
   void openSongFile();
-  void cancelExit();
   void applyStartupOptions();
-  void mainLoop();
   void installHooks();
 
   Host& host_;
@@ -107,6 +107,7 @@ class Tarvik {
   LineEditor line_editor_;
   MessageBoxes message_boxes_;
   BoxDialogs dialogs_;
+  ListBrowser browser_;
   // The songs.
   PosixFileSystem files_;
   SongLibrary library_;
@@ -120,6 +121,7 @@ class Tarvik {
   PlayInterpreter interpreter_;
   SongPlayer song_player_;
   Qualifiers qualifiers_;
+  MainLoop main_loop_;
 
   // Start-up state.
   std::string footer_;

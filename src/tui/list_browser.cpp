@@ -182,6 +182,7 @@ void ListBrowser::drawEntry(const Window& window, const ListLayout& layout, int 
   const std::uint8_t attribute =
       layout.ownColours ? colour_modifier : static_cast<std::uint8_t>(layout.attribute ^ colour_modifier);
   const std::string_view shown = visible(text, window.width);
+  blankMark(window, layout, row);
   screen_.gotoCell(row, window.textColumn);
   // Rows are recoloured only when their colour changes.
   if (screen_.readAttribute() != attribute) screen_.putRun(' ', attribute, window.width);
@@ -194,8 +195,16 @@ void ListBrowser::drawEntry(const Window& window, const ListLayout& layout, int 
 }
 
 void ListBrowser::drawEmptyRow(const Window& window, const ListLayout& layout, int row) {
+  blankMark(window, layout, row);
   screen_.gotoCell(row, window.textColumn);
   screen_.putRun(' ', layout.attribute, window.width);
+}
+
+// A kept window keeps the ">" of its last call, which a call that puts the
+// cursor on another row must not leave behind.
+void ListBrowser::blankMark(const Window& window, const ListLayout& layout, int row) {
+  screen_.gotoCell(row, window.markColumn());
+  if (screen_.readCell() != (layout.attribute << 8 | ' ')) screen_.putCell(' ', layout.attribute);
 }
 
 void ListBrowser::drawCounter(int shown_number, int total) {
@@ -210,7 +219,6 @@ void ListBrowser::drawCounter(int shown_number, int total) {
   const int column = std::max(at.column + usual_length - static_cast<int>(text.size()), 0);
   screen_.pushCursor();
   screen_.gotoCell(at.row, column);
-  screen_.putText(std::string(text.size(), ' '));
   screen_.putText(text);
   screen_.popCursor();
 }

@@ -60,10 +60,10 @@ namespace list_detail {
 
 // The browser's hold on a list: the current entry, the entry on the first
 // list row (the top) and the cursor's row below it, so that current is
-// always `offset` entries after top. Moves and reorders touch only entries
-// near the cursor (a reorder renumbers just the entries that changed
-// place), so a key costs the same on ten thousand entries as on ten; only
-// the letter search and going to the far end walk the list.
+// always `offset` entries after top. Cursor keys touch only the entries
+// they pass, and a reorder renumbers only the entries between the old place
+// and the new, so a key costs the same on ten thousand entries as on ten;
+// only the letter search and going to the far end walk the list.
 template <BrowsableEntry Entry>
 class ListWalk {
  public:
@@ -372,6 +372,7 @@ class ListBrowser {
   void drawEntry(const Window& window, const ListLayout& layout, int row, std::string_view text,
                  std::uint8_t colour_modifier);
   void drawEmptyRow(const Window& window, const ListLayout& layout, int row);
+  void blankMark(const Window& window, const ListLayout& layout, int row);
   void beginDrawing();
   void endDrawing();
   // "  n of  N" at the counter position, when there is one; n is the

@@ -105,7 +105,6 @@ awk -v tol="$tolerance_ms" -v ptol="$pitch_tolerance" '
   { hkind[++m] = $1; hstart[m] = $2; hdur[m] = $3; hpitch[m] = $4 }
   END {
     bad = 0
-    if (m != n) { printf "sound_e2e: played %d parts, heard %d\n", n, m; bad = 1 }
     worst_dur = 0; worst_pitch = 0; sum = 0
     # After a part heard wrong the lists may be out of step: stop there.
     for (i = 1; i <= n && i <= m && !bad; i++) {
@@ -120,6 +119,7 @@ awk -v tol="$tolerance_ms" -v ptol="$pitch_tolerance" '
       }
       sum += dur[i]
     }
+    if (m != n) { printf "sound_e2e: played %d parts, heard %d\n", n, m; bad = 1 }
     if (bad) exit 1
     span = hstart[m] + hdur[m] - hstart[1]
     drift = span - sum; if (drift < 0) drift = -drift

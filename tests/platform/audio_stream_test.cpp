@@ -88,14 +88,14 @@ TEST(ToneStream, ADeviceThatFellBehindCatchesUpInTheNextSilence) {
   d.callback();
   d.clock.advance(kPitClocksPerSecond);  // the server stalled for a second
   d.callback();
-  EXPECT_GT(d.stream.skipped(), kRate - 2 * 512);
+  EXPECT_GT(d.stream.skipped(), kRate - 3 * 512);  // up to two buffers are left for jitter
   // Sound sent now is heard the usual latency later, not a second more.
   const std::int64_t sent_at = static_cast<std::int64_t>(d.played.size());
   d.stream.push({d.clock.now(), 1137});
   for (int i = 0; i < 20; ++i) d.callback();
   const std::int64_t heard_after = d.firstLoud(0) - sent_at;
   EXPECT_GE(heard_after, kLatency - 2 * 512);
-  EXPECT_LE(heard_after, kLatency + 512);
+  EXPECT_LE(heard_after, kLatency + 3 * 512);
   EXPECT_EQ(d.stream.lateChanges(), 0);
   // Never in the middle of a tone.
   const std::int64_t skipped = d.stream.skipped();

@@ -25,13 +25,13 @@ TEST(StartUp, ALargerTerminalIsFine) {
   EXPECT_EQ(m.run({"songs"}), 0);
 }
 
-TEST(StartUp, DrawsTheMainBackgroundWithBannerAndClock) {
+TEST(StartUp, DrawsTheMainScreen) {
   TestMachine m;
   m.writeFile("SONGS.SNG", "Tune\r\nCDE\r\n");
   std::string dump;
   m.keys.then([&] { dump = m.screen(); }).key(keys::kEsc);
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
-  expectScreen(dump, "startup_main_background");
+  expectScreen(dump, "main_screen_start");
 }
 
 TEST(StartUp, MonochromeTerminalGetsTheMonochromeScheme) {
@@ -40,7 +40,7 @@ TEST(StartUp, MonochromeTerminalGetsTheMonochromeScheme) {
   std::string dump;
   m.keys.then([&] { dump = m.screen(); }).key(keys::kEsc);
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
-  expectScreen(dump, "startup_main_background_mono");
+  expectScreen(dump, "main_screen_start_mono");
 }
 
 TEST(StartUp, OnlyTheFirstPlainArgumentNamesTheSongFile) {

@@ -556,6 +556,9 @@ TEST(ListBrowser, KeptPortalRedrawOnly) {
   EXPECT_EQ(rig.current, 5);
   EXPECT_EQ(rig.cursor_row, 5);
   EXPECT_EQ(rig.delays, delays);
+  // The last call's ">" has gone from its row; the new one marks entry 5.
+  EXPECT_EQ(rig.rowText(6, 42, 43), " A");
+  EXPECT_EQ(rig.rowText(10, 42, 43), ">C");
   expectScreen(rig.dump(), "browser_kept_redraw");
   rig.portals.closePortal(kept);
 }

@@ -141,22 +141,18 @@ void Listener::closeRun() {
     for (std::size_t j = k + 1; j <= k + kConfirm; ++j) ahead += period(j);
     ahead /= kConfirm;
     if (!differ(ahead, ref)) continue;  // one odd period
-    Segment& cur = segments.back();
-    cur.last = k - 1;
+    segments.back().last = k - 1;
     if (!differ(p, ahead)) {
+      // The new note starts at a crossing: period k is already its own.
       segments.push_back({crossings_[k - 1], k - 1, n - 1});
       sum = p;
     } else {
+      // Period k is half the old note and half the new one.
       segments.push_back({crossings_[k - 1] + ref / 2, k, n - 1});
-      sum = 0;
-      count = 0;
-    }
-    count = sum > 0 ? 1 : 0;
-    if (count == 0) {
-      sum = period(k + 1);
-      count = 1;
       ++k;
+      sum = period(k);
     }
+    count = 1;
   }
   const double prev_end = parts_.empty() ? -1 : parts_.back().start_ms + parts_.back().duration_ms;
   for (std::size_t s = 0; s < segments.size(); ++s) {

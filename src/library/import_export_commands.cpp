@@ -1,0 +1,209 @@
+#include "library/import_export_commands.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "tui/keyboard_input.h"
+#include "tui/menu_catalogue.h"
+#include "tui/pick_list.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kResultDone = 1;
+constexpr int kResultNothing = 0;
+constexpr int kResultCancelled = -3;
+
+// The items of the export range, format and import placement lists.
+constexpr int kRangeSelected = 0;
+constexpr int kRangeAll = 1;
+constexpr int kRangeTitles = 2;
+constexpr int kFormatAscii = 0;
+constexpr int kFormatBasic = 1;
+constexpr int kPlacementKeep = 1;
+
+// The choices come one after another in the middle of the main screen, in
+// the colours of the pull-downs they were chosen from.
+constexpr PickListUse kExportRangeList = {"Export Songs",           menu_items::kExportRange, 12, 40,
+                                          ColorArea::PullDownMenus, end_scans::kNone,         {}, false};
+constexpr PickListUse kFormatList = {"Select Format",          menu_items::kFileFormat, 12, 40,
+                                     ColorArea::PullDownMenus, end_scans::kNone,        {}, false};
+constexpr PickListUse kImportPlacementList = {
+    "Import Songs", menu_items::kImportPlacement, 12, 40, ColorArea::PullDownMenus, end_scans::kNone, {}, false};
+
+// A list of titles is no song file of either format.
+constexpr std::string_view kTitlesExtension = ".TXT";
+
+constexpr std::string_view kImportHelp = "Enter name of file to import,";
+constexpr std::string_view kExportHelp = "Enter name of file to export to,";
+constexpr std::string_view kWildcardHelp = "end name with * to select from list.";
+
+// The name rules of typed names: upper case, and the default extension
+// when the file's own name has none.
+std::string typedFileName(std::string_view typed, std::string_view extension) {
+  std::string name(typed);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::size_t slash = name.rfind('/');
+  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += extension;
+  return name;
+}
+
+std::string_view fileNamePart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The result of a list that was not chosen from: Esc cancels; a list that
+// could not be shown did nothing.
+int notChosen(int key) { return key == key::kEsc ? kResultCancelled : kResultNothing; }
+
+}  // namespace
+
+ImportExportCommands::ImportExportCommands(SongLibrary& library, Dialogs& dialogs, PickLists& pick_lists,
+                                           SongImport& importer, SongExport& exporter, PickFileNameHook pick_file_name)
+    : library_(library),
+      dialogs_(dialogs),
+      pick_lists_(pick_lists),
+      importer_(importer),
+      exporter_(exporter),
+      pick_file_name_(std::move(pick_file_name)) {}
+
+void ImportExportCommands::setPickFileName(PickFileNameHook pick_file_name) {
+  pick_file_name_ = std::move(pick_file_name);
+}
+
+bool ImportExportCommands::pickFileName(std::string& name, std::string_view extension) {
+  if (pick_file_name_) return pick_file_name_(name, extension);
+  return name.find('*') == std::string::npos;
+}
+
+ImportExportCommands::NameAnswer ImportExportCommands::askName(std::string& buffer, std::string_view help_line,
+                                                               std::string_view extension, ChosenName& chosen) {
+  for (;;) {
+    if (dialogs_.AskFileName(buffer, help_line, kWildcardHelp) != key::kEnter) return NameAnswer::Cancel;
+    if (buffer.empty()) return NameAnswer::Empty;
+    const bool from_list = buffer.find('*') != std::string::npos;
+    if (!pickFileName(buffer, extension)) continue;
+    if (from_list) {
+      chosen.file = buffer;
+      chosen.as_given = std::string(fileNamePart(buffer));
+    } else {
+      chosen.file = typedFileName(buffer, extension);
+      chosen.as_given = buffer;
+    }
+    return NameAnswer::Use;
+  }
+}
+
+int ImportExportCommands::ImportCommand() {
+  library_.screen().PushHelpTopic(kImportHelpTopic);
+  const int result = runImport();
+  library_.screen().PopHelpTopic();
+  return result;
+}
+
+int ImportExportCommands::runImport() {
+  int format = format_choice_;
+  if (const int key = pick_lists_.PickList(kFormatList, format); key != key::kEnter) return notChosen(key);
+  format_choice_ = format;
+
+  bool keep_songs = true;
+  if (format == kFormatAscii) {
+    int placement = placement_choice_;
+    const int key = pick_lists_.PickList(kImportPlacementList, placement);
+    if (key != key::kEnter) return notChosen(key);
+    placement_choice_ = placement;
+    keep_songs = placement == kPlacementKeep;
+  }
+
+  const std::string_view extension = menu_items::kFormatExtensions[static_cast<std::size_t>(format)];
+  std::string buffer;
+  ChosenName chosen;
+  switch (askName(buffer, kImportHelp, extension, chosen)) {
+    case NameAnswer::Cancel:
+      return kResultCancelled;
+    case NameAnswer::Empty:
+      return kResultNothing;
+    case NameAnswer::Use:
+      break;
+  }
+
+  if (format == kFormatBasic) {
+    return importer_.ImportBasic(chosen.file, chosen.as_given) == 1 ? kResultDone : kResultNothing;
+  }
+  // Replacing moves the songs aside even when the import then fails, and
+  // the main screen must show that.
+  const bool moves_songs = !keep_songs && !library_.songs().empty();
+  const int imported = importer_.ImportAscii(chosen.file, keep_songs);
+  return imported == 1 || moves_songs ? kResultDone : kResultNothing;
+}
+
+int ImportExportCommands::ExportCommand() {
+  library_.screen().PushHelpTopic(kExportHelpTopic);
+  const int result = runExport();
+  library_.screen().PopHelpTopic();
+  return result;
+}
+
+int ImportExportCommands::runExport() {
+  int range = library_.selectedSongs().empty() ? kRangeAll : kRangeSelected;
+  if (const int key = pick_lists_.PickList(kExportRangeList, range); key != key::kEnter) return notChosen(key);
+  if (range == kRangeSelected && library_.selectedSongs().empty()) {
+    dialogs_.AlertBox("No songs selected.", 12, 40);
+    return kResultCancelled;
+  }
+  if (range != kRangeSelected && library_.songs().empty()) {
+    dialogs_.AlertBox("No songs to export.", 12, 40);
+    return kResultCancelled;
+  }
+
+  int format = kFormatAscii;
+  std::string_view extension = kTitlesExtension;
+  if (range != kRangeTitles) {
+    format = format_choice_;
+    if (const int key = pick_lists_.PickList(kFormatList, format); key != key::kEnter) return notChosen(key);
+    format_choice_ = format;
+    extension = menu_items::kFormatExtensions[static_cast<std::size_t>(format)];
+  }
+
+  std::string buffer = ExportFileName(library_.currentFileName(), extension);
+  ChosenName chosen;
+  switch (askName(buffer, kExportHelp, extension, chosen)) {
+    case NameAnswer::Cancel:
+      return kResultCancelled;
+    case NameAnswer::Empty:
+      return kResultNothing;
+    case NameAnswer::Use:
+      break;
+  }
+
+  std::optional<ExportFile> file = exporter_.OpenExportFile(chosen.file);
+  if (!file) return kResultNothing;
+  const int progress = dialogs_.ShowMessage("Exporting songs...", ColorArea::DisplayOfSongs);
+  writeSongs(*file, range, format);
+  if (progress >= 0) dialogs_.CloseMessage(progress);
+  exporter_.CloseExportFile(*file);
+  return kResultNothing;
+}
+
+void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
+  const SongList& songs = range == kRangeSelected ? library_.selectedSongs() : library_.songs();
+  BasicExport basic(file.kept());
+  std::string& out = file.text();
+  for (const SongRecord* song = songs.head(); song != nullptr; song = song->next) {
+    if (song->text == nullptr) continue;
+    const SongText& text = *song->text;
+    if (range == kRangeTitles) {
+      AppendTitleLine(out, text.title());
+    } else if (format == kFormatBasic) {
+      basic.AppendSong(out, text.title(), text.play());
+    } else {
+      AppendAsciiSong(out, text.title(), text.play());
+    }
+  }
+}
+
+}  // namespace tarvik

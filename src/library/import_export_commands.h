@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "library/song_export.h"
+#include "library/song_import.h"
+#include "library/song_library.h"
+#include "tui/dialogs.h"
+
+namespace tarvik {
+
+class PickLists;
+
+// The wildcard pick of the file-name prompt: a name without "*" is used as
+// typed; a name with "*" goes to the file picker, whose choice replaces it.
+// True when `name` holds a name to use.
+using PickFileNameHook = std::function<bool(std::string& name, std::string_view default_extension)>;
+
+// The File pull-down's "Import" and "Export".
+//
+// Import: the format ("Ascii" or "Basic"), for Ascii whether the songs in
+// memory go to the deleted list first, then the file name (".DAT" or
+// ".BAS" when typed without an extension).
+//
+// Export: which songs ("Selected songs only" in the order they were
+// selected, "All songs" in list order, or "Titles only", a plain list of
+// every title, one a line, ".TXT"), the format for songs, then the file
+// name, offered as the current song file's name with the format's
+// extension.
+//
+// Typed names are upper-cased and found without regard to case; a name
+// chosen from the file list is used as the directory holds it.
+class ImportExportCommands {
+ public:
+  static constexpr int kImportHelpTopic = 65;
+  static constexpr int kExportHelpTopic = 66;
+
+  ImportExportCommands(SongLibrary& library, Dialogs& dialogs, PickLists& pick_lists, SongImport& importer,
+                       SongExport& exporter, PickFileNameHook pick_file_name = {});
+
+  void setPickFileName(PickFileNameHook pick_file_name);
+
+  // 1 when the song list changed (redraw the main screen), 0 when nothing
+  // was done, -3 when cancelled with Esc (the pull-down opens again).
+  int ImportCommand();
+  // 0 when done or nothing was done (an export changes nothing on the main
+  // screen), -3 when cancelled with Esc or there was nothing to export.
+  int ExportCommand();
+
+ private:
+  enum class NameAnswer { Use, Empty, Cancel };
+  struct ChosenName {
+    // The name to open.
+    std::string file;
+    // The name as the user gave it (the BASIC import's title).
+    std::string as_given;
+  };
+
+  int runImport();
+  int runExport();
+  // The file-name prompt, until a name to use, an empty answer or Esc.
+  NameAnswer askName(std::string& buffer, std::string_view help_line, std::string_view extension, ChosenName& chosen);
+  bool pickFileName(std::string& name, std::string_view extension);
+  void writeSongs(ExportFile& file, int range, int format);
+
+  SongLibrary& library_;
+  Dialogs& dialogs_;
+  PickLists& pick_lists_;
+  SongImport& importer_;
+  SongExport& exporter_;
+  PickFileNameHook pick_file_name_;
+
+  // The last choices, offered again next time.
+  int format_choice_ = 0;
+  // Adding is the safer default.
+  int placement_choice_ = 1;
+};
+
+}  // namespace tarvik

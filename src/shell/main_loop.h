@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "library/song_library.h"
+#include "tui/list_browser.h"
+#include "tui/portal.h"
+
+namespace tarvik {
+
+class AreaAttributes;
+class Dialogs;
+class KeyboardInput;
+class MainScreen;
+class Menus;
+class Portals;
+class ScreenDriver;
+class SongPlayer;
+class TextOutput;
+struct TuiHooks;
+
+// The program's ways out, as the main screen calls them.
+class ProgramExits {
+ public:
+  virtual ~ProgramExits() = default;
+  // Returns only when saving the changes was cancelled or failed.
+  virtual void ExitProgram() = 0;
+  [[noreturn]] virtual void FinishProgram() = 0;
+};
+
+// The main screen's loop: the Display of Songs in the list browser, the
+// dispatch on the key that ended browsing, the Menu Bar with its command
+// tables, and the "Selected Songs" window the song library shows.
+class MainLoop final : public LibraryScreen {
+ public:
+  // Command results.
+  static constexpr int kRedraw = 1;
+  static constexpr int kNothing = 0;
+  static constexpr int kLeave = -1;
+  static constexpr int kCancelled = -3;
+
+  MainLoop(SongLibrary& library, SongPlayer& player, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
+           MainScreen& main_screen, ScreenDriver& screen, TextOutput& text, Portals& portals, KeyboardInput& input,
+           const AreaAttributes& colors, const TuiHooks& hooks, ProgramExits& exits);
+  ~MainLoop() override;
+
+  // Runs until one of the program's exits ends it.
+  [[noreturn]] void run();
+
+  int MenuBarLoop(int bar_item, int pull_item);
+  int SelectionsCommand(int item);
+  int FileCommand(int item);
+  int HelpCommand(int item);
+  void RedrawMainScreen();
+  void UnselectSongs();
+
+  // The song library's screen.
+  void ShowSelectedSongsWindow() override;
+  void CloseSelectedSongsPortal() override;
+
+  static constexpr const char* kFunctionBarText =
+      " F1=Help  Enter=Exit  F3=Select  F4/F5 Play/All  F6=Edit  F8=Clear  F9=Debug\n"
+      " Ins=Create/Copy selected   Del=Delete   Space=Move   Esc=Cancel   F10=Menu Bar";
+
+ private:
+  // Dispatches the key that ended browsing; true when the whole screen
+  // must be drawn anew.
+  bool dispatch(int end_key, SongRecord* entry);
+  void drawFunctionBar();
+  SongRecord* browseSelectedSongs(bool display_only, int& end_key);
+  void redrawSongList();
+  // A command of a later part of the program: refused with a beep.
+  int notYetThere();
+
+  SongLibrary& library_;
+  SongPlayer& player_;
+  ListBrowser& browser_;
+  Menus& menus_;
+  Dialogs& dialogs_;
+  MainScreen& main_screen_;
+  ScreenDriver& screen_;
+  TextOutput& text_;
+  Portals& portals_;
+  KeyboardInput& input_;
+  const AreaAttributes& colors_;
+  const TuiHooks& hooks_;
+  ProgramExits& exits_;
+
+  PortalHandle songs_portal_;
+  PortalHandle selected_portal_;
+  // Keeps the browser window at least 34 columns wide.
+  std::string footer_ = std::string(34, ' ');
+};
+
+}  // namespace tarvik

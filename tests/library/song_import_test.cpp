@@ -1,0 +1,237 @@
+#include "library/song_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange_test_support.h"
+#include "library/song_export.h"
+
+namespace tarvik {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings allLines(std::string_view bytes) {
+  ImportLineReader reader(bytes);
+  Strings lines;
+  std::string_view line;
+  while (reader.ReadTextLine(line) == 1) lines.emplace_back(line);
+  EXPECT_TRUE(line.empty()) << "the end leaves the line empty";
+  return lines;
+}
+
+Strings strings(std::string_view line) {
+  Strings found;
+  for (std::string_view text : PlayStringsOfLine(line)) found.emplace_back(text);
+  return found;
+}
+
+TEST(ImportLineReader, TakesLinesTheDosWay) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Strings lines;
+  };
+  const std::string long_line = std::string(254, 'C') + std::string(46, 'D');
+  const std::vector<Case> cases = {
+      {"CR LF and bare LF", "one\r\ntwo\nthree", {"one", "two", "three"}},
+      {"leading blanks and tabs go, trailing ones stay", "   a b  \r\n\t\t$T\r\n", {"a b  ", "$T"}},
+      {"lines of blanks are skipped", "a\r\n    \r\n\r\n\t \r\nb\r\n", {"a", "b"}},
+      {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}},
+      {"a long line comes in pieces", long_line + "\r\nE\r\n", {std::string(254, 'C'), std::string(46, 'D'), "E"}},
+      {"a piece of exactly 254", std::string(254, 'F') + "\r\nG", {std::string(254, 'F'), "G"}},
+      {"an empty file", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(allLines(c.bytes), c.lines) << c.name;
+}
+
+TEST(PlayStringsOfLine, FindsEveryPlayStatementInCapitals) {
+  struct Case {
+    const char* line;
+    Strings strings;
+  };
+  const std::vector<Case> cases = {
+      {R"(10 PLAY "CDE")", {"CDE"}},
+      {R"(20 PLAY "T120L8": PLAY "GAB")", {"T120L8", "GAB"}},
+      {R"(30 play "CDE")", {}},
+      {R"(40 Play "CDE")", {}},
+      {R"(50 PLAY"O3C")", {"O3C"}},
+      {R"(60 PLAY "CDE)", {"CDE"}},
+      {R"(70 PLAY "")", {}},
+      {R"(80 PLAY A$)", {}},
+      {R"(90 PLAYER$ = "Bob": DISPLAY "X")", {}},
+      {R"(100 PRINT "HI": PLAY X$ + "CC")", {"CC"}},
+      {R"(110 IF A THEN PLAY "C" ELSE PLAY "D")", {"C", "D"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(strings(c.line), c.strings) << c.line;
+}
+
+TEST(ImportLineReader, ReadPlayStringsSkipsLinesWithoutAny) {
+  ImportLineReader reader("10 REM tune\r\n20 PLAY \"A\": PLAY \"B\"\r\n30 GOTO 10\r\n40 PLAY \"C\"\r\n");
+  std::vector<std::string_view> found;
+  ASSERT_EQ(reader.ReadPlayStrings(found), 1);
+  EXPECT_EQ(found, (std::vector<std::string_view>{"A", "B"}));
+  ASSERT_EQ(reader.ReadPlayStrings(found), 1);
+  EXPECT_EQ(found, (std::vector<std::string_view>{"C"}));
+  EXPECT_EQ(reader.ReadPlayStrings(found), 0);
+}
+
+TEST(AsciiSongReader, CommentsBeforeTheFirstTitleAreIgnored) {
+  AsciiSongReader reader(
+      "Songs for the party\r\n  exported last week\r\nCDE\r\n$First\r\nT120\r\n  CDE\r\n "
+      "\r\n$Second\r\n$Third\r\nG\r\n");
+  ImportedSong song;
+  Strings titles;
+  Strings plays;
+  while (reader.next(song)) {
+    titles.push_back(song.title);
+    plays.push_back(song.play);
+  }
+  EXPECT_EQ(titles, (Strings{"First", "Second", "Third"}));
+  EXPECT_EQ(plays, (Strings{"T120CDE", "", "G"}));
+}
+
+TEST(AsciiSongReader, ALineThatWouldPassTheLimitIsLeftOut) {
+  const std::string line70(70, 'C');
+  std::string bytes = "$Long\r\n";
+  for (int i = 0; i < 24; ++i) bytes += line70 + "\r\n";  // 1680 exactly
+  bytes += "DD\r\n";
+  ImportedSong song;
+  AsciiSongReader full(bytes);
+  ASSERT_TRUE(full.next(song));
+  EXPECT_EQ(song.play.size(), kMaxPlayLength);
+  EXPECT_TRUE(song.shortened);
+
+  bytes = "$Long\r\n";
+  for (int i = 0; i < 23; ++i) bytes += line70 + "\r\n";  // 1610
+  bytes += std::string(80, 'E') + "\r\n" + "FF\r\n";
+  AsciiSongReader nearly(bytes);
+  ASSERT_TRUE(nearly.next(song));
+  EXPECT_EQ(song.play, std::string(1610, 'C') + "FF") << "a shorter line after the one left out still counts";
+}
+
+TEST(JoinBasicPlayStrings, JoinsEveryStringInOrder) {
+  bool shortened = true;
+  EXPECT_EQ(JoinBasicPlayStrings("10 PLAY \"T120\": PLAY \"CDE\"\r\n20 play \"X\"\r\n30 PLAY \"GAB\"\r\n", &shortened),
+            "T120CDEGAB");
+  EXPECT_FALSE(shortened);
+  const std::string big = "10 PLAY \"" + std::string(200, 'C') + "\"\r\n";
+  std::string program;
+  for (int i = 0; i < 9; ++i) program += big;
+  program += "20 PLAY \"DD\"\r\n";
+  EXPECT_EQ(JoinBasicPlayStrings(program, &shortened), std::string(1600, 'C') + "DD");
+  EXPECT_TRUE(shortened);
+}
+
+class SongImportTest : public ::testing::Test, protected ExchangeRig {};
+
+TEST_F(SongImportTest, AddedSongsFollowTheSongListWithTheirNumbers) {
+  addSong("Old", "C");
+  library.currentSongNumber() = 0;
+  writeBytes("tunes.dat", "comment\r\n$One\r\nCDE\r\n \r\n$Two\r\nGAB\r\n \r\n");
+  ASSERT_EQ(importer.ImportAscii("TUNES.DAT", true), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old", "One", "Two"}));
+  EXPECT_EQ(plays(), (Strings{"C", "CDE", "GAB"}));
+  EXPECT_TRUE(library.changed());
+  EXPECT_EQ(library.currentSongNumber(), 0);
+  EXPECT_TRUE(dialogs.alerts().empty());
+  expectConsistent(library);
+}
+
+TEST_F(SongImportTest, ReplacingMovesTheSongsAsideAndUndeleteBringsThemBackAfter) {
+  addSong("Old A", "C");
+  addSong("Old B", "D");
+  library.deletedSongs().append(library.NewSong("Deleted before", "E"));
+  select(1);
+  library.currentSongNumber() = 1;
+  writeBytes("NEW.DAT", "$New 1\r\nA\r\n \r\n$New 2\r\nB\r\n \r\n");
+  ASSERT_EQ(importer.ImportAscii("NEW.DAT", false), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"New 1", "New 2"}));
+  EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"Old A", "Old B", "Deleted before"}));
+  EXPECT_TRUE(library.selectedSongs().empty());
+  EXPECT_EQ(library.currentSongNumber(), 0);
+  expectConsistent(library);
+
+  dialogs.answers.push_back(1);
+  ASSERT_EQ(library.UndeleteSongs(), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"New 1", "New 2", "Old A", "Old B", "Deleted before"}));
+  expectConsistent(library);
+}
+
+TEST_F(SongImportTest, FailuresAreToldAndTheMovedSongsWaitInTheDeletedList) {
+  addSong("Old", "C");
+  EXPECT_EQ(importer.ImportAscii("NONE.DAT", true), 0);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old"}));
+  EXPECT_FALSE(library.changed());
+
+  writeBytes("TEXT.DAT", "just a letter\r\nno songs here\r\n");
+  EXPECT_EQ(importer.ImportAscii("TEXT.DAT", false), 0);
+  EXPECT_TRUE(library.songs().empty());
+  EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"Old"}));
+  EXPECT_TRUE(library.changed()) << "the song list no longer matches the song file";
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening import file.  No songs imported.", "No songs found in file."}));
+  expectConsistent(library);
+}
+
+TEST_F(SongImportTest, LowMemoryStopsTheImportAndKeepsWhatWasRead) {
+  writeBytes("MANY.DAT", "$A\r\nC\r\n$B\r\nD\r\n$C\r\nE\r\n");
+  allocation.failAllocation(3, true);  // A's record and text, then B's record
+  ASSERT_EQ(importer.ImportAscii("MANY.DAT", true), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"A"}));
+  EXPECT_EQ(dialogs.alerts(), (Strings{"WARNING - Low memory; not all songs were imported."}));
+  expectConsistent(library);
+}
+
+TEST_F(SongImportTest, OverlongTitlesAndStringsAreCutAndTold) {
+  writeBytes("LONG.DAT", "$" + std::string(90, 'T') + "\r\nC\r\n");
+  ASSERT_EQ(importer.ImportAscii("LONG.DAT", true), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{std::string(kMaxTitleLength, 'T')}));
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Some titles or songs were too long and have been shortened."}));
+}
+
+TEST_F(SongImportTest, ExportedSongsImportAsTheyWere) {
+  const std::vector<std::pair<std::string, std::string>> songs = {
+      {"Plain", "T120 O3 L4 CDEFGAB"},
+      {"$Dollar title", "C$D $E"},
+      {"Empty", ""},
+      {"Long", std::string(1680, 'C')},
+      {"  Padded title  ", "MB T200 (CDE)3 \"comment\" KF# >2 C"},
+  };
+  std::string file;
+  for (const auto& [title, play] : songs) AppendAsciiSong(file, title, play);
+  writeBytes("ROUND.DAT", file);
+  ASSERT_EQ(importer.ImportAscii("round.dat", true), 1);
+  ASSERT_EQ(library.songs().size(), songs.size());
+  const SongRecord* song = library.songs().head();
+  for (const auto& [title, play] : songs) {
+    EXPECT_EQ(song->text->title(), title);
+    std::string expected;
+    for (std::string_view line : WrapPlayString(play)) expected += line;
+    EXPECT_EQ(song->text->play(), expected) << title;
+    song = song->next;
+  }
+  EXPECT_TRUE(dialogs.alerts().empty());
+}
+
+TEST_F(SongImportTest, ABasicProgramGivesOneSongTitledAsGiven) {
+  addSong("Old", "C");
+  writeBytes("prog.bas", "10 REM music\r\n20 PLAY \"T120\": PLAY \"CDE\"\r\n30 play \"X\"\r\n40 PLAY \"GAB\"\r\n");
+  ASSERT_EQ(importer.ImportBasic("PROG.BAS", "prog"), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old", "prog"}));
+  EXPECT_EQ(plays(), (Strings{"C", "T120CDEGAB"}));
+  EXPECT_EQ(library.songs().last()->number, 1);
+  EXPECT_TRUE(library.changed());
+
+  writeBytes("EMPTY.BAS", "10 PRINT \"HELLO\"\r\n");
+  ASSERT_EQ(importer.ImportBasic("EMPTY.BAS", "EMPTY.BAS"), 1);
+  EXPECT_EQ(plays(), (Strings{"C", "T120CDEGAB", ""}));
+
+  EXPECT_EQ(importer.ImportBasic("NONE.BAS", "none"), 0);
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening import file.  No songs imported."}));
+  expectConsistent(library);
+}
+
+}  // namespace
+}  // namespace tarvik
