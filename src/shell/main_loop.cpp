@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "library/import_export_commands.h"
 #include "music/song_player.h"
 #include "shell/main_screen.h"
 #include "tui/area_attributes.h"
@@ -37,15 +38,17 @@ constexpr int kCounterColumn = 69;
 
 enum MenuBarItem { kSelectionsBar, kFileBar, kExitBar, kHelpBar };
 enum SelectionsItem { kConductorItem, kUndeleteItem, kPurgeItem, kColorsItem };
+enum FileItem { kSaveItem, kLoadItem, kAppendItem, kCopyItem, kNewItem, kImportItem, kExportItem };
 enum ExitItem { kExitTarvikItem, kResumeItem };
 
 }  // namespace
 
-MainLoop::MainLoop(SongLibrary& library, SongPlayer& player, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
+MainLoop::MainLoop(SongLibrary& library, SongPlayer& player, ImportExportCommands& import_export, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
                    MainScreen& main_screen, ScreenDriver& screen, TextOutput& text, Portals& portals,
                    KeyboardInput& input, const AreaAttributes& colors, const TuiHooks& hooks, ProgramExits& exits)
     : library_(library),
       player_(player),
+      import_export_(import_export),
       browser_(browser),
       menus_(menus),
       dialogs_(dialogs),
@@ -181,7 +184,13 @@ int MainLoop::SelectionsCommand(int item) {
   }
 }
 
-int MainLoop::FileCommand(int) { return notYetThere(); }
+int MainLoop::FileCommand(int item) {
+  switch (item) {
+    case kImportItem: return import_export_.ImportCommand();
+    case kExportItem: return import_export_.ExportCommand();
+    default: return notYetThere();
+  }
+}
 
 int MainLoop::HelpCommand(int) { return notYetThere(); }
 

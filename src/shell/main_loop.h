@@ -11,6 +11,7 @@ namespace tarvik {
 
 class AreaAttributes;
 class Dialogs;
+class ImportExportCommands;
 class KeyboardInput;
 class MainScreen;
 class Menus;
@@ -40,7 +41,7 @@ class MainLoop final : public LibraryScreen {
   static constexpr int kLeave = -1;
   static constexpr int kCancelled = -3;
 
-  MainLoop(SongLibrary& library, SongPlayer& player, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
+  MainLoop(SongLibrary& library, SongPlayer& player, ImportExportCommands& import_export, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
            MainScreen& main_screen, ScreenDriver& screen, TextOutput& text, Portals& portals, KeyboardInput& input,
            const AreaAttributes& colors, const TuiHooks& hooks, ProgramExits& exits);
   ~MainLoop() override;
@@ -75,6 +76,7 @@ class MainLoop final : public LibraryScreen {
 
   SongLibrary& library_;
   SongPlayer& player_;
+  ImportExportCommands& import_export_;
   ListBrowser& browser_;
   Menus& menus_;
   Dialogs& dialogs_;

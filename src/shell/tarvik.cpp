@@ -33,6 +33,10 @@ Tarvik::Tarvik(Host& host)
       browser_(screen_, portals_, input_, dialogs_, hooks_),
       library_(dialogs_, allocation_),
       song_files_(library_, dialogs_, dos_, files_),
+      song_import_(library_, dialogs_, dos_, files_),
+      song_export_(dialogs_, pick_lists_, dos_, files_),
+      import_export_(library_, dialogs_, pick_lists_, song_import_, song_export_,
+                     [this](std::string& name, std::string_view extension) { return PickFileName(name, extension); }),
       tone_(speaker_, music_, conductor_),
       background_(tick_, vectors_, speaker_, host.clock),
       note_display_(screen_),
@@ -40,8 +44,8 @@ Tarvik::Tarvik(Host& host)
       song_player_(library_, interpreter_, tone_, background_, music_, conductor_, screen_, text_, portals_, input_,
                    colors_),
       qualifiers_(text_, tone_, conductor_, dos_),
-      main_loop_(library_, song_player_, browser_, menus_, dialogs_, main_screen_, screen_, text_, portals_, input_,
-                 colors_, hooks_, *this) {
+      main_loop_(library_, song_player_, import_export_, browser_, menus_, dialogs_, main_screen_, screen_, text_,
+                 portals_, input_, colors_, hooks_, *this) {
   host.clock.setWaitObserver(&video_);
   installHooks();
 }
@@ -138,8 +142,16 @@ void Tarvik::openSongFile() {
   if (song_files_.OpenSongFile(library_.currentFileName()) != 1) return;
   const StartupOptions& options = qualifiers_.options();
   PlayOnlyMode play_only(song_player_);
-  SongLoadMode* mode = options.playOnly ? &play_only : nullptr;
+  ExportMode export_mode(library_, song_export_);
+  SongLoadMode* mode = options.playOnly ? static_cast<SongLoadMode*>(&play_only)
+                       : options.exportSongs ? static_cast<SongLoadMode*>(&export_mode)
+                                             : nullptr;
   song_files_.LoadSongFile(true, mode);
+  if (options.exportSongs && !options.playOnly && !export_mode.exported()) {
+    // A script must learn that nothing was written.
+    farewell_text_ = "No songs exported.\n";
+    finish_code_ = 1;
+  }
   if (options.playOnly || options.exportSongs) FinishProgram();
 }
 
@@ -167,7 +179,7 @@ void Tarvik::FinishProgram() {
   screen_.setCursorSuppressed(false);
   ByeScreen();
   screen_.changeDirectory(startup_directory_);
-  throw ProgramExit{0};
+  throw ProgramExit{finish_code_};
 }
 
 void Tarvik::ByeScreen() {

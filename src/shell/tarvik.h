@@ -5,6 +5,9 @@
 
 #include "colors/color_scheme.h"
 #include "library/file_system.h"
+#include "library/import_export_commands.h"
+#include "library/song_export.h"
+#include "library/song_import.h"
 #include "library/song_file.h"
 #include "library/song_library.h"
 #include "platform/allocation_hook.h"
@@ -112,6 +115,9 @@ class Tarvik final : public ProgramExits {
   PosixFileSystem files_;
   SongLibrary library_;
   SongFiles song_files_;
+  SongImport song_import_;
+  SongExport song_export_;
+  ImportExportCommands import_export_;
   // The music.
   MusicState music_;
   ConductorSettings conductor_;
@@ -129,6 +135,8 @@ class Tarvik final : public ProgramExits {
   bool memory_mapped_try_ = true;
   bool conductor_text_on_ = false;
   std::string farewell_text_;
+  // 0 after an orderly end; 1 when a batch export wrote nothing.
+  int finish_code_ = 0;
 };
 
 }  // namespace tarvik

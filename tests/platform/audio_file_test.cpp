@@ -120,22 +120,29 @@ TEST(FileAudio, TheSameRunGivesTheSameBytes) {
 }
 
 TEST(FileAudio, ALegatoChangeOfNoteIsHeardAsTwoTones) {
-  const std::string path = tempPath("legato.wav");
-  {
-    FileAudio out(path);
-    out.toneChanged({1190, 1137});
-    out.toneChanged({1190 + 300 * 1137, 1516});  // straight on, no silence
-    out.toneChanged({1190 + 300 * 1137 + 200 * 1516, 0});
-    out.finish(2 * kPitClocksPerSecond);
+  // The new divisor comes at a period's end, then in the middle of a high
+  // half: the timer finishes that half first.
+  for (const PitClocks into_period : {0, 200}) {
+    SCOPED_TRACE(into_period);
+    const std::string path = tempPath("legato.wav");
+    const PitClocks on = 1190;
+    const PitClocks change = on + 300 * 1137 + into_period;
+    const PitClocks off = change + 200 * 1516;
+    {
+      FileAudio out(path);
+      out.toneChanged({on, 1137});
+      out.toneChanged({change, 1516});  // straight on, no silence
+      out.toneChanged({off, 0});
+      out.finish(2 * kPitClocksPerSecond);
+    }
+    const auto tones = toneprint::analyseFile(path).tones();
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_NEAR(tones[0].pitch_hz, 1'190'000.0 / 1137, 0.01);
+    EXPECT_NEAR(tones[1].pitch_hz, 1'190'000.0 / 1516, 0.01);
+    EXPECT_NEAR(tones[0].duration_ms, ms(static_cast<std::uint64_t>(change - on)), ms(1137));
+    EXPECT_NEAR(tones[0].duration_ms + tones[1].duration_ms, ms(static_cast<std::uint64_t>(off - on)), 0.02);
+    std::remove(path.c_str());
   }
-  const auto tones = toneprint::analyseFile(path).tones();
-  ASSERT_EQ(tones.size(), 2u);
-  EXPECT_NEAR(tones[0].pitch_hz, 1'190'000.0 / 1137, 0.01);
-  EXPECT_NEAR(tones[1].pitch_hz, 1'190'000.0 / 1516, 0.01);
-  // The timer takes the new divisor at the end of a half cycle.
-  EXPECT_NEAR(tones[0].duration_ms, ms(300 * 1137), ms(1137));
-  EXPECT_NEAR(tones[0].duration_ms + tones[1].duration_ms, ms(300 * 1137 + 200 * 1516), 0.02);
-  std::remove(path.c_str());
 }
 
 TEST(FileAudio, AFileThatCannotBeWrittenPlaysSilentlyAndSaysSoOnce) {
