@@ -161,7 +161,8 @@ int MainLoop::MenuBarLoop(int bar_item, int pull_item) {
   for (;;) {
     const int key = menus_.MenuBar(menu_items::kMenuBar, bar, pull, menu_items::kPullDowns);
     if (key == key::kEsc || key < 0) break;
-    const int item = pull - 1;
+    // The chosen item comes back counted from 0.
+    const int item = pull;
     switch (bar) {
       case kSelectionsBar: result = SelectionsCommand(item); break;
       case kFileBar: result = FileCommand(item); break;
@@ -170,7 +171,9 @@ int MainLoop::MenuBarLoop(int bar_item, int pull_item) {
       default: result = kNothing; break;
     }
     if (result != kCancelled) break;
-    // A command cancelled in its own dialog opens its pull-down again.
+    // A command cancelled in its own dialog opens its pull-down again, on
+    // the same item.
+    pull = item + 1;
   }
   library_.screen().PopHelpTopic();
   return result;
