@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     keys = &*batch_keys;
   }
 
-  const std::unique_ptr<tarvik::AudioOutput> audio = tarvik::openAudioOutput(audio_choice, *clock);
+  const std::unique_ptr<tarvik::AudioOutput> audio = tarvik::openAudioOutput(audio_choice, *clock, on_terminal);
   tarvik::Host host{*display, *keys, *clock, *audio, tarvik::TimerTick::ticksSinceMidnightNow(), on_terminal};
   int code = 0;
   std::string farewell;
@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     code = program.run(command_line);
     farewell = program.farewellText();
   }
+  // A notice the screen never showed (a batch run) goes to the user now.
   const std::string notice = audio->takeNotice();
   if (session) {
     session->close();

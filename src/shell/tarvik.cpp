@@ -56,8 +56,19 @@ Tarvik::~Tarvik() {
 }
 
 void Tarvik::installHooks() {
+  hooks_.keyWait = [this] { showAudioNotice(); };
   tone_.installHooks(hooks_);
   hooks_.breakHandler = [this] { BreakHandler(); };
+}
+
+void Tarvik::showAudioNotice() {
+  // Only once the main screen is up, and never from inside its own box.
+  if (!conductor_text_on_ || showing_notice_) return;
+  const std::string notice = host_.audio.takeNotice();
+  if (notice.empty()) return;
+  showing_notice_ = true;
+  dialogs_.AlertBox(notice);
+  showing_notice_ = false;
 }
 
 int Tarvik::run(const CommandLine& command_line) {

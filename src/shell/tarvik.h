@@ -86,6 +86,8 @@ class Tarvik final : public ProgramExits {
   bool PickFileName(std::string& name, std::string_view default_extension);
   void openSongFile();
   void applyStartupOptions();
+  // Tells the user once that the sound fell back to silence.
+  void showAudioNotice();
   void installHooks();
 
   Host& host_;
@@ -134,6 +136,7 @@ class Tarvik final : public ProgramExits {
   std::string startup_directory_;
   bool memory_mapped_try_ = true;
   bool conductor_text_on_ = false;
+  bool showing_notice_ = false;
   std::string farewell_text_;
   // 0 after an orderly end; 1 when a batch export wrote nothing.
   int finish_code_ = 0;

@@ -128,6 +128,7 @@ void KeyboardInput::waitKey() {
   for (;;) {
     idleTick();
     if (pollKey()) return;
+    hooks_.KeyWait();
     // Blocks until a key comes or the clock is due: no busy waiting.
     keyboard_.waitForKey(wakeUpTime());
   }

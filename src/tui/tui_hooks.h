@@ -18,6 +18,9 @@ struct TuiHooks {
   std::function<void()> breakHandler;
   // Writes the Conductor status at the logical cursor.
   std::function<void()> conductorStatusText;
+  // Called while a key wait sits idle (about twice a second): the shell
+  // shows a notice that arrived meanwhile.
+  std::function<void()> keyWait;
 
   void Beep() const {
     if (beep) beep();
@@ -31,6 +34,9 @@ struct TuiHooks {
   }
   void ConductorStatusText() const {
     if (conductorStatusText) conductorStatusText();
+  }
+  void KeyWait() const {
+    if (keyWait) keyWait();
   }
 };
 
