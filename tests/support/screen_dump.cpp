@@ -69,6 +69,12 @@ std::string lineDiff(const std::string& expected, const std::string& actual) {
 
 }  // namespace
 
+std::string glyph(std::uint8_t code) {
+  std::ostringstream out;
+  appendUtf8(out, cp437ToUnicode(code));
+  return out.str();
+}
+
 std::string screenDump(const ScreenImage& image, const CursorView& cursor) {
   std::map<std::uint8_t, char> legend;
   for (int r = 0; r < ScreenImage::kRows; ++r) {
