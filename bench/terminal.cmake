@@ -3,3 +3,8 @@
 add_executable(bench_terminal_output terminal_output_bench.cpp)
 target_link_libraries(bench_terminal_output PRIVATE tarvik_terminal benchmark::benchmark util)
 tarvik_warnings(bench_terminal_output)
+
+# The whole program on a pseudo-terminal: bytes per move of the cursor bar.
+add_executable(bench_main_screen main_screen_bench.cpp)
+target_link_libraries(bench_main_screen PRIVATE tarvik_shell tarvik_terminal benchmark::benchmark util)
+tarvik_warnings(bench_main_screen)

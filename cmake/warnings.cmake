@@ -1,4 +1,8 @@
 # One place for the warning set every target of ours gets.
 function(tarvik_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wshadow -Wnon-virtual-dtor)
+  # GCC 12 reports std::string concatenation as overlapping memcpy when it
+  # optimises (its bug 105329); the warning is wrong there, so it is off.
+  target_compile_options(${target} PRIVATE
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
