@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/break_signal.h"
+
 namespace tarvik {
 namespace {
 
@@ -89,7 +91,8 @@ void Speaker::waitClocks(PitClocks clocks) {
     end = timelineNow() + clocks;
     timeline_ = end;
   }
-  while (!abort_waits_ && clock_.now() < end) clock_.waitUntil(end);
+  // A signal to end the program need not wait out a long note.
+  while (!breakPending() && clock_.now() < end) clock_.waitUntil(end);
 }
 
 }  // namespace tarvik

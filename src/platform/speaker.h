@@ -40,8 +40,6 @@ class Speaker {
 
   bool sounding() const;
   std::uint16_t divisor() const { return divisor_; }
-  // Stops waiting early (a Ctrl-Break is pending); cleared by the caller.
-  void setAbortWaits(bool abort) { abort_waits_ = abort; }
 
  private:
   PitClocks stampTime();
@@ -56,7 +54,6 @@ class Speaker {
   bool expect_high_ = false;
   std::uint16_t last_emitted_ = 0;
   PitClocks timeline_ = 0;
-  bool abort_waits_ = false;
   PitClocks interrupt_time_ = -1;
   // The tick thread and the main flow both write the ports.
   mutable std::recursive_mutex mutex_;

@@ -1,7 +1,5 @@
 #include "shell/tarvik.h"
 
-#include <climits>
-
 #include "shell/batch_modes.h"
 #include "shell/program_exit.h"
 
@@ -91,7 +89,6 @@ void Tarvik::checkEnvironment() {
 }
 
 void Tarvik::startUp(const CommandLine& command_line) {
-  footer_.assign(34, ' ');
   checkEnvironment();
   screen_.saveStartupCursorShape();
   vectors_.set(Vector::CtrlBreak, [this] { BreakHandler(); });

@@ -132,7 +132,6 @@ class Tarvik final : public ProgramExits {
   MainLoop main_loop_;
 
   // Start-up state.
-  std::string footer_;
   std::string startup_directory_;
   bool memory_mapped_try_ = true;
   bool conductor_text_on_ = false;

@@ -1,48 +1,54 @@
 #!/usr/bin/env bash
-# Plays a fixed tune through the sound device on a real sound server (a
-# PulseAudio null sink, recorded from its monitor) and checks what was heard:
-# every tone's pitch and length, every silence, and no drift from start to end.
+# Plays a song file of about two and a half minutes with the program itself
+# on a real sound server (a PulseAudio null sink, recorded from its monitor)
+# and checks what was heard against the same file rendered on the virtual
+# clock: every tone's pitch and length and every silence within a
+# millisecond, and no drift from the first tone to the last.
 #
-# Usage: tests/e2e/sound_e2e.sh [BUILD_DIR]      (as root; default build/,
-#        which must hold the targets e2e_play_tones and toneprint)
-#   SOUND_E2E_SECONDS   length of the tune (default 30)
-#   SOUND_E2E_LONG=1    a 120-second tune
-#   SOUND_E2E_KEEP=1    keep the work folder (capture, lists, logs)
+# Usage: tests/e2e/sound_e2e.sh BUILD_DIR      (as root)
+#   BUILD_DIR holds tarvik and the toneprint tool (src/platform/toneprint/);
+#   the path of tarvik itself is taken as well.
+#   SOUND_E2E_SONGS=FILE  another song file to play (default sound_e2e.SNG here)
+#   SOUND_E2E_KEEP=1      keep the work folder (renders, capture, lists, logs)
 #
-# A run in which the machine kept the sound thread waiting longer than its
-# buffer lasts (the log counts such waits) loses sound to an underrun; such a
-# run is told and tried once more.
+# Exits 77 (skipped) when not root or when the PulseAudio server or its
+# tools are not installed. A run in which the machine kept the sound thread
+# waiting longer than its buffer lasts (the program's audio log counts such
+# waits) loses sound to an underrun; such a run is told and tried once more.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-${BUILD_DIR:-$root/build}}" && pwd)
-seconds=${SOUND_E2E_SECONDS:-30}
-[[ ${SOUND_E2E_LONG:-0} == 1 ]] && seconds=120
-tolerance_ms=1.0
+usage="usage: $0 BUILD_DIR"
+given=${1:?$usage}
+if [[ -f $given ]]; then given=$(dirname "$given"); fi
+build=$(cd "$given" && pwd)
+songs=$(realpath -e "${SOUND_E2E_SONGS:-$here/sound_e2e.SNG}")
+tolerance_ms=1.0        # each tone and each silence
+drift_tolerance_ms=2.0  # the last tone's onset, counted from the first's
 pitch_tolerance=0.0005  # relative, a little under a cent
 
 if [[ $(id -u) != 0 ]]; then
   echo "sound_e2e: needs root (a private sound server is started); skipped" >&2
   exit 77
 fi
-if ! command -v pulseaudio >/dev/null || ! command -v parecord >/dev/null || ! command -v pactl >/dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y pulseaudio pulseaudio-utils >/dev/null ||
-    { apt-get update >/dev/null && apt-get install -y pulseaudio pulseaudio-utils >/dev/null; }
-fi
+for tool in pulseaudio parecord pactl; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "sound_e2e: $tool is not installed (apt-get install pulseaudio pulseaudio-utils); skipped" >&2
+    exit 77
+  fi
+done
 
-find_binary() {
-  local found
-  found=$(find "$build" -name "$1" -type f -perm -u+x -print -quit)
-  [[ -n $found ]] || { echo "sound_e2e: $1 is not built in $build" >&2; exit 1; }
-  echo "$found"
-}
-player=$(find_binary e2e_play_tones)
-toneprint=$(find_binary toneprint)
+tarvik=$build/tarvik
+[[ -x $tarvik ]] || { echo "sound_e2e: no tarvik in $build" >&2; exit 1; }
+toneprint=$build/src/platform/toneprint/toneprint
+if [[ ! -x $toneprint ]]; then
+  toneprint=$(find "$build" -name toneprint -type f -perm -u+x -print -quit)
+  [[ -n $toneprint ]] || { echo "sound_e2e: toneprint is not built in $build" >&2; exit 1; }
+fi
 
 # A sanitizer build reports what the sound libraries keep to the end.
 export LSAN_OPTIONS="suppressions=$here/sound_lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+unset TARVIK_AUDIO XDG_STATE_HOME PULSE_SERVER PULSE_RUNTIME_PATH SDL_AUDIODRIVER || true
 
 work=$(mktemp -d /tmp/tarvik-sound-e2e.XXXXXX)
 chmod 700 "$work"
@@ -63,90 +69,109 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# compare PLAYED HEARD: both lists as "kind duration [pitch]" in order, the
-# heard one (toneprint's) from the first tone on.
+# run_tarvik DIR AUDIO: plays the song file in DIR (a copy, so the program's
+# own files stay there too), standard input and output not a terminal.
+run_tarvik() {
+  local dir=$1 status=0
+  cp "$songs" "$dir/SONGS.SNG"
+  (cd "$dir" && HOME=$dir/home TARVIK_AUDIO=$2 "$tarvik" /P SONGS.SNG </dev/null >/dev/null 2>"$dir/tarvik.err") ||
+    status=$?
+  if [[ $status != 0 || -s $dir/tarvik.err ]]; then
+    echo "sound_e2e: tarvik ($2) ended with $status" >&2
+    sed 's/^/  /' "$dir/tarvik.err" >&2
+    return 1
+  fi
+}
+
+# compare REFERENCE HEARD: toneprint's lists, both from the first tone on
+# (the null sink drops the leading silence, so the starts are compared
+# counted from the first tone).
 compare() {
-  awk -v tol="$tolerance_ms" -v ptol="$pitch_tolerance" '
+  awk -v tol="$tolerance_ms" -v dtol="$drift_tolerance_ms" -v ptol="$pitch_tolerance" '
+    function abs(x) { return x < 0 ? -x : x }
     FNR == 1 { file++ }
-    file == 1 { kind[++n] = $1; dur[n] = $2; pitch[n] = $3; next }
     /^#/ { next }
+    file == 1 { kind[++n] = $1; start[n] = $2; dur[n] = $3; pitch[n] = $4; next }
     { hkind[++m] = $1; hstart[m] = $2; hdur[m] = $3; hpitch[m] = $4 }
     END {
-      bad = 0; worst_dur = 0; worst_pitch = 0; sum = 0
+      bad = 0; tones = 0; worst_tone = 0; worst_rest = 0; worst_pitch = 0; worst_onset = 0
       # After a part heard wrong the lists may be out of step: stop there.
-      for (i = 1; i <= n && i <= m && !bad; i++) {
-        if (kind[i] != hkind[i]) { printf "  part %d: played %s, heard %s\n", i, kind[i], hkind[i]; bad = 1; break }
-        d = hdur[i] - dur[i]; if (d < 0) d = -d
-        if (d > worst_dur) worst_dur = d
-        if (d > tol) { printf "  part %d (%s at %.1f ms): %.4f ms played, %.3f ms heard\n", i, kind[i], hstart[i], dur[i], hdur[i]; bad = 1 }
-        if (kind[i] == "tone") {
-          p = (hpitch[i] - pitch[i]) / pitch[i]; if (p < 0) p = -p
+      for (i = 1; i <= n && i <= m; i++) {
+        at = start[i] - start[1]
+        if (kind[i] != hkind[i]) { printf "  part %d (%.1f ms after the first tone): %s rendered, %s heard\n", i, at, kind[i], hkind[i]; bad = 1; break }
+        d = abs(hdur[i] - dur[i])
+        if (kind[i] == "tone") { tones++; if (d > worst_tone) worst_tone = d } else if (d > worst_rest) worst_rest = d
+        if (d > tol) { printf "  part %d (%s %.1f ms after the first tone): %.3f ms rendered, %.3f ms heard\n", i, kind[i], at, dur[i], hdur[i]; bad++ }
+        o = abs((hstart[i] - hstart[1]) - at)
+        if (o > worst_onset) worst_onset = o
+        if (kind[i] == "tone" && pitch[i] > 0 && hpitch[i] > 0) {
+          p = abs(hpitch[i] - pitch[i]) / pitch[i]
           if (p > worst_pitch) worst_pitch = p
-          if (p > ptol) { printf "  part %d (at %.1f ms): %.4f Hz played, %.3f Hz heard\n", i, hstart[i], pitch[i], hpitch[i]; bad = 1 }
+          if (p > ptol) { printf "  part %d (tone %.1f ms after the first): %.3f Hz rendered, %.3f Hz heard\n", i, at, pitch[i], hpitch[i]; bad++ }
+        } else if (kind[i] == "tone" && (pitch[i] > 0) != (hpitch[i] > 0)) {
+          printf "  part %d (tone %.1f ms after the first): pitch %.3f Hz rendered, %.3f Hz heard\n", i, at, pitch[i], hpitch[i]; bad++
         }
-        sum += dur[i]
+        if (bad > 10) { print "  ..."; break }
       }
-      if (m != n) { printf "  played %d parts, heard %d\n", n, m; bad = 1 }
+      if (m != n) { printf "  %d parts rendered, %d heard\n", n, m; bad = 1 }
       if (bad) exit 1
-      span = hstart[m] + hdur[m] - hstart[1]
-      drift = span - sum; if (drift < 0) drift = -drift
-      printf "sound_e2e: %d tones and rests over %.1f s; worst length error %.3f ms, worst pitch error %.4f%%, drift over the whole tune %.3f ms\n", \
-        n, sum / 1000, worst_dur, 100 * worst_pitch, drift
-      if (drift > tol) { print "  the tune drifted"; exit 1 }
+      drift = (hstart[m] - hstart[1]) - (start[m] - start[1])
+      printf "sound_e2e: %d tones, %d silences over %.1f s; worst error: tone length %.3f ms, silence %.3f ms, pitch %.4f%%, onset %.3f ms; last tone %+.3f ms (drift)\n", \
+        tones, n - tones, (start[n] + dur[n] - start[1]) / 1000, worst_tone, worst_rest, 100 * worst_pitch, worst_onset, drift
+      if (abs(drift) > dtol) { print "  the song file drifted"; exit 1 }
     }' "$1" "$2"
 }
+
+# The reference: everything the program plays, on the virtual clock.
+mkdir -m 700 "$work/reference" "$work/reference/home"
+run_tarvik "$work/reference" "file:$work/reference/reference.wav" || exit 1
+"$toneprint" --precise "$work/reference/reference.wav" >"$work/reference/tones.txt"
+echo "sound_e2e: rendered $(head -n 1 "$work/reference/tones.txt" | sed 's/^# //')"
 
 # attempt N: one run in $work/N. 0 passed, 1 failed, 2 failed after the
 # machine kept the sound thread waiting.
 attempt() {
   local dir=$work/$1
   mkdir -m 700 "$dir" "$dir/home" "$dir/runtime"
-  export HOME=$dir/home
   export XDG_RUNTIME_DIR=$dir/runtime
-  unset XDG_STATE_HOME PULSE_SERVER PULSE_RUNTIME_PATH SDL_AUDIODRIVER || true
 
-  pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n \
+  HOME=$dir/home pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n \
     --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=tsink rate=48000 channels=1 format=s16le" \
     >"$dir/pulseaudio.log" 2>&1 &
   pulse_pid=$!
   for _ in $(seq 1 200); do
-    pactl info >/dev/null 2>&1 && break
+    HOME=$dir/home pactl info >/dev/null 2>&1 && break
     sleep 0.025
   done
-  if ! pactl info >/dev/null 2>&1; then
+  if ! HOME=$dir/home pactl info >/dev/null 2>&1; then
     echo "sound_e2e: the sound server did not start" >&2
     cat "$dir/pulseaudio.log" >&2
     return 1
   fi
-  pactl set-default-sink tsink
+  HOME=$dir/home pactl set-default-sink tsink
 
-  parecord -d tsink.monitor --rate=48000 --channels=1 --format=s16le --file-format=wav --latency-msec=10 \
-    "$dir/capture.wav" &
+  HOME=$dir/home parecord -d tsink.monitor --rate=48000 --channels=1 --format=s16le --file-format=wav \
+    --latency-msec=10 "$dir/capture.wav" &
   record_pid=$!
 
-  # The null sink drops about two seconds of leading silence: the player
-  # waits that long and more before its first tone.
   local status=0
-  "$player" "$seconds" 3000 >"$dir/played.txt" || status=$?
+  run_tarvik "$dir" device || status=1
   sleep 0.3
   kill -INT "$record_pid"
   wait "$record_pid" || true
   record_pid=
   stop_servers
 
-  local log=$HOME/.local/state/tarvik/audio.log
+  local log=$dir/home/.local/state/tarvik/audio.log
   echo "sound_e2e: audio log:"
   sed 's/^/  /' "$log" 2>/dev/null || echo "  (none)"
-  if [[ $status != 0 ]]; then
-    echo "sound_e2e: the player failed ($status)" >&2
-    return 1
-  fi
-  "$toneprint" --precise "$dir/capture.wav" >"$dir/heard.txt"
-  compare "$dir/played.txt" "$dir/heard.txt" && return 0
-  echo "sound_e2e: wrong sound (played: $dir/played.txt, heard: $dir/heard.txt)"
+  [[ $status == 0 ]] || return 1
+  "$toneprint" --precise "$dir/capture.wav" >"$dir/tones.txt"
+  compare "$work/reference/tones.txt" "$dir/tones.txt" && return 0
+  echo "sound_e2e: wrong sound (rendered: $work/reference/tones.txt, heard: $dir/tones.txt)"
   keep=1
-  if grep -Eq ", [1-9][0-9]* longer than" "$log"; then
+  if grep -Eq ", [1-9][0-9]* longer than|fell behind" "$log"; then
     echo "sound_e2e: the sound thread was kept waiting longer than a buffer lasts (an underrun)"
     return 2
   fi
