@@ -6,6 +6,7 @@
 
 #include "colors/color_area.h"
 #include "platform/allocation_hook.h"
+#include "tui/box_characters.h"
 #include "tui/dialogs.h"
 #include "tui/screen_driver.h"
 #include "tui/tui_hooks.h"
@@ -19,11 +20,6 @@ constexpr int kLastRow = ScreenDriver::kRows - 1;
 // column on the left, the mark position and the frame on the right.
 constexpr int kFrameColumns = 5;
 
-constexpr std::uint8_t kSeparator = 196;
-constexpr std::uint8_t kSingleJunctionLeft = 195;
-constexpr std::uint8_t kSingleJunctionRight = 180;
-constexpr std::uint8_t kDoubleJunctionLeft = 199;
-constexpr std::uint8_t kDoubleJunctionRight = 182;
 
 // Up and down arrows in the message.
 constexpr std::string_view kMoveMessageText = "Move line w/\x18 \x19.\nThen press enter.";
@@ -149,11 +145,11 @@ bool ListBrowser::buildWindow(const ListLayout& layout, int text_width, PortalHa
       const int separator = bottom - (footer2_counts ? 3 : 2);
       const bool single = layout.frame == 1;
       screen_.gotoCell(separator, left);
-      screen_.putCell(single ? kSingleJunctionLeft : kDoubleJunctionLeft, layout.attribute);
+      screen_.putCell(single ? box::kSingleLeftJunction : box::kDoubleLeftJunction, layout.attribute);
       screen_.gotoCell(separator, left + 1);
-      screen_.putRun(kSeparator, layout.attribute, right - left - 1);
+      screen_.putRun(box::kHorizontal, layout.attribute, right - left - 1);
       screen_.gotoCell(separator, right);
-      screen_.putCell(single ? kSingleJunctionRight : kDoubleJunctionRight, layout.attribute);
+      screen_.putCell(single ? box::kSingleRightJunction : box::kDoubleRightJunction, layout.attribute);
       screen_.gotoCell(separator + 1, left + 3);
       screen_.putText(visible(layout.footer, width));
       if (footer2_counts) {

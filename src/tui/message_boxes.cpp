@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tui/area_attributes.h"
+#include "tui/box_characters.h"
 #include "tui/keyboard_input.h"
 #include "tui/line_editor.h"
 #include "tui/menu_catalogue.h"
@@ -17,9 +18,6 @@ constexpr int kColumns = ScreenDriver::kColumns;
 // Where a box parks the logical cursor so that it is not seen.
 constexpr int kHiddenRow = ScreenDriver::kRows;
 
-constexpr std::uint8_t kLeftJunction = 195;
-constexpr std::uint8_t kHorizontalLine = 196;
-constexpr std::uint8_t kRightJunction = 180;
 
 // The most text the Input Box hands to the line editor.
 constexpr std::size_t kInputBufferLength = 80;
@@ -173,11 +171,11 @@ int MessageBoxes::InputBox(int row, int column, std::string_view title, std::str
   portals_.recolourBorder(top, left, bottom, right, box_attribute | kBrightBit);
   if (key_count > 0) {
     screen_.gotoCell(separator_row, left);
-    screen_.putChar(kLeftJunction);
+    screen_.putChar(box::kSingleLeftJunction);
     screen_.gotoCell(separator_row, left + 1);
-    screen_.putRun(kHorizontalLine, box_attribute | kBrightBit, width - 2);
+    screen_.putRun(box::kHorizontal, box_attribute | kBrightBit, width - 2);
     screen_.gotoCell(separator_row, right);
-    screen_.putChar(kRightJunction);
+    screen_.putChar(box::kSingleRightJunction);
   }
   if (!title.empty()) {
     screen_.gotoCell(top + 1, (left + right - length(title)) / 2);

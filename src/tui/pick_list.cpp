@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tui/area_attributes.h"
+#include "tui/box_characters.h"
 #include "tui/keyboard_input.h"
 #include "tui/screen_driver.h"
 #include "tui/tui_hooks.h"
@@ -15,13 +16,6 @@ constexpr int kMinimumWidth = 25;
 // The flash of a chosen item lasts a sixteenth note.
 constexpr int kFlashLength = 16;
 
-constexpr std::uint8_t kLeftJunctionSingle = 195;
-constexpr std::uint8_t kLeftJunctionDouble = 199;
-constexpr std::uint8_t kRightJunctionSingle = 180;
-constexpr std::uint8_t kRightJunctionDouble = 182;
-constexpr std::uint8_t kHorizontalLine = 196;
-// Where a pull-down meets the Menu Bar's marks.
-constexpr std::uint8_t kUpJunction = 193;
 constexpr std::uint8_t kMark = '>';
 
 constexpr int kScanF1 = 59;
@@ -136,9 +130,9 @@ int PickLists::PickList(int row, int column, bool centred, int& choice, std::str
     if (framed) portals_.drawFrame(at.top, at.left, at.bottom, at.right, style);
     if ((flags & pick_flags::kPullDown) != 0) {
       screen_.gotoCell(at.top, at.left + 1);
-      screen_.putChar(kUpJunction);
+      screen_.putChar(box::kUpJunction);
       screen_.gotoCell(at.top, at.left + 2 + pull_down_width);
-      screen_.putChar(kUpJunction);
+      screen_.putChar(box::kUpJunction);
     }
     if (!title.empty()) {
       screen_.gotoCell(framed ? at.top + 1 : at.top, (at.left + at.right) / 2 - textLength(title) / 2);
@@ -157,11 +151,11 @@ int PickLists::PickList(int row, int column, bool centred, int& choice, std::str
     if (framed) {
       const bool single = style == kFrameSingle;
       screen_.gotoCell(at.separator_row, at.left);
-      screen_.putChar(single ? kLeftJunctionSingle : kLeftJunctionDouble);
+      screen_.putChar(single ? box::kSingleLeftJunction : box::kDoubleLeftJunction);
       screen_.gotoCell(at.separator_row, at.left + 1);
-      screen_.putRun(kHorizontalLine, attribute, at.width - 2);
+      screen_.putRun(box::kHorizontal, attribute, at.width - 2);
       screen_.gotoCell(at.separator_row, at.right);
-      screen_.putChar(single ? kRightJunctionSingle : kRightJunctionDouble);
+      screen_.putChar(single ? box::kSingleRightJunction : box::kDoubleRightJunction);
       help_row = at.separator_row + 1;
       help_column = at.left + 3;
     } else {
