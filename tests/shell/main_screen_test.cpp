@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,50 @@ TEST(MainScreen, CurrentFileLineKeepsTheLast18CharactersWithoutExtension) {
   EXPECT_EQ(MainScreen::fileLineName("SONGS.SNG"), "SONGS");
   EXPECT_EQ(MainScreen::fileLineName("ABCDEFGHIJKLMNOPQRSTUVWXYZABCD.SNG"), "MNOPQRSTUVWXYZABCD");
   EXPECT_EQ(MainScreen::fileLineName("/music/folk/SONGS.SNG"), "/music/folk/SONGS");
+}
+
+}  // namespace
+}  // namespace tarvik::test
+
+namespace tarvik::test {
+namespace {
+
+// Memory-mapped output, BIOS output ("/N") and direct update ("/D") draw
+// the same screens, cell for cell and attribute for attribute.
+TEST(MainScreen, EveryOutputPathDrawsTheSamePicture) {
+  const auto screensWith = [](std::vector<std::string> arguments) {
+    TestMachine m;
+    m.writeFile("SONGS.SNG", thirtySongs());
+    std::vector<std::string> screens;
+    const auto snap = [&] { screens.push_back(m.screen()); };
+    m.keys.then(snap)
+        .key(keys::kF3)
+        .key(keys::kDown)
+        .key(keys::kF3)
+        .then(snap)
+        .key(keys::kDel)
+        .then(snap)
+        .key(keys::kEsc)
+        .key(keys::kF10)
+        .key(keys::kRight)
+        .then(snap)
+        .key(keys::kEsc)
+        .key(keys::kEsc)
+        .key(keys::kEsc);
+    arguments.insert(arguments.begin(), "SONGS.SNG");
+    EXPECT_EQ(m.run(arguments), 0);
+    const bool bios_output = std::find(arguments.begin(), arguments.end(), "/N") != arguments.end();
+    EXPECT_EQ(m.program->screen().screenMemoryMapped(), !bios_output);
+    return screens;
+  };
+  const std::vector<std::string> memory_mapped = screensWith({});
+  ASSERT_EQ(memory_mapped.size(), 4u);
+  for (const std::vector<std::string>& qualifiers :
+       std::vector<std::vector<std::string>>{{"/N"}, {"/D"}, {"/N", "/D"}}) {
+    const std::vector<std::string> other = screensWith(qualifiers);
+    ASSERT_EQ(other.size(), memory_mapped.size()) << qualifiers[0];
+    for (std::size_t i = 0; i < other.size(); ++i) EXPECT_EQ(other[i], memory_mapped[i]) << qualifiers[0] << " screen " << i;
+  }
 }
 
 }  // namespace
