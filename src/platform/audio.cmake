@@ -22,8 +22,3 @@ tarvik_warnings(tarvik_audio)
 # audio tests and the real-sound test use it. Its folder guards against a
 # second add_subdirectory.
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools/toneprint ${CMAKE_CURRENT_BINARY_DIR}/toneprint)
-
-# tests/e2e/sound_e2e.sh: a fixed tune through the sound device on the real clock.
-add_executable(e2e_play_tones ${PROJECT_SOURCE_DIR}/tests/e2e/play_tones.cpp)
-target_link_libraries(e2e_play_tones PRIVATE tarvik_audio)
-tarvik_warnings(e2e_play_tones)

@@ -32,6 +32,24 @@ constexpr int kWakeSlackMs = 5;
 // best, and catching up leaves it the jitter's worth behind.
 constexpr std::int64_t kBehindBuffers = 4;
 constexpr std::int64_t kJitterBuffers = 2;
+// Following the device's clock: steps of a quarter millisecond, each
+// lengthening or shortening the rest that is playing, never a tone (a step
+// inside a tone would move a joined change of pitch to another half cycle).
+// A rest takes one step, and one more for each further 50 ms it lasts,
+// three at most, so that none is off by as much as a millisecond.
+constexpr PitClocks kDriftStep = kPitClocksPerSecond / 4000;  // 0.25 ms
+constexpr PitClocks kStepEvery = kPitClocksPerSecond / 20;
+constexpr int kMostStepsInARest = 3;
+// The sound moves later as soon as the device runs ahead by two steps
+// (callback jitter stays below), so changes keep coming in time; earlier
+// only once it has fallen behind by a few milliseconds, since a server
+// that merely asks for its buffers a little later for a while need not
+// move the sound.
+constexpr PitClocks kDriftAhead = 2 * kDriftStep;
+constexpr PitClocks kDriftBehind = kPitClocksPerSecond * 3 / 1000;
+// No step right after a change: a note joined to the next stops and starts
+// again at one instant, and the two changes may come in different callbacks.
+constexpr PitClocks kChangeSettle = kPitClocksPerSecond * kWakeSlackMs / 1000;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -64,6 +82,8 @@ void ToneStream::render(std::span<std::int16_t> out) {
   if (!started_.load()) {
     start_time_ = now;
     shift_.store(SquareWave::timeOfSample(latency_samples_, rate) - start_time_);
+    window_end_ = rate / 2;
+    follow_from_ = rate;
     started_.store(true);
   } else if (wave_.position() >= rate) {
     // From the first second on: a server may take its time to get going.
@@ -76,6 +96,16 @@ void ToneStream::render(std::span<std::int16_t> out) {
   const std::int64_t lag = SquareWave::sampleIndex(now - start_time_, rate) - wave_.position();
   if (lag < min_lag_.load()) min_lag_.store(lag);
   last_lag_.store(lag);
+  // Stalls are measured from the device's recent best, so that a device
+  // slower than the clock is followed, not taken for one that stalled.
+  const std::int64_t recent_best = std::min(window_min_, previous_window_min_);
+  if (wave_.position() >= window_end_) {
+    previous_window_min_ = window_min_;
+    window_min_ = lag;
+    window_end_ = wave_.position() + rate / 2;
+  } else {
+    window_min_ = std::min(window_min_, lag);
+  }
   // Never wait for a sender (it may be preempted holding the lock): what it
   // sends is due a latency later, and the next callback takes it.
   if (mutex_.try_lock()) {
@@ -91,27 +121,59 @@ void ToneStream::render(std::span<std::int16_t> out) {
       const PitClocks late = wave_.openFrom() - t;
       shift += late + kLateMargin;
       shift_.store(shift);
-      t = wave_.openFrom();
+      // On the new shift like every change after it: a change due at the
+      // same instant (a note joined to the next) stays joined.
+      t = c.when + shift;
       late_count_.fetch_add(1);
       if (late > late_max_.load()) late_max_.store(late);
     }
     wave_.change(std::max<PitClocks>(t, 0), c.divisor);
+    last_change_time_ = c.when;
+    last_divisor_ = c.divisor;
+    rest_steps_ = 0;
   }
   taken_.clear();
   // Behind by more than callback jitter and the first callbacks' burst: the
   // device lost time. Skipping the silence it owes brings the sound back to
   // its place after the clock.
   const auto frames = static_cast<std::int64_t>(out.size());
-  const std::int64_t behind = lag - min_lag_.load();
+  const std::int64_t behind = lag - recent_best;
   if (behind > kBehindBuffers * frames) {
     const std::int64_t skip = std::min(behind - kJitterBuffers * frames, wave_.silenceAhead());
     if (skip > 0) {
       wave_.skipSilence(skip);
       skipped_.fetch_add(skip);
+      // The device's lead after catching up is the one to keep.
+      following_ = false;
+      follow_from_ = wave_.position() + rate;
     }
   }
+  followDrift(now, rate);
   wave_.render(out);
   rendered_.store(wave_.position());
+}
+
+void ToneStream::followDrift(PitClocks now, int rate) {
+  // The device's lead over the clock as it is now, in clock time.
+  const std::int64_t lead = -std::min(window_min_, previous_window_min_);
+  const PitClocks lead_time = static_cast<PitClocks>(lead * kPitClocksPerSecond / rate);
+  const PitClocks followed = drift_followed_.load();
+  if (!following_) {
+    if (wave_.position() < follow_from_) return;
+    following_ = true;
+    reference_lead_ = lead_time - followed;
+  }
+  const PitClocks lasted = now - last_change_time_;
+  if (last_divisor_ != 0 || lasted < kChangeSettle) return;
+  if (rest_steps_ >= std::min<PitClocks>(kMostStepsInARest, 1 + lasted / kStepEvery)) return;
+  // How much further ahead the device asks than when following began,
+  // beyond what the rests have followed (negative: behind).
+  const PitClocks ahead = lead_time - reference_lead_ - followed;
+  if (ahead > -kDriftBehind && ahead < kDriftAhead) return;
+  const PitClocks step = ahead > 0 ? kDriftStep : -kDriftStep;
+  shift_.store(shift_.load() + step);
+  drift_followed_.store(followed + step);
+  ++rest_steps_;
 }
 
 std::int64_t ToneStream::sampleFor(PitClocks when) const {
@@ -375,6 +437,12 @@ void DeviceAudio::finish(PitClocks when) {
     if (stream.skipped() > 0) {
       std::fprintf(stderr, "tarvik: the device fell behind the clock; %.1f ms of silence skipped to catch up\n",
                    1000.0 * static_cast<double>(stream.skipped()) / kSampleRate);
+    }
+    if (const PitClocks drift = stream.driftFollowed(); drift != 0) {
+      std::fprintf(stderr, "tarvik: the device's clock ran %s the system clock; rests moved the sound %.2f ms %s\n",
+                   drift > 0 ? "ahead of" : "behind",
+                   1000.0 * static_cast<double>(drift > 0 ? drift : -drift) / kPitClocksPerSecond,
+                   drift > 0 ? "later" : "earlier");
     }
     const std::int64_t behind = stream.fallenBehind();
     if (behind > 2 * frames) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,13 @@ namespace tarvik {
 // that much so the next ones are on time again. A device that falls behind
 // the clock (an underrun, a server slow to start) catches up by skipping
 // the silence it owes, at the next rest.
+//
+// A device's sample clock is never quite the system clock (a sound card's
+// crystal, a server's timer): over minutes it asks for its buffers earlier
+// or later by milliseconds. From the first second on the stream follows
+// that drift in steps of a quarter millisecond, each lengthening or
+// shortening a rest a little, so that no change comes late, every tone
+// keeps its length and no rest is off by as much as a millisecond.
 class ToneStream {
  public:
   ToneStream(const Clock& clock, int sample_rate);
@@ -45,10 +53,17 @@ class ToneStream {
   // The stream sample at which clock time `when` sounds; -1 before the start.
   std::int64_t sampleFor(PitClocks when) const;
   int lateChanges() const { return late_count_.load(); }
+  // How far the rests have moved the sound to follow the device's clock
+  // (positive: later, for a device that runs fast).
+  PitClocks driftFollowed() const { return drift_followed_.load(); }
   PitClocks latestLateness() const { return late_max_.load(); }
   // How much further the device has fallen behind the clock than it ever was
-  // (underruns add up here), in samples. Callback jitter makes up to a buffer.
-  std::int64_t fallenBehind() const { return last_lag_.load() - min_lag_.load(); }
+  // (underruns add up here), in samples, less the drift of a slow device
+  // that the rests have followed. Callback jitter makes up to a buffer.
+  std::int64_t fallenBehind() const {
+    const std::int64_t followed = std::min<PitClocks>(0, drift_followed_.load()) * wave_.sampleRate() / kPitClocksPerSecond;
+    return last_lag_.load() - min_lag_.load() + followed;
+  }
   // Silence skipped to catch up, in samples.
   std::int64_t skipped() const { return skipped_.load(); }
   // The longest time between two callbacks: beyond the buffer's own length
@@ -57,6 +72,9 @@ class ToneStream {
   int longCallbackGaps() const { return long_gaps_.load(); }
 
  private:
+  // A step in a rest towards where the device's clock has gone.
+  void followDrift(PitClocks now, int rate);
+
   const Clock& clock_;
   SquareWave wave_;
   int latency_samples_ = 0;
@@ -75,6 +93,18 @@ class ToneStream {
   std::atomic<std::int64_t> min_lag_{0};
   std::atomic<std::int64_t> last_lag_{0};
   std::atomic<std::int64_t> skipped_{0};
+  // The lag's lowest value over the last half to whole second of samples:
+  // the device's lead as it is now, free of one late callback.
+  std::int64_t window_min_ = 0;
+  std::int64_t previous_window_min_ = 0;
+  std::int64_t window_end_ = 0;
+  bool following_ = false;
+  std::int64_t follow_from_ = 0;  // the sample from which on the drift is followed
+  PitClocks reference_lead_ = 0;  // the device's lead then
+  std::atomic<PitClocks> drift_followed_{0};
+  std::uint16_t last_divisor_ = 0;  // of the last change given to the wave
+  PitClocks last_change_time_ = 0;
+  int rest_steps_ = 0;  // taken in the rest since then
   PitClocks last_callback_ = 0;
   std::atomic<PitClocks> longest_gap_{0};
   std::atomic<int> long_gaps_{0};

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <vector>
+
+#include "tone_analysis.h"
 
 namespace tarvik {
 namespace {
@@ -94,6 +98,37 @@ TEST(SquareWave, NewDivisorTakesEffectAtTheEndOfTheHalfCycle) {
   EXPECT_EQ(sign(13'600), 1);   // the new low half lasted 500
   EXPECT_EQ(sign(14'100), -1);
   EXPECT_EQ(sign(14'600), 1);
+}
+
+// The real-sound test tells a sound server's dropouts from the program's
+// own silences by their hard edges: no tone of ours, wherever its edges
+// fall between samples, starts or stops that way.
+TEST(SquareWave, ToneEndsAreNeverHardCutsToSilence) {
+  SquareWave wave(kRate);
+  PitClocks t = 1000;
+  for (int i = 0; i < 200; ++i) {
+    const std::uint16_t divisor = static_cast<std::uint16_t>(300 + 37 * i);
+    wave.change(t, divisor);
+    t += divisor * (3 + i % 5) + (i % 2) * (divisor + 1) / 2 + i;  // ends after either half
+    wave.change(t, 0);
+    t += 600 + 13 * i;
+  }
+  std::vector<std::int16_t> samples = renderSamples(wave, static_cast<std::size_t>(SquareWave::sampleIndex(t, kRate) + 100));
+  const auto found = [&] {
+    toneprint::DropoutFinder finder(kRate, static_cast<double>(wave.level()) / 32768);
+    std::vector<float> scaled(samples.begin(), samples.end());
+    for (float& x : scaled) x /= 32768;
+    finder.feed(scaled);
+    return finder.finish();
+  };
+  EXPECT_TRUE(found().empty());
+  // A server that ran dry for 50 samples in the middle of a tone.
+  auto loud = std::find_if(samples.begin() + 5000, samples.end(), [&](std::int16_t x) { return std::abs(x) > wave.level() * 9 / 10; });
+  ASSERT_LT(loud + 51, samples.end());
+  std::fill(loud + 1, loud + 51, std::int16_t{0});
+  const std::vector<toneprint::Part> dropouts = found();
+  ASSERT_EQ(dropouts.size(), 1u);
+  EXPECT_NEAR(dropouts[0].duration_ms, 50 * 1000.0 / kRate, 1e-9);
 }
 
 TEST(SquareWave, PitchesAboveNyquistAreSilent) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <span>
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "tone_analysis.h"
 
 namespace tarvik {
 namespace {
@@ -16,6 +20,9 @@ struct Device {
   VirtualClock clock;
   ToneStream stream{clock, kRate};
   std::vector<std::int16_t> played;
+  // The device's sample clock against the system clock: 1.001 plays 1001
+  // samples while the clock counts 1000.
+  double speed = 1.0;
 
   Device() { stream.setLatency(kLatency); }
   void callback(std::size_t frames = 512) {
@@ -23,7 +30,10 @@ struct Device {
     stream.render(buffer);
     played.insert(played.end(), buffer.begin(), buffer.end());
     const auto total = static_cast<std::int64_t>(played.size());
-    clock.advance(SquareWave::timeOfSample(total, kRate) - SquareWave::timeOfSample(total - static_cast<std::int64_t>(frames), kRate));
+    const auto at = [&](std::int64_t samples) {
+      return static_cast<PitClocks>(static_cast<double>(SquareWave::timeOfSample(samples, kRate)) / speed);
+    };
+    clock.advance(at(total) - at(total - static_cast<std::int64_t>(frames)));
   }
   bool loudAt(std::int64_t sample) const { return std::abs(played.at(static_cast<std::size_t>(sample))) > 4000; }
   // The first sample from `from` on that is loud, or -1.
@@ -74,7 +84,8 @@ TEST(ToneStream, ALateChangePlaysAtOnceAndTheNextOnesAreOnTimeAgain) {
   d.stream.push({on, 1137});
   d.callback();
   EXPECT_EQ(d.stream.lateChanges(), 1);
-  EXPECT_EQ(d.firstLoud(0), 5120 + SquareWave::kLookahead);
+  // At once, and 2 ms more (96 samples) to spare for the next ones.
+  EXPECT_EQ(d.firstLoud(0), 5120 + SquareWave::kLookahead + 96);
   // The stream now plays further ahead: a change in time is not late.
   const PitClocks off = on + 100 * 1137;
   d.stream.push({off, 0});
@@ -115,6 +126,81 @@ TEST(ToneStream, ChangesSentBeforeTheStartLeaveOnlyWhereTheyEnded) {
   // Sounding from the first sample on, at the last pitch sent.
   EXPECT_LE(d.firstLoud(0), 2);
   EXPECT_TRUE(d.loudAt(1000));
+}
+
+TEST(ToneStream, ALateNoteJoinedToTheNextStaysJoined) {
+  Device d;
+  d.callback();
+  const PitClocks on = kPitClocksPerSecond / 100;
+  d.stream.push({on, 1137});
+  for (int i = 0; i < 20; ++i) d.callback();
+  // The note ends and the next begins at one instant, long past.
+  const PitClocks join = on + 100 * 1137;
+  d.stream.push({join, 0});
+  d.stream.push({join, 2272});
+  for (int i = 0; i < 10; ++i) d.callback();
+  EXPECT_EQ(d.stream.lateChanges(), 1);
+  std::int64_t quiet = 0;
+  std::int64_t longest_quiet = 0;
+  for (auto k = d.firstLoud(0); k < static_cast<std::int64_t>(d.played.size()); ++k) {
+    quiet = d.loudAt(k) ? 0 : quiet + 1;
+    longest_quiet = std::max(longest_quiet, quiet);
+  }
+  EXPECT_LT(longest_quiet, 10);  // edges only, no gap
+}
+
+// A minute of notes and rests on a device whose clock runs faster or slower
+// than the system clock: every change comes in time, every tone keeps its
+// length, each rest moves by a few steps (0.25 ms) at most, and a slow
+// device is not taken for a stalled one. Long notes with short rests between
+// need more than one step in a rest, with the device's usual room for
+// lateness.
+TEST(ToneStream, FollowsADeviceClockThatDrifts) {
+  struct Case {
+    double speed;
+    PitClocks tone;
+    PitClocks rest;
+    int latency;
+    double tolerance_ms;
+  };
+  const Case cases[] = {
+      {1.001, 200 * 1137, kPitClocksPerSecond / 20, kLatency, 0.3},
+      {0.999, 200 * 1137, kPitClocksPerSecond / 20, kLatency, 0.3},
+      {1.00025, 4186 * 1137, kPitClocksPerSecond / 2, 1300, 0.8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    Device d;
+    d.speed = c.speed;
+    d.stream.setLatency(c.latency);
+    std::vector<ToneChange> sent;
+    for (PitClocks t = kPitClocksPerSecond / 10; t < 60 * kPitClocksPerSecond; t += c.tone + c.rest) {
+      sent.push_back({t, 1137});
+      sent.push_back({t + c.tone, 0});
+    }
+    std::size_t next = 0;
+    while (next < sent.size() || d.clock.now() < sent.back().when + kPitClocksPerSecond / 10) {
+      while (next < sent.size() && sent[next].when <= d.clock.now()) d.stream.push(sent[next++]);
+      d.callback();
+    }
+    EXPECT_EQ(d.stream.lateChanges(), 0);
+    EXPECT_EQ(d.stream.skipped(), 0);
+    // Most of the drift was followed.
+    const double drift_ms = 60'000 * std::abs(c.speed - 1);
+    EXPECT_GT(1000.0 * static_cast<double>(std::abs(d.stream.driftFollowed())) / kPitClocksPerSecond, drift_ms * 0.6);
+
+    const toneprint::Heard heard = toneprint::analyseSamples(std::span<const std::int16_t>(d.played), kRate);
+    ASSERT_EQ(heard.tones().size(), sent.size() / 2);
+    const auto ms = [](PitClocks t) { return 1000.0 * static_cast<double>(t) / kPitClocksPerSecond; };
+    double worst_tone = 0;
+    double worst_rest = 0;
+    for (const toneprint::Part& part : heard.parts) {
+      double& worst = part.tone ? worst_tone : worst_rest;
+      worst = std::max(worst, std::abs(part.duration_ms - ms(part.tone ? c.tone : c.rest)));
+    }
+    EXPECT_LT(worst_tone, 0.01);
+    EXPECT_LT(worst_rest, c.tolerance_ms);
+  }
 }
 
 TEST(ToneStream, ChangesOutOfOrderAreTakenInOrder) {

@@ -17,7 +17,9 @@ int usage(FILE* to, int code) {
       "  tone START_MS DURATION_MS PITCH_HZ\n"
       "and each silence between two tones as\n"
       "  rest START_MS DURATION_MS\n"
-      "to 0.1 ms and 0.01 Hz, or to 0.001 ms and 0.001 Hz with --precise.\n",
+      "to 0.1 ms and 0.01 Hz, or to 0.001 ms and 0.001 Hz with --precise.\n"
+      "A line \"# dropout START_MS DURATION_MS\" after the first tells of\n"
+      "digital silence cut hard into the sound (a sound server that ran dry).\n",
       to);
   return code;
 }

@@ -52,6 +52,9 @@ Heard analyseWith(const std::vector<float>& samples, int rate) {
   Listener listener(rate, heard.level);
   listener.feed(samples);
   heard.parts = listener.finish();
+  DropoutFinder dropouts(rate, heard.level);
+  dropouts.feed(samples);
+  heard.dropouts = dropouts.finish();
   return heard;
 }
 
@@ -185,6 +188,38 @@ std::vector<Part> Listener::finish() {
   return std::move(parts_);
 }
 
+DropoutFinder::DropoutFinder(int sample_rate, double level) : rate_(sample_rate), threshold_(level / 2) {}
+
+void DropoutFinder::feed(std::span<const float> samples) {
+  for (const float x : samples) {
+    if (x == 0.0f) {
+      if (zeros_from_ < 0) {
+        zeros_from_ = index_;
+        loud_before_ = std::fabs(prev_) >= threshold_;
+      }
+    } else if (zeros_from_ >= 0) {
+      closeRun(std::fabs(x) >= threshold_);
+    }
+    prev_ = x;
+    ++index_;
+  }
+}
+
+void DropoutFinder::closeRun(bool loud_after) {
+  if (index_ - zeros_from_ >= kShortest && (loud_before_ || loud_after)) {
+    Part p;
+    p.start_ms = 1000.0 * static_cast<double>(zeros_from_) / rate_;
+    p.duration_ms = 1000.0 * static_cast<double>(index_ - zeros_from_) / rate_;
+    found_.push_back(p);
+  }
+  zeros_from_ = -1;
+}
+
+std::vector<Part> DropoutFinder::finish() {
+  if (zeros_from_ >= 0) closeRun(false);
+  return std::move(found_);
+}
+
 double estimateLevel(std::span<const float> samples) {
   LevelMeter meter;
   meter.add(samples);
@@ -229,8 +264,13 @@ Heard analyseFile(const std::string& path) {
       heard.error = "cannot read " + path + " twice";
     } else {
       Listener listener(info.samplerate, heard.level);
-      pass([&](std::span<const float> s) { listener.feed(s); });
+      DropoutFinder dropouts(info.samplerate, heard.level);
+      pass([&](std::span<const float> s) {
+        listener.feed(s);
+        dropouts.feed(s);
+      });
       heard.parts = listener.finish();
+      heard.dropouts = dropouts.finish();
     }
   }
   sf_close(file);
@@ -245,6 +285,11 @@ std::string format(const Heard& heard, bool precise) {
   std::snprintf(line, sizeof line, "# %d Hz, %.1f ms, level %.1f dBFS, %zu tones\n", heard.sample_rate,
                 heard.length_ms, heard.level > 0 ? 20 * std::log10(heard.level) : -999.0, tones);
   out += line;
+  for (const Part& p : heard.dropouts) {
+    std::snprintf(line, sizeof line, precise ? "# dropout %12.3f %11.3f\n" : "# dropout %10.1f %9.1f\n", p.start_ms,
+                  p.duration_ms);
+    out += line;
+  }
   for (const Part& p : heard.parts) {
     if (p.tone) {
       std::snprintf(line, sizeof line, precise ? "tone %12.3f %11.3f %11.3f\n" : "tone %10.1f %9.1f %10.2f\n",

@@ -22,8 +22,33 @@ struct Heard {
   double length_ms = 0;
   double level = 0;  // the tones' amplitude, 1.0 = full scale
   std::vector<Part> parts;
+  std::vector<Part> dropouts;  // see DropoutFinder
   std::string error;
   std::vector<Part> tones() const;
+};
+
+// Finds digital silence cut hard into the sound: a run of exact zeros that
+// begins right after, or ends right before, a sample of at least half the
+// tones' level. A band-limited tone never stops or starts that way; a
+// sound server that ran dry for a moment does. Each is a Part (not a tone)
+// covering the zeros.
+class DropoutFinder {
+ public:
+  DropoutFinder(int sample_rate, double level);
+  void feed(std::span<const float> samples);
+  std::vector<Part> finish();
+
+ private:
+  static constexpr int kShortest = 4;  // zeros in a row
+  void closeRun(bool loud_after);
+
+  int rate_;
+  double threshold_;
+  std::int64_t index_ = 0;
+  float prev_ = 0;
+  std::int64_t zeros_from_ = -1;  // the run of zeros being read
+  bool loud_before_ = false;
+  std::vector<Part> found_;
 };
 
 // Listens to samples (full scale +-1) as they come.
@@ -72,7 +97,8 @@ Heard analyseSamples(std::span<const std::int16_t> samples, int sample_rate);
 Heard analyseFile(const std::string& path);
 
 // One line per part: "tone START_MS DURATION_MS PITCH_HZ" or
-// "rest START_MS DURATION_MS", after a "#" header line. Times to 0.1 ms and
+// "rest START_MS DURATION_MS", after a "#" header line and a line
+// "# dropout START_MS DURATION_MS" for each dropout. Times to 0.1 ms and
 // pitches to 0.01 Hz, or to 0.001 ms and 0.001 Hz when `precise`.
 std::string format(const Heard& heard, bool precise = false);
 
