@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "counting_pty.h"
 #include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/dos_services.h"
@@ -23,48 +24,6 @@
 
 namespace tarvik {
 namespace {
-
-class CountingPty {
- public:
-  CountingPty() {
-    winsize size{};
-    size.ws_col = ScreenImage::kColumns;
-    size.ws_row = ScreenImage::kRows;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::perror("openpty");
-    reader_ = std::thread([this] { drain(); });
-  }
-  ~CountingPty() {
-    stop_ = true;
-    reader_.join();
-    ::close(master_);
-    ::close(slave_);
-  }
-  int slave() const { return slave_; }
-  long long settledBytes() {
-    long long before = -1;
-    while (before != bytes_.load()) {
-      before = bytes_.load();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return before;
-  }
-
- private:
-  void drain() {
-    char buffer[8192];
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) bytes_ += n;
-    }
-  }
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<long long> bytes_{0};
-  std::atomic<bool> stop_{false};
-  std::thread reader_;
-};
 
 // Types Down `moves` times, one key per wait, noting the bytes sent before
 // the first and after the last; then Esc.
