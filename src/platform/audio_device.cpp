@@ -248,9 +248,14 @@ std::vector<std::string> driverOrder() {
   return {"pipewire", "pulseaudio", "alsa"};
 }
 
-// PipeWire keeps up with small buffers; PulseAudio and ALSA underrun below
-// about 20 ms.
-int bufferFramesFor(const std::string& driver) { return driver == "pipewire" ? 512 : 1024; }
+// PipeWire keeps up with small buffers; ALSA underruns below about 20 ms.
+// SDL asks PulseAudio to hold no more than one buffer, which it must then
+// refill at once each time: with 20 ms buffers a busy or virtual machine
+// runs the server dry for a few milliseconds every minute or two.
+int bufferFramesFor(const std::string& driver) {
+  if (driver == "pipewire") return 512;
+  return driver == "pulseaudio" ? 2048 : 1024;
+}
 
 }  // namespace
 

@@ -6,9 +6,9 @@
 # no drift from the first tone to the last.
 #
 # The program keeps time by the system clock; the sound server's sample
-# clock is never quite the same (a sound card's crystal; this null sink runs
-# about 0.02% fast), and the program follows it in steps of a quarter
-# millisecond in the rests, which it reports. So the recording, counted in
+# clock is never quite the same (a sound card's crystal; a null sink runs
+# some hundredths of a percent fast), and the program follows it in steps
+# of a quarter millisecond in the rests, which it reports. So the recording, counted in
 # the server's samples, may end some hundredths of a percent later or
 # sooner than the rendering. What it must not do is drift beyond the steps
 # the program reports; and those must follow the server's clock, measured
