@@ -385,6 +385,11 @@ void DeviceAudio::toneChanged(const ToneChange& change) {
   shared_->stream.push(change);
 }
 
+void DeviceAudio::wokeLate(PitClocks late) {
+  ++late_wakes_;
+  latest_wake_ = std::max(latest_wake_, late);
+}
+
 std::string DeviceAudio::takeNotice() {
   if (notice_told_ || !timedOut()) return {};
   notice_told_ = true;
@@ -457,6 +462,10 @@ void DeviceAudio::finish(PitClocks when) {
     if (stream.lateChanges() > 0) {
       std::fprintf(stderr, "tarvik: %d changes came late, the latest by %.1f ms\n", stream.lateChanges(),
                    1000.0 * static_cast<double>(stream.latestLateness()) / kPitClocksPerSecond);
+    }
+    if (late_wakes_ > 0) {
+      std::fprintf(stderr, "tarvik: the program woke late from %d waits, the latest by %.1f ms\n", late_wakes_,
+                   1000.0 * static_cast<double>(latest_wake_) / kPitClocksPerSecond);
     }
     lock.lock();
     shared_->state = DeviceState::Closed;

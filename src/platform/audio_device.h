@@ -138,6 +138,7 @@ class DeviceAudio final : public AudioOutput {
   DeviceAudio& operator=(const DeviceAudio&) = delete;
 
   void toneChanged(const ToneChange& change) override;
+  void wokeLate(PitClocks late) override;
   // Waits (in real time) until the device has played up to `when`, closes it
   // and gives standard error back.
   void finish(PitClocks when) override;
@@ -169,6 +170,8 @@ class DeviceAudio final : public AudioOutput {
   int saved_stderr_ = -1;
   bool notice_told_ = false;
   bool finished_ = false;
+  int late_wakes_ = 0;  // the main flow's, told by the speaker
+  PitClocks latest_wake_ = 0;
 };
 
 }  // namespace tarvik

@@ -24,6 +24,9 @@ class AudioOutput {
   virtual void toneChanged(const ToneChange& change) = 0;
   // The program is ending at `when`: render or drain up to there.
   virtual void finish(PitClocks when) { (void)when; }
+  // The main flow woke `late` after the end of a note, more than the
+  // speaker's timeline absorbs: what follows starts that much late.
+  virtual void wokeLate(PitClocks late) { (void)late; }
   // A one-line notice for the user when this back end fell back to silence
   // (no sound device); empty otherwise. Told once.
   virtual std::string takeNotice() { return {}; }
@@ -44,11 +47,17 @@ class SilentAudio final : public AudioOutput {
 class RecordingAudio final : public AudioOutput {
  public:
   void toneChanged(const ToneChange& change) override { changes_.push_back(change); }
+  void wokeLate(PitClocks late) override { late_wakes_.push_back(late); }
   const std::vector<ToneChange>& changes() const { return changes_; }
-  void clear() { changes_.clear(); }
+  const std::vector<PitClocks>& lateWakes() const { return late_wakes_; }
+  void clear() {
+    changes_.clear();
+    late_wakes_.clear();
+  }
 
  private:
   std::vector<ToneChange> changes_;
+  std::vector<PitClocks> late_wakes_;
 };
 
 }  // namespace tarvik

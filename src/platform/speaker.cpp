@@ -93,6 +93,10 @@ void Speaker::waitClocks(PitClocks clocks) {
   }
   // A signal to end the program need not wait out a long note.
   while (!breakPending() && clock_.now() < end) clock_.waitUntil(end);
+  if (breakPending()) return;
+  // Woken too late for the timeline to hide it (a busy machine): say so,
+  // since the notes after this one are heard late by as much.
+  if (const PitClocks late = clock_.now() - end; late > kTimelineSlack) output_.wokeLate(late);
 }
 
 }  // namespace tarvik

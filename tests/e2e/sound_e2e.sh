@@ -24,7 +24,8 @@
 # Exits 77 (skipped) when not root or when the PulseAudio server or its
 # tools are not installed. A run in which the machine kept the program from
 # running in time (the program's report tells of callbacks kept waiting, of
-# changes that came late, of silence skipped to catch up) or the server ran
+# changes that came late, of silence skipped to catch up, of waking late
+# after a note) or the server ran
 # dry (digital silence cut hard into a tone) is told and tried once more.
 set -euo pipefail
 
@@ -251,7 +252,7 @@ attempt() {
   compare "$work/reference/tones.txt" "$dir/tones.txt" "$(clock_ppm "$dir/growth.txt")" "$(followed "$log")" && return 0
   echo "sound_e2e: wrong sound (rendered: $work/reference/tones.txt, heard: $dir/tones.txt)"
   keep=1
-  if grep -Eq ", [1-9][0-9]* longer than|came late|silence skipped" "$log"; then
+  if grep -Eq ", [1-9][0-9]* longer than|came late|silence skipped|woke late" "$log"; then
     echo "sound_e2e: the machine kept the program or its sound thread waiting"
     return 2
   fi
