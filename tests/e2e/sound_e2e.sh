@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Plays a song file of two and a half minutes with the program itself on a
-# real sound server (a PulseAudio null sink, recorded from its monitor) and
-# checks what was heard against the same file rendered on the virtual clock:
-# every tone's pitch and length and every silence within a millisecond, and
-# no drift from the first tone to the last.
+# Plays a song of three minutes and, after the wait between songs, a short
+# one, with the program itself on a real sound server (a PulseAudio null
+# sink, recorded from its monitor) and checks what was heard against the
+# same file rendered on the virtual clock: every tone's pitch and length and
+# every silence within a millisecond, and no drift from the first tone to
+# the last.
 #
 # The program keeps time by the system clock; the sound server's sample
 # clock is never quite the same (a sound card's crystal; a null sink runs
 # some hundredths of a percent fast), and the program follows it in steps
-# of a quarter millisecond in the rests, which it reports. So the recording, counted in
-# the server's samples, may end some hundredths of a percent later or
-# sooner than the rendering. What it must not do is drift beyond the steps
-# the program reports; and those must follow the server's clock, measured
-# here from the recording's growth against the system clock, give or take
-# what the server changes in its own buffering.
+# of a quarter millisecond in the rests, which it reports. So the recording,
+# counted in the server's samples, may end some hundredths of a percent
+# later or sooner than the rendering. What it must not do is drift beyond
+# the steps the program reports; and those must follow the server's clock,
+# measured here from the recording's growth against the system clock, give
+# or take what the server changes in its own buffering.
 #
 # Usage: tests/e2e/sound_e2e.sh BUILD_DIR      (as root)
 #   BUILD_DIR holds tarvik and the toneprint tool (src/platform/toneprint/);
@@ -25,8 +26,8 @@
 # tools are not installed. A run in which the machine kept the program from
 # running in time (the program's report tells of callbacks kept waiting, of
 # changes that came late, of silence skipped to catch up, of waking late
-# after a note) or the server ran
-# dry (digital silence cut hard into a tone) is told and tried once more.
+# after a note) or the server ran dry (digital silence cut hard into a
+# tone) is told and tried once more.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
