@@ -4,10 +4,12 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts-common.sh"
-tarvik_need_packages "${TARVIK_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev
+tarvik_need_packages "${TARVIK_BUILD_PACKAGES[@]}"
 
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$here/build" -j"$(nproc)" --target tarvik >/dev/null
+# The program alone: no tests to configure, and a newer compiler's new
+# warning does not stop anyone from playing music.
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Debug -DTARVIK_TESTS=OFF -DTARVIK_WERROR=OFF >/dev/null
+tarvik_build_with_progress cmake --build "$here/build" -j"$(nproc)" --target tarvik
 
 # A song file is named by an argument that is not a Qualifier: one that does
 # not start with "/" or "-", or a path whose first directory exists.
@@ -20,6 +22,8 @@ for arg in "$@"; do
   esac
 done
 if [ "$named_song" -eq 0 ]; then
-  exec "$here/build/tarvik" "$here/songs/DEMO.SNG" "$@"
+  # By a name relative to here, so the current file line shows it whole.
+  demo="$(realpath --relative-to="$PWD" "$here/songs/DEMO.SNG")"
+  exec "$here/build/tarvik" "$demo" "$@"
 fi
 exec "$here/build/tarvik" "$@"

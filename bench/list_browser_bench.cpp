@@ -115,7 +115,7 @@ struct Machine {
     keys.play(script);
     current = kEntries / 2;
     row = 10;
-    browser.BrowseList(layout, entries.headPointer(), current, row, end_key, &kept);
+    end_key = browser.BrowseList(layout, entries.headPointer(), current, row, &kept).key;
   }
 
   VirtualClock clock;
@@ -194,10 +194,9 @@ void BM_RedrawOnly(benchmark::State& state) {
   Machine machine;
   machine.keys.play({});
   for (auto _ : state) {
-    machine.current = -1 - (kEntries - 100);
+    machine.current = kEntries - 100;
     machine.row = 10;
-    machine.browser.BrowseList(machine.layout, machine.entries.headPointer(), machine.current, machine.row,
-                               machine.end_key, &machine.kept);
+    machine.browser.DrawList(machine.layout, machine.entries.head(), machine.current, machine.row, &machine.kept);
   }
 }
 BENCHMARK(BM_RedrawOnly);

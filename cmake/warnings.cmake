@@ -1,6 +1,12 @@
-# One place for the warning set every target of ours gets.
+# One place for the warning set every target of ours gets. Warnings are
+# errors in the presets and CI; a plain user build only shows them.
+option(TARVIK_WERROR "Treat warnings as errors" ON)
+
 function(tarvik_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wshadow -Wnon-virtual-dtor)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor)
+  if(TARVIK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC 12 reports std::string concatenation as overlapping memcpy when it
   # optimises (its bug 105329); the warning is wrong there, so it is off.
   target_compile_options(${target} PRIVATE

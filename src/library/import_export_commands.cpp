@@ -11,10 +11,6 @@
 namespace tarvik {
 namespace {
 
-constexpr int kResultDone = 1;
-constexpr int kResultNothing = 0;
-constexpr int kResultCancelled = -3;
-
 // The items of the export range, format and import placement lists.
 constexpr int kRangeSelected = 0;
 constexpr int kRangeAll = 1;
@@ -58,7 +54,7 @@ std::string_view fileNamePart(std::string_view path) {
 
 // The result of a list that was not chosen from: Esc cancels; a list that
 // could not be shown did nothing.
-int notChosen(int key) { return key == key::kEsc ? kResultCancelled : kResultNothing; }
+CommandResult notChosen(int key) { return key == key::kEsc ? CommandResult::Cancelled : CommandResult::Nothing; }
 
 }  // namespace
 
@@ -98,14 +94,14 @@ ImportExportCommands::NameAnswer ImportExportCommands::askName(std::string& buff
   }
 }
 
-int ImportExportCommands::ImportCommand() {
+CommandResult ImportExportCommands::ImportCommand() {
   library_.screen().PushHelpTopic(kImportHelpTopic);
-  const int result = runImport();
+  const CommandResult result = runImport();
   library_.screen().PopHelpTopic();
   return result;
 }
 
-int ImportExportCommands::runImport() {
+CommandResult ImportExportCommands::runImport() {
   int format = format_choice_;
   if (const int key = pick_lists_.PickList(kFormatList, format); key != key::kEnter) return notChosen(key);
   format_choice_ = format;
@@ -124,40 +120,40 @@ int ImportExportCommands::runImport() {
   ChosenName chosen;
   switch (askName(buffer, kImportHelp, extension, chosen)) {
     case NameAnswer::Cancel:
-      return kResultCancelled;
+      return CommandResult::Cancelled;
     case NameAnswer::Empty:
-      return kResultNothing;
+      return CommandResult::Nothing;
     case NameAnswer::Use:
       break;
   }
 
   if (format == kFormatBasic) {
-    return importer_.ImportBasic(chosen.file, chosen.as_given) == 1 ? kResultDone : kResultNothing;
+    return importer_.ImportBasic(chosen.file, chosen.as_given) == 1 ? CommandResult::Redraw : CommandResult::Nothing;
   }
   // Replacing moves the songs aside even when the import then fails, and
   // the main screen must show that.
   const bool moves_songs = !keep_songs && !library_.songs().empty();
   const int imported = importer_.ImportAscii(chosen.file, keep_songs);
-  return imported == 1 || moves_songs ? kResultDone : kResultNothing;
+  return imported == 1 || moves_songs ? CommandResult::Redraw : CommandResult::Nothing;
 }
 
-int ImportExportCommands::ExportCommand() {
+CommandResult ImportExportCommands::ExportCommand() {
   library_.screen().PushHelpTopic(kExportHelpTopic);
-  const int result = runExport();
+  const CommandResult result = runExport();
   library_.screen().PopHelpTopic();
   return result;
 }
 
-int ImportExportCommands::runExport() {
+CommandResult ImportExportCommands::runExport() {
   int range = library_.selectedSongs().empty() ? kRangeAll : kRangeSelected;
   if (const int key = pick_lists_.PickList(kExportRangeList, range); key != key::kEnter) return notChosen(key);
   if (range == kRangeSelected && library_.selectedSongs().empty()) {
     dialogs_.AlertBox("No songs selected.", 12, 40);
-    return kResultCancelled;
+    return CommandResult::Cancelled;
   }
   if (range != kRangeSelected && library_.songs().empty()) {
     dialogs_.AlertBox("No songs to export.", 12, 40);
-    return kResultCancelled;
+    return CommandResult::Cancelled;
   }
 
   int format = kFormatAscii;
@@ -173,20 +169,20 @@ int ImportExportCommands::runExport() {
   ChosenName chosen;
   switch (askName(buffer, kExportHelp, extension, chosen)) {
     case NameAnswer::Cancel:
-      return kResultCancelled;
+      return CommandResult::Cancelled;
     case NameAnswer::Empty:
-      return kResultNothing;
+      return CommandResult::Nothing;
     case NameAnswer::Use:
       break;
   }
 
   std::optional<ExportFile> file = exporter_.OpenExportFile(chosen.file);
-  if (!file) return kResultNothing;
+  if (!file) return CommandResult::Nothing;
   const int progress = dialogs_.ShowMessage("Exporting songs...", ColorArea::DisplayOfSongs);
   writeSongs(*file, range, format);
   if (progress >= 0) dialogs_.CloseMessage(progress);
   exporter_.CloseExportFile(*file);
-  return kResultNothing;
+  return CommandResult::Nothing;
 }
 
 void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {

@@ -7,6 +7,7 @@
 #include "library/song_export.h"
 #include "library/song_import.h"
 #include "library/song_library.h"
+#include "tui/command_result.h"
 #include "tui/dialogs.h"
 
 namespace tarvik {
@@ -42,12 +43,12 @@ class ImportExportCommands {
 
   void setPickFileName(PickFileNameHook pick_file_name);
 
-  // 1 when the song list changed (redraw the main screen), 0 when nothing
-  // was done, -3 when cancelled with Esc (the pull-down opens again).
-  int ImportCommand();
-  // 0 when done or nothing was done (an export changes nothing on the main
-  // screen), -3 when cancelled with Esc or there was nothing to export.
-  int ExportCommand();
+  // Redraw when the song list changed, Nothing when nothing was done,
+  // Cancelled after Esc.
+  CommandResult ImportCommand();
+  // Nothing when done or nothing was done (an export changes nothing on the
+  // main screen), Cancelled after Esc or when there was nothing to export.
+  CommandResult ExportCommand();
 
  private:
   enum class NameAnswer { Use, Empty, Cancel };
@@ -58,8 +59,8 @@ class ImportExportCommands {
     std::string as_given;
   };
 
-  int runImport();
-  int runExport();
+  CommandResult runImport();
+  CommandResult runExport();
   // The file-name prompt, until a name to use, an empty answer or Esc.
   NameAnswer askName(std::string& buffer, std::string_view help_line, std::string_view extension, ChosenName& chosen);
   bool pickFileName(std::string& name, std::string_view extension);

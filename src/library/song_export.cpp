@@ -25,26 +25,76 @@ constexpr std::string_view kOpenFailure = "Error opening export file.  No songs 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether what follows `at`, once the blanks there are skipped, would be
-// read back as a title line.
-bool startsTitle(std::string_view text, std::size_t at) {
-  while (at < text.size() && text[at] == kBlank) ++at;
-  return at < text.size() && text[at] == kTitleMark;
+// What a reader drops at the start of a line: blanks and tabs, and a "$",
+// which would begin the next title. None of them plays.
+bool droppedAtLineStart(char c) { return c == kBlank || c == '\t' || c == kTitleMark; }
+
+// Characters that can belong to the command before them: the digits of a
+// number and the accidentals and suffixes of a note.
+bool mayJoinCommand(char c) {
+  return isDigit(c) || std::string_view("#+-=!&,./*").find(c) != std::string_view::npos;
 }
 
-// How many of the characters of `piece` (which does not begin with a
-// blank) go on this line when more text follows: the last letter or blank
-// above index 0 found from the end marks the cut, and the blanks just
-// before it go with the cut, so that no line ends in a blank.
-std::size_t preferredCut(std::string_view piece) {
-  for (std::size_t i = piece.size() - 1; i > 0; --i) {
-    if (piece[i] == kBlank || isLetter(piece[i])) {
-      std::size_t cut = piece[i] == kBlank ? i + 1 : i;
-      while (piece[cut - 1] == kBlank) --cut;
-      return cut;
-    }
+// Whether `c` may begin or continue a command, so that what follows it
+// directly could be read as part of it. Other characters are skipped
+// wherever they stand.
+bool mayTakeWhatFollows(char c) {
+  return isLetter(c) || mayJoinCommand(c) || std::string_view("<>()\"").find(c) != std::string_view::npos;
+}
+
+// Whether `before` and `after`, brought together by dropping what stood
+// between them, could be read otherwise than with it there: "C 8" is C and
+// a stray 8, "C8" an eighth. "M" and "K" look at the very next character.
+bool joinChangesMeaning(char before, char after) {
+  const char command = static_cast<char>(before | 0x20);
+  if (command == 'm' || command == 'k') return true;
+  return mayJoinCommand(after) && mayTakeWhatFollows(before);
+}
+
+// A place to end a line: the line takes text[start, end); the next one
+// begins at `next`, past the characters the reader drops there.
+struct Break {
+  std::size_t end = 0;
+  std::size_t next = 0;
+};
+
+Break breakAt(std::string_view text, std::size_t end) {
+  std::size_t next = end;
+  while (next < text.size() && droppedAtLineStart(text[next])) ++next;
+  return {end, next};
+}
+
+// The joined lines read as the string did: nothing is dropped at the
+// break, or what is dropped separates nothing.
+bool keepsMeaning(std::string_view text, const Break& at) {
+  return at.next == at.end || at.next == text.size() || !joinChangesMeaning(text[at.end - 1], text[at.next]);
+}
+
+// The end of the line that starts at `start` (a character the reader
+// keeps) when more than `width` characters remain. First choice, from the
+// end backwards: just before a letter, so that a command stays together
+// with its numbers, or before a run of blanks, leaving those out; the
+// blanks before such a place go with the break, so no line ends in one.
+// Then any place that loses nothing, and at the last any place that keeps
+// the meaning, even with a blank at the line's end.
+Break chooseBreak(std::string_view text, std::size_t start, std::size_t width) {
+  const std::size_t limit = start + width;
+  for (std::size_t i = limit - 1; i > start; --i) {
+    if (text[i] != kBlank && !isLetter(text[i])) continue;
+    std::size_t end = text[i] == kBlank ? i + 1 : i;
+    while (text[end - 1] == kBlank) --end;
+    const Break candidate = breakAt(text, end);
+    if (keepsMeaning(text, candidate)) return candidate;
   }
-  return piece.size();
+  for (std::size_t end = limit; end > start; --end) {
+    const Break candidate = breakAt(text, end);
+    if (text[end - 1] != kBlank && candidate.next == end) return candidate;
+  }
+  for (std::size_t end = limit; end > start; --end) {
+    const Break candidate = breakAt(text, end);
+    if (keepsMeaning(text, candidate)) return candidate;
+  }
+  return breakAt(text, limit);
 }
 
 std::string_view writeFailureText(int error) {
@@ -63,41 +113,22 @@ std::string_view writeFailureText(int error) {
 }
 
 // Where a file of this name is created: its directories matched without
-// regard to case, the file's own name as given.
-std::string creationPath(const DosServices& dos, const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return name;
-  const std::string dir = slash == 0 ? std::string("/") : dos.resolveName(name.substr(0, slash));
-  return (dir.back() == '/' ? dir : dir + '/') + name.substr(slash + 1);
-}
+// regard to case, the file's own name as given, in the disk's encoding.
+std::string creationPath(const DosServices& dos, const std::string& name) { return dos.resolveName(name); }
 
 }  // namespace
 
 std::vector<std::string_view> WrapPlayString(std::string_view play, std::size_t width) {
-  if (width == 0) width = 1;
+  // Two characters at least, so that a break keeping the meaning is always
+  // found.
+  width = std::max<std::size_t>(width, 2);
   std::vector<std::string_view> lines;
-  std::size_t position = 0;
+  std::size_t position = breakAt(play, 0).next;
   while (position < play.size()) {
-    while (position < play.size() && play[position] == kBlank) ++position;
-    if (position == play.size()) break;
-    std::size_t taken = std::min(width, play.size() - position);
-    if (position + taken < play.size()) {
-      const std::string_view piece = play.substr(position, taken);
-      std::size_t cut = preferredCut(piece);
-      if (startsTitle(play, position + cut)) {
-        // Any other place will do: the reader joins the lines again as
-        // they were, only the blanks at a cut are lost.
-        for (std::size_t k = taken; k >= 1; --k) {
-          if (piece[k - 1] != kBlank && !startsTitle(play, position + k)) {
-            cut = k;
-            break;
-          }
-        }
-      }
-      taken = cut;
-    }
-    lines.push_back(play.substr(position, taken));
-    position += taken;
+    const Break at =
+        play.size() - position <= width ? Break{play.size(), play.size()} : chooseBreak(play, position, width);
+    lines.push_back(play.substr(position, at.end - position));
+    position = at.next;
   }
   return lines;
 }
@@ -182,8 +213,8 @@ void BasicExport::AppendSong(std::string& out, std::string_view title, std::stri
   }
 }
 
-ExportFile::ExportFile(std::string path, Mode mode, std::string kept)
-    : path_(std::move(path)), mode_(mode), kept_(std::move(kept)) {}
+ExportFile::ExportFile(std::string path, Mode mode, std::string kept, std::string kept_tail)
+    : path_(std::move(path)), mode_(mode), kept_(std::move(kept)), kept_tail_(std::move(kept_tail)) {}
 
 SongExport::SongExport(Dialogs& dialogs, PickLists& pick_lists, DosServices& dos, FileSystem& files)
     : dialogs_(dialogs), pick_lists_(pick_lists), dos_(dos), files_(files) {}
@@ -194,6 +225,7 @@ std::optional<ExportFile> SongExport::openFailed() {
 }
 
 std::optional<ExportFile> SongExport::OpenExportFile(const std::string& name) {
+  cancelled_ = false;
   if (name.empty()) return openFailed();
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
@@ -201,17 +233,23 @@ std::optional<ExportFile> SongExport::OpenExportFile(const std::string& name) {
   if (kind == FileSystem::Kind::RegularFile && files_.mayRead(existing)) {
     int choice = kChoiceOverwrite;
     const int key = pick_lists_.PickList(pick_lists::kExportFileExists, choice);
-    if (key != key::kEnter || (choice != kChoiceOverwrite && choice != kChoiceAppend)) return std::nullopt;
+    if (key != key::kEnter || (choice != kChoiceOverwrite && choice != kChoiceAppend)) {
+      cancelled_ = true;
+      return std::nullopt;
+    }
     if (!files_.mayReplace(existing)) return openFailed();
     if (choice == kChoiceOverwrite) return ExportFile(existing, ExportFile::Mode::Overwrite, {});
     std::string kept;
     if (files_.readFile(existing, kept) != 0) return openFailed();
-    // What follows a Ctrl-Z is not read by anyone, and songs written after
-    // it would never be found; a last line without its end would run into
-    // the first new one.
-    kept.resize(std::min(kept.size(), kept.find(kCtrlZ)));
+    // Readers stop at a Ctrl-Z, so songs written after it would never be
+    // found: they go in front of it, and the Ctrl-Z with whatever follows
+    // it stays behind them as it was.
+    const std::size_t end = std::min(kept.size(), kept.find(kCtrlZ));
+    std::string tail = kept.substr(end);
+    kept.resize(end);
+    // A last line without its end would run into the first new one.
     if (!kept.empty() && kept.back() != '\n') kept += kLineEnd;
-    return ExportFile(existing, ExportFile::Mode::Append, std::move(kept));
+    return ExportFile(existing, ExportFile::Mode::Append, std::move(kept), std::move(tail));
   }
   if (kind == FileSystem::Kind::Missing) {
     std::string path = creationPath(dos_, name);
@@ -226,16 +264,12 @@ std::optional<ExportFile> SongExport::OpenExportFile(const std::string& name) {
 }
 
 bool SongExport::CloseExportFile(ExportFile& file) {
-  int error = 0;
-  if (file.kept().empty()) {
-    error = files_.replaceFile(file.path(), file.text());
-  } else {
-    std::string whole;
-    whole.reserve(file.kept().size() + file.text().size());
-    whole += file.kept();
-    whole += file.text();
-    error = files_.replaceFile(file.path(), whole);
-  }
+  std::string whole;
+  whole.reserve(file.kept().size() + file.text().size() + file.keptTail().size());
+  whole += file.kept();
+  whole += file.text();
+  whole += file.keptTail();
+  const int error = files_.replaceFile(file.path(), whole);
   if (error != 0) {
     dialogs_.AlertBox(writeFailureText(error), 12, 40);
     return false;

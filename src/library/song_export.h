@@ -27,9 +27,12 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // The lines WriteWrapped writes, as views into `play`. A line is cut before
 // the last letter in reach (so a command stays together with its numbers)
 // or the last run of blanks; the blanks at a cut are dropped, so no line
-// ends in one, and the reader joins the lines without anything between. No line after the first begins with "$",
-// which the reader would take for the next title, unless the string leaves
-// no other place to cut.
+// ends in one, and the reader joins the lines without anything between.
+// No line begins with a blank, a tab or a "$" (the reader would drop the
+// first two and take a "$" line for the next title): those are dropped at
+// the start of a line as well. A cut is only taken where the dropped
+// characters separate nothing, so the joined lines play as the string
+// did: "C 8" is never cut into "C" and "8", which would join as "C8".
 std::vector<std::string_view> WrapPlayString(std::string_view play, std::size_t width = kWrapWidth);
 // Appends the wrapped PLAY string, each line ended by CR LF.
 void WriteWrapped(std::string& out, std::string_view play, std::size_t width = kWrapWidth);
@@ -72,13 +75,17 @@ class ExportFile {
  public:
   enum class Mode { Create, Overwrite, Append };
 
-  ExportFile(std::string path, Mode mode, std::string kept);
+  ExportFile(std::string path, Mode mode, std::string kept, std::string kept_tail = {});
 
   // Where it goes on the disk.
   const std::string& path() const { return path_; }
   Mode mode() const { return mode_; }
-  // When appending: what the file held, which is written again in front.
+  // When appending: what the file held up to a Ctrl-Z (all of it when it
+  // holds none), which is written again in front.
   std::string_view kept() const { return kept_; }
+  // When appending: what the file held from a Ctrl-Z on, which is written
+  // again behind the new text.
+  std::string_view keptTail() const { return kept_tail_; }
   // What this export writes.
   std::string& text() { return text_; }
   const std::string& text() const { return text_; }
@@ -87,6 +94,7 @@ class ExportFile {
   std::string path_;
   Mode mode_;
   std::string kept_;
+  std::string kept_tail_;
   std::string text_;
 };
 
@@ -102,6 +110,9 @@ class SongExport {
   std::optional<ExportFile> OpenExportFile(const std::string& name);
   // Writes the file out. False, after telling the user, when that failed.
   bool CloseExportFile(ExportFile& file);
+  // The last OpenExportFile gave none because the user chose so at "File
+  // exists.", not because of a failure.
+  bool cancelled() const { return cancelled_; }
 
  private:
   std::optional<ExportFile> openFailed();
@@ -110,6 +121,7 @@ class SongExport {
   PickLists& pick_lists_;
   DosServices& dos_;
   FileSystem& files_;
+  bool cancelled_ = false;
 };
 
 // The export file of "/X": the song file's name cut at the first "." of its

@@ -12,12 +12,24 @@ constexpr int kEnter = 13;
 constexpr std::size_t kMaxMessageLength = 79;
 
 constexpr std::string_view kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
+constexpr std::string_view kReadOnlyDirectoryNotice = "Song file's directory is read-only; changes cannot be saved.";
 constexpr std::string_view kShortenedNotice = "Some titles or songs were too long and have been shortened.";
 
-std::string_view saveFailureText(int error) {
+// A save writes a new file beside the old one, so the directory must take
+// new files. The entry "." of a directory is the directory itself: whether
+// it may be replaced is whether the directory may be written.
+bool directoryTakesNewFiles(const FileSystem& files, const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1) + ".";
+  return files.mayReplace(dir);
+}
+
+std::string_view saveFailureText(int error, bool directory_writable) {
   switch (error) {
     case EACCES:
     case EPERM:
+      if (!directory_writable) return "Song file's directory is read-only; changes were not saved.";
+      return "Song file is read-only; changes were not saved.";
     case EROFS:
       return "Song file is read-only; changes were not saved.";
     case ENOSPC:
@@ -27,6 +39,15 @@ std::string_view saveFailureText(int error) {
     default:
       return "Error saving song file; changes were not saved.";
   }
+}
+
+bool anyShortened(std::string_view bytes) {
+  SongFileReader reader(bytes);
+  SongFileEntry entry;
+  while (reader.next(entry)) {
+    if (entry.shortened) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -48,12 +69,7 @@ void SongFiles::noSongFile(std::string& name) {
   library_.currentFileName().clear();
 }
 
-std::string SongFiles::creationPath(const std::string& name) const {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return name;
-  const std::string dir = slash == 0 ? std::string("/") : dos_.resolveName(name.substr(0, slash));
-  return (dir.back() == '/' ? dir : dir + '/') + name.substr(slash + 1);
-}
+std::string SongFiles::creationPath(const std::string& name) const { return dos_.resolveName(name); }
 
 int SongFiles::OpenSongFile(std::string& name) {
   if (name.empty()) return 0;
@@ -133,10 +149,18 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     dialogs_.AlertBox("Error reading song file.", 12, 40);
     return 0;
   }
+  const bool had_nul = DropNulBytes(bytes);
   if (mode != nullptr && !mode->BeginLoad()) {
     closeProgress();
     return 0;
   }
+  const auto showNotices = [&](bool any_shortened) {
+    if (any_shortened) dialogs_.AlertBox(kShortenedNotice, 12, 40);
+    if (had_nul) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
+  };
+  // A mode hands each song on as it is read and then the program ends:
+  // what the user must know of the file comes before the first song.
+  if (mode != nullptr) showNotices(anyShortened(bytes));
 
   SongList& songs = library_.songs();
   if (replace) songs.FreeList();
@@ -179,10 +203,11 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     dialogs_.AlertBox("WARNING - Low memory; cannot load song file.", 12, 40);
     return 0;
   }
-  if (shortened) dialogs_.AlertBox(kShortenedNotice, 12, 40);
+  if (mode == nullptr) showNotices(shortened);
   // The batch modes change nothing, so a read-only file is no news to them.
   if (mode == nullptr && !handle.writable && !handle.read_only_told) {
-    dialogs_.AlertBox(kReadOnlyNotice, 12, 40);
+    dialogs_.AlertBox(directoryTakesNewFiles(files_, handle.path) ? kReadOnlyNotice : kReadOnlyDirectoryNotice, 12,
+                      40);
     handle.read_only_told = true;
   }
   return 1;
@@ -191,7 +216,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 bool SongFiles::WriteSongFile() {
   SongFileHandle& handle = library_.songFile();
   if (!handle.isOpen()) {
-    dialogs_.AlertBox(saveFailureText(0), 12, 40);
+    dialogs_.AlertBox(saveFailureText(0, true), 12, 40);
     return false;
   }
   const SongText empty;
@@ -207,7 +232,7 @@ bool SongFiles::WriteSongFile() {
     AppendSongLines(bytes, text.title(), text.play());
   }
   if (const int error = files_.replaceFile(handle.path, bytes); error != 0) {
-    dialogs_.AlertBox(saveFailureText(error), 12, 40);
+    dialogs_.AlertBox(saveFailureText(error, directoryTakesNewFiles(files_, handle.path)), 12, 40);
     return false;
   }
   handle.writable = true;

@@ -40,6 +40,12 @@ void AppendSongLines(std::string& out, std::string_view title, std::string_view 
   out += "\r\n";
 }
 
+bool DropNulBytes(std::string& bytes) {
+  const std::size_t before = bytes.size();
+  std::erase(bytes, '\0');
+  return bytes.size() != before;
+}
+
 std::string SongFileName(std::string_view typed) {
   std::string name(typed);
   for (char& c : name) {

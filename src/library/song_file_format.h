@@ -35,6 +35,12 @@ class SongFileReader {
 // was.
 void AppendSongLines(std::string& out, std::string_view title, std::string_view play);
 
+// A NUL byte ends a string in memory, so a file that holds one would lose
+// everything after it; the NULs go alone instead. True when there were any.
+bool DropNulBytes(std::string& bytes);
+// What the user is told once after reading a file that held NULs.
+inline constexpr std::string_view kNulDroppedNotice = "The file held NUL characters; they have been removed.";
+
 // The name rules: upper case, and ".SNG" appended when there is no "."
 // anywhere in the name (a "." in a directory part counts).
 std::string SongFileName(std::string_view typed);

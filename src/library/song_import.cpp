@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "library/song_file_format.h"
 #include "library/song_record.h"
 
 namespace tarvik {
@@ -11,7 +12,13 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr char kTitleMark = '$';
 constexpr char kQuote = '"';
+constexpr char kApostrophe = '\'';
 constexpr std::string_view kPlayWord = "PLAY";
+// A REM statement, and the rest of a line after an apostrophe outside a
+// string, are comments.
+constexpr std::string_view kRemWord = "REM";
+constexpr std::string_view kThen = "THEN";
+constexpr std::string_view kElse = "ELSE";
 
 constexpr std::string_view kOpenFailure = "Error opening import file.  No songs imported.";
 constexpr std::string_view kNoSongs = "No songs found in file.";
@@ -22,6 +29,17 @@ constexpr std::string_view kShortened = "Some titles or songs were too long and 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `word` (in capitals) stands at `at` as a keyword: what comes
+// before it is no letter (a blank, ":", the line number) or is THEN or
+// ELSE, which condensed listings run together with the next statement.
+// So "DISPLAY" holds no PLAY.
+bool keywordAt(std::string_view line, std::size_t at, std::string_view word) {
+  if (line.substr(at, word.size()) != word) return false;
+  if (at == 0 || !isLetter(line[at - 1])) return true;
+  const std::string_view before = line.substr(0, at);
+  return before.ends_with(kThen) || before.ends_with(kElse);
+}
 
 }  // namespace
 
@@ -62,26 +80,31 @@ int ImportLineReader::ReadPlayStrings(std::vector<std::string_view>& strings) {
 
 std::vector<std::string_view> PlayStringsOfLine(std::string_view line) {
   std::vector<std::string_view> strings;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t word = line.find(kPlayWord, from);
-    if (word == std::string_view::npos) break;
-    const std::size_t after = word + kPlayWord.size();
-    // "PLAYER$" or "DISPLAY" hold no music.
-    const bool whole_word = (word == 0 || !isLetter(line[word - 1])) &&
-                            (after == line.size() || !(isLetter(line[after]) || isDigit(line[after])));
-    if (!whole_word) {
-      from = word + 1;
+  // A PLAY statement has been met and waits for its string.
+  bool awaiting_string = false;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (c == kQuote) {
+      const std::size_t close = line.find(kQuote, at + 1);
+      const std::string_view text =
+          line.substr(at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1);
+      if (awaiting_string && !text.empty()) strings.push_back(text);
+      awaiting_string = false;
+      if (close == std::string_view::npos) break;
+      at = close + 1;
       continue;
     }
-    const std::size_t open = line.find(kQuote, after);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = line.find(kQuote, open + 1);
-    const std::string_view text =
-        line.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
-    if (!text.empty()) strings.push_back(text);
-    if (close == std::string_view::npos) break;
-    from = close + 1;
+    if (c == kApostrophe) break;
+    if (keywordAt(line, at, kRemWord)) break;
+    if (keywordAt(line, at, kPlayWord)) {
+      const std::size_t after = at + kPlayWord.size();
+      // "PLAYER$" holds no music.
+      if (after == line.size() || !(isLetter(line[after]) || isDigit(line[after]))) awaiting_string = true;
+      at = after;
+      continue;
+    }
+    ++at;
   }
   return strings;
 }
@@ -147,6 +170,7 @@ bool SongImport::readImportFile(const std::string& name, std::string& bytes) {
     dialogs_.AlertBox(kOpenFailure, 12, 40);
     return false;
   }
+  had_nul_ = DropNulBytes(bytes);
   return true;
 }
 
@@ -194,6 +218,7 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
   } else if (shortened) {
     dialogs_.AlertBox(kShortened, 12, 40);
   }
+  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
   return 1;
 }
 
@@ -212,6 +237,7 @@ int SongImport::ImportBasic(const std::string& name, std::string_view title) {
   songs.insertAfter(songs.last(), std::move(record));
   library_.setChanged(true);
   if (shortened || cut) dialogs_.AlertBox(kShortened, 12, 40);
+  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
   return 1;
 }
 

@@ -34,10 +34,12 @@ class ImportLineReader {
   std::string_view rest_;
 };
 
-// The strings of the PLAY statements of one BASIC line: after each word
-// "PLAY" (in capitals, not part of a longer name), the text between the
-// next double quote and the one after it, or the end of the line when that
-// one is missing. Empty strings are left out.
+// The strings of the PLAY statements of one BASIC line: after each keyword
+// "PLAY" (in capitals, not part of a longer name, but run together with a
+// THEN or ELSE before it), the text between the next double quote and the
+// one after it, or the end of the line when that one is missing. Empty
+// strings are left out. A REM and an apostrophe outside a string begin a
+// comment, which holds no music; a PLAY inside a string is text.
 std::vector<std::string_view> PlayStringsOfLine(std::string_view line);
 
 // One song of an ASCII file as read.
@@ -95,6 +97,8 @@ class SongImport {
   Dialogs& dialogs_;
   DosServices& dos_;
   FileSystem& files_;
+  // The file last read held NUL bytes, which were dropped.
+  bool had_nul_ = false;
 };
 
 }  // namespace tarvik

@@ -80,7 +80,7 @@ void SongLibrary::DeleteSong(SongRecord& song) {
   deleted_.pushFront(songs_.unlink(&song));
 }
 
-int SongLibrary::DeleteSelectedSongs(int current_song_number) {
+CommandResult SongLibrary::DeleteSelectedSongs(int current_song_number) {
   screen().PushHelpTopic(kDeleteHelpTopic);
   SongRecord* only_current = nullptr;
   if (selected_.empty()) {
@@ -93,7 +93,7 @@ int SongLibrary::DeleteSelectedSongs(int current_song_number) {
     if (selected_.empty()) {
       // No songs at all, or no memory for the entry: nothing to delete.
       screen().PopHelpTopic();
-      return 0;
+      return CommandResult::Nothing;
     }
   }
   if (dialogs_.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false) == 1) {
@@ -122,7 +122,7 @@ int SongLibrary::DeleteSelectedSongs(int current_song_number) {
     UpdateSelection(*only_current, true);
   }
   screen().PopHelpTopic();
-  return 1;
+  return CommandResult::Redraw;
 }
 
 void SongLibrary::ClearSelections() {
@@ -148,29 +148,29 @@ void SongLibrary::EmptySelection() {
   }
 }
 
-int SongLibrary::UndeleteSongs() {
+CommandResult SongLibrary::UndeleteSongs() {
   if (deleted_.empty()) {
     dialogs_.AlertBox("No songs to undelete.", 12, 40);
-    return -3;
+    return CommandResult::Cancelled;
   }
   const int answer = dialogs_.AskYesNo("Are you sure you want to undelete songs ?", 'Y', ColorArea::AlertBoxes);
-  if (answer < 0) return -3;
-  if (answer == 0) return 0;
+  if (answer < 0) return CommandResult::Cancelled;
+  if (answer == 0) return CommandResult::Nothing;
   songs_.appendList(deleted_);
   songs_.renumber();
-  return 1;
+  return CommandResult::Redraw;
 }
 
-int SongLibrary::PurgeDeletedSongs() {
+CommandResult SongLibrary::PurgeDeletedSongs() {
   if (deleted_.empty()) {
     dialogs_.AlertBox("Deleted songs list is empty.", 12, 40);
-    return -3;
+    return CommandResult::Cancelled;
   }
   const int answer = dialogs_.AskYesNo("Are you sure you want purge deleted songs ?", 'Y', ColorArea::AlertBoxes);
-  if (answer < 0) return -3;
-  if (answer == 0) return 0;
+  if (answer < 0) return CommandResult::Cancelled;
+  if (answer == 0) return CommandResult::Nothing;
   deleted_.FreeList();
-  return 1;
+  return CommandResult::Redraw;
 }
 
 int SongLibrary::AskCancelChanges() {

@@ -7,6 +7,7 @@
 #include "library/song_list.h"
 #include "library/song_record.h"
 #include "platform/allocation_hook.h"
+#include "tui/command_result.h"
 #include "tui/dialogs.h"
 
 namespace tarvik {
@@ -72,8 +73,8 @@ class SongLibrary {
   const SongList& selectedSongs() const { return selected_; }
 
   // The list browsers' positions, in and out: the Display of Songs and the
-  // "Selected Songs" window. A negative current (-1 - n) asks the browser
-  // to redraw only, with entry n current.
+  // "Selected Songs" window. A negative selected current (-1 - n) marks a
+  // window to be redrawn with entry n current.
   int& currentSongNumber() { return current_song_; }
   int& currentRow() { return current_row_; }
   int& selectedCurrent() { return selected_current_; }
@@ -107,14 +108,16 @@ class SongLibrary {
   // Moves one song to the front of the deleted list (no renumbering).
   void DeleteSong(SongRecord& song);
   // The Del command: the selected songs, or the current one when none is
-  // selected, after a question. 1 when the screen must be redrawn.
-  int DeleteSelectedSongs(int current_song_number);
+  // selected, after a question. Redraw when the screen must be redrawn.
+  CommandResult DeleteSelectedSongs(int current_song_number);
   // The F8 command.
   void ClearSelections();
-  // 1 done, 0 declined, -3 nothing to undelete or Esc.
-  int UndeleteSongs();
-  // 1 done, 0 declined, -3 nothing to purge or Esc.
-  int PurgeDeletedSongs();
+  // Redraw when done, Nothing when declined, Cancelled when there was
+  // nothing to undelete or after Esc.
+  CommandResult UndeleteSongs();
+  // Redraw when done, Nothing when declined, Cancelled when there was
+  // nothing to purge or after Esc.
+  CommandResult PurgeDeletedSongs();
   // The AskYesNo answer to "Do you want to cancel your changes ?".
   int AskCancelChanges();
 

@@ -2,26 +2,15 @@
 
 #include <utility>
 
+#include "tui/list_walk.h"
+
 namespace tarvik {
 
-SongRecord* SongList::last() const {
-  SongRecord* record = head_;
-  while (record != nullptr && record->next != nullptr) record = record->next;
-  return record;
-}
+SongRecord* SongList::last() const { return list_walk::lastEntry(head_); }
 
-std::size_t SongList::size() const {
-  std::size_t count = 0;
-  for (const SongRecord* record = head_; record != nullptr; record = record->next) ++count;
-  return count;
-}
+std::size_t SongList::size() const { return static_cast<std::size_t>(list_walk::countEntries(head_)); }
 
-SongRecord* SongList::findNumber(int number) const {
-  for (SongRecord* record = head_; record != nullptr; record = record->next) {
-    if (record->number == number) return record;
-  }
-  return nullptr;
-}
+SongRecord* SongList::findNumber(int number) const { return list_walk::entryNumbered(head_, number); }
 
 SongRecord* SongList::findText(const SongText* text) const {
   if (text == nullptr) return nullptr;
@@ -33,19 +22,8 @@ SongRecord* SongList::findText(const SongText* text) const {
 
 SongRecord* SongList::insertAfter(SongRecord* after, std::unique_ptr<SongRecord> record) {
   SongRecord* added = record.release();
-  if (after == nullptr) {
-    added->prev = nullptr;
-    added->next = head_;
-    if (head_ != nullptr) head_->prev = added;
-    head_ = added;
-    added->number = 0;
-  } else {
-    added->prev = after;
-    added->next = after->next;
-    if (after->next != nullptr) after->next->prev = added;
-    after->next = added;
-    added->number = after->number + 1;
-  }
+  list_walk::linkAfter(head_, added, after);
+  added->number = after != nullptr ? after->number + 1 : 0;
   return added;
 }
 
@@ -54,27 +32,11 @@ SongRecord* SongList::append(std::unique_ptr<SongRecord> record) { return insert
 void SongList::pushFront(std::unique_ptr<SongRecord> record) { insertAfter(nullptr, std::move(record)); }
 
 std::unique_ptr<SongRecord> SongList::unlink(SongRecord* record) {
-  if (record->prev != nullptr) {
-    record->prev->next = record->next;
-  } else {
-    head_ = record->next;
-  }
-  if (record->next != nullptr) record->next->prev = record->prev;
-  record->next = nullptr;
-  record->prev = nullptr;
+  list_walk::unlinkEntry(head_, record);
   return std::unique_ptr<SongRecord>(record);
 }
 
-void SongList::appendList(SongList& other) {
-  if (other.head_ == nullptr) return;
-  if (SongRecord* tail = last(); tail != nullptr) {
-    tail->next = other.head_;
-    other.head_->prev = tail;
-  } else {
-    head_ = other.head_;
-  }
-  other.head_ = nullptr;
-}
+void SongList::appendList(SongList& other) { list_walk::spliceAtEnd(head_, other.head_); }
 
 void SongList::prependList(SongList& other) {
   other.appendList(*this);
@@ -83,10 +45,7 @@ void SongList::prependList(SongList& other) {
 
 void SongList::swap(SongList& other) noexcept { std::swap(head_, other.head_); }
 
-void SongList::renumber() {
-  int number = 0;
-  for (SongRecord* record = head_; record != nullptr; record = record->next) record->number = number++;
-}
+void SongList::renumber() { list_walk::renumberEntries(head_, 0); }
 
 void SongList::FreeList() {
   // A loop, not a chain of destructors: ten thousand songs would be as deep

@@ -19,6 +19,10 @@ std::int16_t wrap16(int value) { return static_cast<std::int16_t>(value); }
 
 }  // namespace
 
+bool KeyNoteCut::cutNow() { return keys_.stoppingKeyWaiting(); }
+
+void KeyNoteCut::sleepUntil(PitClocks when) { keys_.sleepUntilInput(when); }
+
 PlayInterpreter::PlayInterpreter(MusicState& music, ConductorSettings& conductor, ToneGenerator& tone,
                                  BackgroundPlayer& background, KeyboardInput& keys, NoteDisplay& display)
     : music_(music),
@@ -27,6 +31,7 @@ PlayInterpreter::PlayInterpreter(MusicState& music, ConductorSettings& conductor
       background_(background),
       keys_(keys),
       display_(display),
+      note_cut_(keys),
       writer_(background.buffer()) {}
 
 const BackgroundBuffer& PlayInterpreter::backgroundBuffer() const { return background_.buffer(); }
@@ -347,18 +352,22 @@ void PlayInterpreter::sound(Run& run, bool rest) {
     run.stopped = true;
     return;
   }
+  bool whole = true;
   if (rest) {
     tone_.SpeakerOff();
     const bool sound_flag = tone_.soundFlag();
     tone_.setSoundFlag(false);
-    tone_.PlayNote(run.noteOctave, run.semitone, run.noteLength);
+    whole = tone_.PlayNote(run.noteOctave, run.semitone, run.noteLength, &note_cut_);
     tone_.setSoundFlag(sound_flag);
-    return;
+  } else {
+    const bool show = conductor_.noteDisplayOff == 0;
+    if (show) display_.ShowNote((run.noteOctave + conductor_.pitchVoice + 1) * 12 + run.semitone);
+    whole = tone_.PlayNote(run.noteOctave, run.semitone, run.noteLength, &note_cut_);
+    if (show) display_.HideNote();
   }
-  const bool show = conductor_.noteDisplayOff == 0;
-  if (show) display_.ShowNote((run.noteOctave + conductor_.pitchVoice + 1) * 12 + run.semitone);
-  tone_.PlayNote(run.noteOctave, run.semitone, run.noteLength);
-  if (show) display_.HideNote();
+  // Cut short by a key: the string stops now, as at the next note it would
+  // (Ctrl-Break ends the program here).
+  if (!whole && keys_.pollKey()) run.stopped = true;
 }
 
 void PlayInterpreter::writeBackgroundEntry(Run& run, bool rest) {

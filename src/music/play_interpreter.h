@@ -8,6 +8,7 @@
 #include "music/background_buffer.h"
 #include "music/music_state.h"
 #include "music/play_debugger.h"
+#include "platform/clock.h"
 
 namespace tarvik {
 
@@ -15,6 +16,18 @@ class BackgroundPlayer;
 class KeyboardInput;
 class NoteDisplay;
 class ToneGenerator;
+
+// A key that arrives while a song's note sounds cuts the note short, unless
+// it is a Hot Key (those act between notes).
+class KeyNoteCut final : public WaitCut {
+ public:
+  explicit KeyNoteCut(KeyboardInput& keys) : keys_(keys) {}
+  bool cutNow() override;
+  void sleepUntil(PitClocks when) override;
+
+ private:
+  KeyboardInput& keys_;
+};
 
 // Reads a PLAY string character by character and performs it: in the
 // foreground each note sounds as soon as it is parsed; after "MB" the notes
@@ -88,6 +101,7 @@ class PlayInterpreter {
   BackgroundPlayer& background_;
   KeyboardInput& keys_;
   NoteDisplay& display_;
+  KeyNoteCut note_cut_;
   PlayDebugger no_debugger_;
   PlayDebugger* debugger_ = &no_debugger_;
   BackgroundWriter writer_;

@@ -117,7 +117,9 @@ int SongPlayer::PlaySongByNumber(int play_number, int version) {
   return result;
 }
 
-void SongPlayer::prepareScreen() {
+void SongPlayer::beginRun() {
+  // A chain of an earlier run is over: nothing of this one was played yet.
+  chain_count_ = 0;
   text_.clearFunctionBar();
   text_.putFormatted(kFunctionBarText);
   // Below the last row: out of sight.
@@ -137,7 +139,7 @@ int SongPlayer::playInRun(int index) {
 }
 
 int SongPlayer::PlayAllSongs(int current_index) {
-  prepareScreen();
+  beginRun();
   // From the current song to the end...
   int i = 0;
   for (const SongRecord* song = library_.songs().head(); song != nullptr; song = song->next, ++i) {
@@ -161,7 +163,7 @@ int SongPlayer::PlayAllSongs(int current_index) {
 }
 
 int SongPlayer::PlaySelectedSongs(int current_index) {
-  prepareScreen();
+  beginRun();
   SongList& selected = library_.selectedSongs();
   if (selected.empty()) {
     if (PlaySongByNumber(current_index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0) {

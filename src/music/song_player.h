@@ -56,7 +56,8 @@ class SongPlayer {
   int chainCount() const { return chain_count_; }
 
  private:
-  void prepareScreen();
+  // Every play run starts with no chain pending and the run's Function Bar.
+  void beginRun();
   // Reads the key that stopped a song or a wait: 1 for Esc.
   int takeStoppingKey();
   // One song of a play run: 1 when Esc ended the run.

@@ -64,26 +64,33 @@ NoteTiming ToneGenerator::ComputeNoteTiming(std::uint32_t calibration, int octav
     }
   }
   if (multiplier > 0) cycles *= static_cast<std::uint64_t>(multiplier);
-  const std::uint64_t sounding = cycles * static_cast<std::uint64_t>(std::clamp(articulation, 0, 8)) / 8;
+  t.divisor = kDivisorConstant / t.frequency;
+  const std::uint64_t longest = static_cast<std::uint64_t>(kLongestNote) / t.divisor;
+  std::uint64_t sounding = cycles * static_cast<std::uint64_t>(std::clamp(articulation, 0, 8)) / 8;
+  if (cycles > longest) {
+    sounding = static_cast<std::uint64_t>(static_cast<unsigned __int128>(sounding) * longest / cycles);
+    cycles = longest;
+  }
   t.off = cycles - sounding;
   t.on = std::max<std::uint64_t>(sounding, 1);
-  t.divisor = kDivisorConstant / t.frequency;
   return t;
 }
 
-void ToneGenerator::PlayNote(int octave, int semitone, int length) {
+bool ToneGenerator::PlayNote(int octave, int semitone, int length, WaitCut* cut) {
   const NoteTiming t =
       ComputeNoteTiming(calibration_, octave + conductor_.pitchVoice, semitone, length, music_.tempo,
                         conductor_.tempoPercentage, music_.articulation, music_.dots, music_.multiplier);
   music_.dots = 0;
-  SoundTone(t.on, t.delay, t.divisor, sound_flag_);
+  if (!SoundTone(t.on, t.delay, t.divisor, sound_flag_, cut)) return false;
   if (t.off > 0) {
     if (sound_flag_) SpeakerOff();
-    SoundTone(t.off, t.delay, t.divisor, false);
+    return SoundTone(t.off, t.delay, t.divisor, false, cut);
   }
+  return true;
 }
 
-void ToneGenerator::SoundTone(std::uint64_t count, std::uint32_t delay, std::uint32_t divisor, bool sound) {
+bool ToneGenerator::SoundTone(std::uint64_t count, std::uint32_t delay, std::uint32_t divisor, bool sound,
+                              WaitCut* cut) {
   // The delay only sized the PC's busy loop; here the speaker waits the
   // periods themselves.
   (void)delay;
@@ -93,24 +100,35 @@ void ToneGenerator::SoundTone(std::uint64_t count, std::uint32_t delay, std::uin
     kept = speaker_.readPort61();
     speaker_.writePort61(kept | kGateAndSpeaker);
   }
-  speaker_.waitTonePeriods(count, divisor);
+  const bool whole = speaker_.waitTonePeriods(count, divisor, cut);
   if (sound && !music_.legatoHold) speaker_.writePort61(static_cast<std::uint8_t>(kept & ~kSpeakerData));
+  return whole;
 }
 
 void ToneGenerator::SpeakerOff() {
   speaker_.writePort61(static_cast<std::uint8_t>(speaker_.readPort61() & ~kSpeakerData));
 }
 
-void ToneGenerator::Beep() {
-  // A refused key inside a song (a Hot Key's menu) must not take the dots
-  // or the factor of the note being parsed.
+void ToneGenerator::Beep() { PlaySignalNote(1, 0, 32); }
+
+void ToneGenerator::PlaySignalNote(int octave, int semitone, int length) {
+  // A refused key inside a song (a Hot Key's menu), or Ctrl-Break there,
+  // must not take the dots or the factor of the note being parsed.
   const std::int16_t dots = music_.dots;
   const std::int16_t multiplier = music_.multiplier;
+  const std::int16_t tempo = music_.tempo;
+  const std::int16_t percentage = conductor_.tempoPercentage;
   music_.dots = 0;
   music_.multiplier = 0;
-  PlayNote(1, 0, 32);
+  if (static_cast<std::int64_t>(tempo) * percentage < std::int64_t{MusicState::kDefaultTempo} * 100) {
+    music_.tempo = MusicState::kDefaultTempo;
+    conductor_.tempoPercentage = 100;
+  }
+  PlayNote(octave, semitone, length);
   music_.dots = dots;
   music_.multiplier = multiplier;
+  music_.tempo = tempo;
+  conductor_.tempoPercentage = percentage;
 }
 
 void ToneGenerator::Delay(int length) {

@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "music/music_state.h"
+#include "platform/pit_time.h"
 
 namespace tarvik {
 
 class Speaker;
+class WaitCut;
 struct TuiHooks;
 
 // Pitch and time of one note, worked out before anything sounds. A note's
@@ -41,6 +43,10 @@ class ToneGenerator {
   static constexpr std::array<std::uint32_t, 12> kFrequencyTable = {20930, 22175, 23493, 24890, 26370, 27938,
                                                                     29600, 31360, 33224, 35200, 37293, 39511};
   static constexpr std::uint32_t kLowestFrequency = 16;
+  // No note lasts longer, sounding and silent parts together: a bound no
+  // music reaches, where a bound on the count of periods would cut high
+  // notes after seconds and still let the lowest run for hours.
+  static constexpr PitClocks kLongestNote = 5 * 60 * kPitClocksPerSecond;
 
   ToneGenerator(Speaker& speaker, MusicState& music, ConductorSettings& conductor);
   ToneGenerator(const ToneGenerator&) = delete;
@@ -52,20 +58,27 @@ class ToneGenerator {
 
   static std::uint32_t Frequency(int octave, int semitone);
   // The whole arithmetic of PlayNote; `dots` and `multiplier` are those of
-  // the note, `octave` already includes the pitch voice.
+  // the note, `octave` already includes the pitch voice. A note longer than
+  // kLongestNote is shortened to it, keeping its articulation.
   static NoteTiming ComputeNoteTiming(std::uint32_t calibration, int octave, int semitone, int length, int tempo,
                                       int tempo_percentage, int articulation, int dots, int multiplier);
 
   // One note from MusicState's tempo, articulation, dots (used up) and
-  // multiplier; silent when the sound flag is off.
-  void PlayNote(int octave, int semitone, int length);
-  // Optionally starts the tone, waits `count` tone periods, and stops it
-  // again unless the legato hold is on.
-  void SoundTone(std::uint64_t count, std::uint32_t delay, std::uint32_t divisor, bool sound);
+  // multiplier; silent when the sound flag is off. A song's note is given
+  // what cuts it short (a key): false when it did.
+  bool PlayNote(int octave, int semitone, int length, WaitCut* cut = nullptr);
+  // Optionally starts the tone, waits `count` tone periods (less when cut),
+  // and stops it again unless the legato hold is on.
+  bool SoundTone(std::uint64_t count, std::uint32_t delay, std::uint32_t divisor, bool sound, WaitCut* cut = nullptr);
   // Clears the speaker data bit of port 61h, leaving the other bits.
   void SpeakerOff();
   // The C of octave 1 as a thirty-second note: the refused-key sound.
   void Beep();
+  // A note of the program's own (Beep, the tunes of the exits): without the
+  // dots and factor of a note being parsed, and never slower than at the
+  // default tempo (120 at 100%), so that neither a slow song nor the
+  // Conductor holds up a refused key or the way out.
+  void PlaySignalNote(int octave, int semitone, int length);
   // A silent wait as long as a note of this length at tempo 120 and 100%.
   void Delay(int length);
 

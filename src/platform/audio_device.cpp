@@ -194,7 +194,7 @@ struct DeviceAudio::Shared {
 
   ToneStream stream;
   const int answer_timeout_ms;
-  const SteadyClock::time_point begun = SteadyClock::now();
+  SteadyClock::time_point begun = SteadyClock::now();
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -343,8 +343,16 @@ std::string DeviceAudio::audioLogPath() {
 }
 
 DeviceAudio::DeviceAudio(const Clock& clock, Options options)
-    : shared_(std::make_shared<Shared>(clock, options.answer_timeout_ms)) {
-  if (!options.keep_stderr) redirectStderr(options.log_path.empty() ? audioLogPath() : options.log_path);
+    : shared_(std::make_shared<Shared>(clock, options.answer_timeout_ms)), log_path_(std::move(options.log_path)) {}
+
+void DeviceAudio::start() {
+  if (started_ || finished_) return;
+  started_ = true;
+  redirectStderr(log_path_.empty() ? audioLogPath() : log_path_);
+  {
+    std::lock_guard<std::mutex> guard(shared_->mutex);
+    shared_->begun = SteadyClock::now();
+  }
   opener_ = std::thread(runOpener, shared_);
 }
 
@@ -372,7 +380,7 @@ void DeviceAudio::restoreStderr() {
 
 bool DeviceAudio::timedOut() {
   std::lock_guard<std::mutex> guard(shared_->mutex);
-  if (shared_->state == DeviceState::Opening &&
+  if (started_ && shared_->state == DeviceState::Opening &&
       SteadyClock::now() - shared_->begun > std::chrono::milliseconds(shared_->answer_timeout_ms)) {
     shared_->abandoned = true;
     shared_->state = DeviceState::Failed;
@@ -391,7 +399,7 @@ void DeviceAudio::wokeLate(PitClocks late) {
 }
 
 std::string DeviceAudio::takeNotice() {
-  if (notice_told_ || !timedOut()) return {};
+  if (!started_ || notice_told_ || !timedOut()) return {};
   notice_told_ = true;
   return "No sound device: playing silently.";
 }

@@ -112,10 +112,11 @@ class ToneStream {
 
 // The sound device through SDL2's audio subsystem.
 //
-// The device is opened by a thread of its own, since a hung sound server can
-// block for up to a minute, while the program goes on; the changes sent
-// meanwhile wait in the stream. Standard error goes to a log file first
-// (audio libraries print there, which would tear the screen). When no device
+// The device is opened by start(), on a thread of its own, since a hung sound
+// server can block for up to a minute, while the program goes on; the
+// changes sent meanwhile wait in the stream. Standard error goes to a log
+// file first (audio libraries print there, which would tear the screen or
+// fill a script's output). When no device
 // opens, or the server does not answer in time, the speaker is silent and
 // the user is told once through takeNotice().
 class DeviceAudio final : public AudioOutput {
@@ -127,8 +128,6 @@ class DeviceAudio final : public AudioOutput {
     int answer_timeout_ms = 3000;
     // Where standard error goes; empty: the default log (see audioLogPath).
     std::string log_path;
-    // Leave standard error alone (a program with no screen to protect).
-    bool keep_stderr = false;
   };
 
   DeviceAudio(const Clock& clock, Options options);
@@ -137,6 +136,7 @@ class DeviceAudio final : public AudioOutput {
   DeviceAudio(const DeviceAudio&) = delete;
   DeviceAudio& operator=(const DeviceAudio&) = delete;
 
+  void start() override;
   void toneChanged(const ToneChange& change) override;
   void wokeLate(PitClocks late) override;
   // Waits (in real time) until the device has played up to `when`, closes it
@@ -166,6 +166,8 @@ class DeviceAudio final : public AudioOutput {
   bool timedOut();
 
   std::shared_ptr<Shared> shared_;
+  std::string log_path_;
+  bool started_ = false;
   std::thread opener_;
   int saved_stderr_ = -1;
   bool notice_told_ = false;

@@ -22,6 +22,10 @@ class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
   virtual void toneChanged(const ToneChange& change) = 0;
+  // The start-up checks have passed: a back end that needs a device opens
+  // it now (changes sent before wait for it). A refused start never touches
+  // the sound system.
+  virtual void start() {}
   // The program is ending at `when`: render or drain up to there.
   virtual void finish(PitClocks when) { (void)when; }
   // The main flow woke `late` after the end of a note, more than the
@@ -46,7 +50,12 @@ class SilentAudio final : public AudioOutput {
 // Tests: the list of tone changes with their times.
 class RecordingAudio final : public AudioOutput {
  public:
+  void start() override { ++starts_; }
   void toneChanged(const ToneChange& change) override { changes_.push_back(change); }
+  // The notice the next takeNotice() gives, as a device that failed would.
+  void setNotice(std::string notice) { notice_ = std::move(notice); }
+  std::string takeNotice() override { return std::exchange(notice_, {}); }
+  int starts() const { return starts_; }
   void wokeLate(PitClocks late) override { late_wakes_.push_back(late); }
   const std::vector<ToneChange>& changes() const { return changes_; }
   const std::vector<PitClocks>& lateWakes() const { return late_wakes_; }
@@ -58,6 +67,8 @@ class RecordingAudio final : public AudioOutput {
  private:
   std::vector<ToneChange> changes_;
   std::vector<PitClocks> late_wakes_;
+  std::string notice_;
+  int starts_ = 0;
 };
 
 }  // namespace tarvik

@@ -65,9 +65,8 @@ AudioChoice parseAudioChoice(const char* value) {
 
 AudioChoice audioChoiceFromEnvironment() { return parseAudioChoice(std::getenv(kAudioVariable)); }
 
-std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock, bool protect_screen) {
+std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock) {
   DeviceAudio::Options options;
-  options.keep_stderr = !protect_screen;
   switch (choice.backend) {
     case AudioBackend::Silent:
       return std::make_unique<SilentAudio>();

@@ -31,11 +31,10 @@ AudioChoice audioChoiceFromEnvironment();
 
 // The back end for a valid choice. `clock` is the one the program runs on
 // (virtual for file:). Failing to open a device or file gives a silent back
-// end whose takeNotice() tells why. The sound device sends standard error to
-// its log until finish() when `protect_screen` (the screen is on this
-// terminal); the notice of a failed device comes once the opening thread
-// has given up, so it is polled, not read once at start-up.
-std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock,
-                                             bool protect_screen = true);
+// end whose takeNotice() tells why. The sound device is opened by start()
+// and sends standard error to its log from then until finish(); the notice
+// of a failed device comes once the opening thread has given up, so it is
+// polled, not read once at start-up.
+std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock);
 
 }  // namespace tarvik

@@ -20,6 +20,16 @@ class WaitObserver {
   virtual void beforeWait(PitClocks until) = 0;
 };
 
+// What may end a wait early (a playing note, which a key cuts short): asked
+// before the wait and each time it wakes, and its sleep wakes when input
+// arrives.
+class WaitCut {
+ public:
+  virtual ~WaitCut() = default;
+  virtual bool cutNow() = 0;
+  virtual void sleepUntil(PitClocks when) = 0;
+};
+
 // The one clock all waiting goes through.
 class Clock {
  public:

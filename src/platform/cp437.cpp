@@ -62,6 +62,67 @@ constexpr std::array<Alias, 9> kAliases = {{
     {U'\u220F', 0xE3},  // n-ary product
 }};
 
+// The capitals of the code page that have their small letter in it too.
+struct CasePair {
+  std::uint8_t upper;
+  std::uint8_t lower;
+};
+constexpr std::array<CasePair, 10> kCasePairs = {{
+    {0x80, 0x87},  // C cedilla
+    {0x8E, 0x84},  // A diaeresis
+    {0x8F, 0x86},  // A ring
+    {0x90, 0x82},  // E acute
+    {0x92, 0x91},  // AE
+    {0x99, 0x94},  // O diaeresis
+    {0x9A, 0x81},  // U diaeresis
+    {0xA5, 0xA4},  // N tilde
+    {0xE4, 0xE5},  // Sigma
+    {0xE8, 0xED},  // Phi
+}};
+
+constexpr char kUnknownNameCharacter = '?';
+
+void appendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    // Every glyph of the code page lies in the Basic Multilingual Plane.
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+// The character that starts at `at` (moved past it); none for a byte that
+// does not start a well-formed sequence (`at` then moves one byte on).
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<std::uint8_t>(text[at++]);
+  if (lead < 0x80) return lead;
+  int more = 0;
+  char32_t ch = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1, ch = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2, ch = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3, ch = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  std::size_t k = at;
+  for (int i = 0; i < more; ++i, ++k) {
+    if (k >= text.size() || (static_cast<std::uint8_t>(text[k]) & 0xC0) != 0x80) return std::nullopt;
+    ch = (ch << 6) | (static_cast<std::uint8_t>(text[k]) & 0x3F);
+  }
+  if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
+  at = k;
+  return ch;
+}
+
 constexpr std::string_view kLowAscii = " @@v****#o#mfdd*><|!PS_|^v><L-^v";
 constexpr std::string_view kHighAscii =
     "CueaaaaceeeiiiAA"
@@ -103,6 +164,40 @@ char cp437ToAscii(std::uint8_t code) {
   if (code < 0x7F) return static_cast<char>(code);
   if (code == 0x7F) return '^';
   return kHighAscii[code - 0x80];
+}
+
+std::string cp437NameToUtf8(std::string_view shown) {
+  std::string disk;
+  disk.reserve(shown.size() * 2);
+  for (char c : shown) {
+    const auto code = static_cast<std::uint8_t>(c);
+    appendUtf8(disk, code < 0x80 ? char32_t{code} : cp437ToUnicode(code));
+  }
+  return disk;
+}
+
+std::string utf8NameToCp437(std::string_view disk) {
+  std::string shown;
+  shown.reserve(disk.size());
+  for (std::size_t at = 0; at < disk.size();) {
+    const std::optional<char32_t> ch = nextUtf8(disk, at);
+    if (ch && *ch < 0x80) {
+      shown += static_cast<char>(*ch);
+      continue;
+    }
+    // The glyphs of the control codes stand for codes no name holds.
+    const std::optional<std::uint8_t> code = ch ? unicodeToCp437(*ch) : std::nullopt;
+    shown += code && *code >= 0x80 ? static_cast<char>(*code) : kUnknownNameCharacter;
+  }
+  return shown;
+}
+
+std::uint8_t cp437Lower(std::uint8_t code) {
+  if (code >= 'A' && code <= 'Z') return static_cast<std::uint8_t>(code - 'A' + 'a');
+  for (const CasePair& pair : kCasePairs) {
+    if (pair.upper == code) return pair.lower;
+  }
+  return code;
 }
 
 }  // namespace tarvik

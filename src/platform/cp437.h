@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tarvik {
 
@@ -18,5 +20,16 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
 // A plain ASCII stand-in for terminals without UTF-8: box drawing becomes
 // '+', '-' and '|', shades and blocks '#', accented letters their base letter.
 char cp437ToAscii(std::uint8_t code);
+
+// File names are code page 437 on the screen and UTF-8 on the disk. ASCII
+// stands for itself both ways (so "/" and "." keep their meaning); codes
+// 128-255 are their glyphs.
+std::string cp437NameToUtf8(std::string_view shown);
+// An on-disk name as the screen can show it: a character with no form
+// among codes 128-255, or a byte that is not UTF-8, becomes "?".
+std::string utf8NameToCp437(std::string_view disk);
+// The code's lower-case letter, the code page's accented capitals
+// included; any other code unchanged.
+std::uint8_t cp437Lower(std::uint8_t code);
 
 }  // namespace tarvik

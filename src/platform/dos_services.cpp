@@ -6,13 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cctype>
 #include <climits>
+
+#include "platform/cp437.h"
 
 namespace tarvik {
 namespace {
 
-char fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// Names are compared as the screen shows them, in code page 437.
+char fold(char c) { return static_cast<char>(cp437Lower(static_cast<std::uint8_t>(c))); }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
@@ -43,13 +45,45 @@ std::vector<std::string> listDirectory(const std::string& dir) {
   return names;
 }
 
-// The entry of `dir` named like `name` without regard to case, or empty.
-std::string findIgnoringCase(const std::string& dir, const std::string& name) {
+// The entry of `dir` whose name, as the screen shows it, is `shown`
+// without regard to case; empty when there is none.
+std::string findIgnoringCase(const std::string& dir, const std::string& shown) {
   for (const std::string& entry : listDirectory(dir)) {
-    if (sameIgnoringCase(entry, name)) return entry;
+    if (sameIgnoringCase(utf8NameToCp437(entry), shown)) return entry;
   }
   return {};
 }
+
+std::string resolveShownName(const std::string& path) {
+  const std::string as_given = cp437NameToUtf8(path);
+  if (path.empty() || exists(as_given)) return as_given;
+  std::string resolved;
+  std::size_t start = 0;
+  if (path[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!part.empty()) {
+      std::string candidate = resolved + cp437NameToUtf8(part);
+      if (!exists(candidate)) {
+        const std::string match = findIgnoringCase(resolved.empty() ? "." : resolved, part);
+        // What does not exist yet keeps the name as given.
+        if (match.empty()) return resolved + cp437NameToUtf8(path.substr(start));
+        candidate = resolved + match;
+      }
+      resolved = candidate;
+      if (slash != std::string::npos) resolved += '/';
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return resolved;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
@@ -65,33 +99,7 @@ int DosServices::changeDirectory(const std::string& path) {
   return errno == EACCES ? 5 : 3;
 }
 
-std::string DosServices::resolveName(const std::string& path) const {
-  if (path.empty() || exists(path)) return path;
-  std::string resolved;
-  std::size_t start = 0;
-  if (path[0] == '/') {
-    resolved = "/";
-    start = 1;
-  }
-  while (start <= path.size()) {
-    const std::size_t slash = path.find('/', start);
-    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (!part.empty()) {
-      const std::string dir = resolved.empty() ? "." : resolved;
-      std::string candidate = resolved + part;
-      if (!exists(candidate)) {
-        const std::string match = findIgnoringCase(dir, part);
-        if (match.empty()) return path;
-        candidate = resolved + match;
-      }
-      resolved = candidate;
-      if (slash != std::string::npos) resolved += '/';
-    }
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return resolved;
-}
+std::string DosServices::resolveName(const std::string& path) const { return resolveShownName(path); }
 
 bool DosServices::wildcardMatch(std::string_view pattern, std::string_view name) {
   // DOS matches the name and the extension separately: "*" runs to the end
@@ -130,9 +138,10 @@ bool DosServices::findFirst(const std::string& pattern, std::string& found) {
   const std::string real_dir = dir.empty() ? "" : resolveName(dir);
   for (const std::string& name : listDirectory(real_dir.empty() ? "." : real_dir)) {
     if (name.empty() || name[0] == '.') continue;
-    if (!wildcardMatch(name_pattern, name)) continue;
-    if (!isRegularFile((real_dir.empty() ? "" : real_dir) + name)) continue;
-    matches_.push_back(real_dir + name);
+    const std::string shown = utf8NameToCp437(name);
+    if (!wildcardMatch(name_pattern, shown)) continue;
+    if (!isRegularFile(real_dir + name)) continue;
+    matches_.push_back(dir + shown);
   }
   return findNext(found);
 }
@@ -144,27 +153,34 @@ bool DosServices::findNext(std::string& found) {
 }
 
 bool CommandLine::isPathArgument(const std::string& argument) {
-  if (argument.size() < 2 || argument[0] != '/') return false;
-  const std::size_t slash = argument.find('/', 1);
-  const std::string first = argument.substr(0, slash);
-  return isDirectory(first);
+  if (argument.size() < 2) return false;
+  if (argument[0] == '/') {
+    // "/home/..." is a path; "/P" or "/O+" is not.
+    return isDirectory(resolveShownName(argument.substr(0, argument.find('/', 1))));
+  }
+  if (startsWith(argument, "./") || startsWith(argument, "../") || startsWith(argument, "~/")) return true;
+  const std::size_t slash = argument.rfind('/');
+  return slash != std::string::npos && slash > 0 && isDirectory(resolveShownName(argument.substr(0, slash)));
 }
 
 CommandLine CommandLine::parse(int argc, const char* const* argv) {
   CommandLine line;
   for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (argument == "--help") {
+    const std::string given = argv[i];
+    if (given == "--help") {
       line.help = true;
       continue;
     }
-    if (argument == "--version") {
+    if (given == "--version") {
       line.version = true;
       continue;
     }
-    if (argument.size() > 1 && argument[0] == '-') argument[0] = '/';
+    // DOS handed the program code page 437; the shell hands it UTF-8.
+    std::string argument = utf8NameToCp437(given);
+    const bool dashed = argument.size() > 1 && argument[0] == '-';
+    if (dashed) argument[0] = '/';
     line.arguments.push_back(argument);
-    if (isPathArgument(argument)) continue;
+    if (!dashed && isPathArgument(argument)) continue;
     if (!line.tail.empty()) line.tail += ' ';
     line.tail += argument;
   }

@@ -8,7 +8,8 @@ namespace tarvik {
 
 // The DOS services the program calls directly (interrupt 21h), on Linux.
 // Directories are whole Linux paths; names are matched case-insensitively,
-// as DOS did, but created as given.
+// as DOS did, but created as given. The program's names are code page 437,
+// as the screen shows them; on the disk they are UTF-8.
 class DosServices {
  public:
   // Function 30h: the program stands on DOS 3.30.
@@ -19,14 +20,17 @@ class DosServices {
   // 3Bh: 0 on success, 3 path not found, 5 access denied.
   int changeDirectory(const std::string& path);
 
-  // The existing file or directory whose name matches `path` without regard
-  // to case, component by component; `path` itself when it exists as given
-  // or when nothing matches.
+  // The on-disk path of the name `path` (code page 437): component by
+  // component, the existing entry that the screen shows as that name
+  // without regard to case; from the first component that matches nothing
+  // on, the name as given. So a new file made with the result is created
+  // in the existing directories under the name as shown.
   std::string resolveName(const std::string& path) const;
 
   // 4Eh and 4Fh: regular files matching a DOS wildcard pattern ("*.SNG",
   // "SONGS/A?.*") case-insensitively, no names starting with ".", sorted by
-  // name. Returns directory part + name as the directory holds it.
+  // name. Returns the pattern's directory part + the name as the screen
+  // shows it (resolveName finds the file again).
   bool findFirst(const std::string& pattern, std::string& found);
   bool findNext(std::string& found);
 
@@ -39,18 +43,22 @@ class DosServices {
   std::size_t next_match_ = 0;
 };
 
-// The program's arguments as DOS would hand them over.
+// The program's arguments as DOS would hand them over, in code page 437.
 struct CommandLine {
   // The arguments, "-x" read as "/x"; "--help" and "--version" removed.
   std::vector<std::string> arguments;
-  // The command tail: the arguments joined by single blanks, leaving out
-  // those that start with "/" but name a path (their first component is an
-  // existing directory, like "/home/...").
+  // The command tail, where the Qualifiers are read: the arguments joined
+  // by single blanks, leaving out those that are paths, so that a "/"
+  // inside a file name is never taken for a Qualifier.
   std::string tail;
   bool help = false;
   bool version = false;
 
   static CommandLine parse(int argc, const char* const* argv);
+  // A file name whole: it starts with "/" and its first component is an
+  // existing directory ("/home/..."), or it starts with "./", "../" or
+  // "~/", or its directory part (up to the last "/") names an existing
+  // directory ("songs/Pop.sng").
   static bool isPathArgument(const std::string& argument);
 };
 

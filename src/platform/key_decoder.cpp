@@ -316,6 +316,9 @@ void KeyDecoder::emitPlain(const TermEvent& event, std::vector<KeyAction>& out) 
 }
 
 void KeyDecoder::feed(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out) {
+  // An Escape that waited longer than its window was the Esc key, whatever
+  // follows it.
+  if (state_ != State::Ground && now - escape_time_ > escape_window_) idle(now, out);
   switch (state_) {
     case State::Ground:
       if (event.kind == TermEvent::Kind::Character && event.character == kEscape) {
@@ -345,6 +348,11 @@ void KeyDecoder::feedAfterEscape(const TermEvent& event, PitClocks now, std::vec
       sequence_.assign(1, static_cast<char>(event.character));
       return;
     }
+  } else if (event.escaped) {
+    // As with Esc Esc: the byte after this Escape was the next key's Escape.
+    out.push_back(KeyAction::key(kEscKeyWord));
+    emitPlain(event, out);
+    return;
   }
   TermEvent with_alt = event;
   with_alt.modifiers |= kAltModifier;

@@ -43,13 +43,20 @@ struct TermEvent {
   TermKey key = TermKey::None;
   std::uint8_t function = 0;  // F1-F12 when key is Function
   std::uint8_t modifiers = 0;
+  // The key's own bytes began with an Escape (a sequence such as "ESC [21~").
+  bool escaped = false;
 
-  static TermEvent typed(char32_t ch) { return {Kind::Character, ch, TermKey::None, 0, 0}; }
+  static TermEvent typed(char32_t ch) { return {Kind::Character, ch, TermKey::None, 0, 0, false}; }
   static TermEvent named(TermKey key, std::uint8_t modifiers = 0) {
-    return {Kind::Key, 0, key, 0, modifiers};
+    return {Kind::Key, 0, key, 0, modifiers, false};
   }
   static TermEvent functionKey(int number, std::uint8_t modifiers = 0) {
-    return {Kind::Key, 0, TermKey::Function, static_cast<std::uint8_t>(number), modifiers};
+    return {Kind::Key, 0, TermKey::Function, static_cast<std::uint8_t>(number), modifiers, false};
+  }
+  TermEvent sentAsSequence() const {
+    TermEvent event = *this;
+    event.escaped = true;
+    return event;
   }
   bool operator==(const TermEvent&) const = default;
 };
@@ -82,15 +89,18 @@ std::optional<TermEvent> parseKeySequence(std::string_view after_escape);
 // Shift, Alt and Ctrl. The terminal library is taught those it does not have.
 std::vector<std::string> knownKeySequences();
 
-// Turns terminal events into key actions. An Escape that is followed at once
-// by another key makes it an Alt key (Escape a is Alt-A); an Escape with
-// nothing after it for `escape_window` is the Esc key. "Escape [" and
+// Turns terminal events into key actions. Times are when the bytes arrived.
+// An Escape that is followed within `escape_window` by another key makes it
+// an Alt key (Escape a is Alt-A); an Escape with nothing after it for
+// `escape_window` is the Esc key, and so is one followed by a key whose own
+// bytes begin with an Escape (Esc pressed just before F10). "Escape [" and
 // "Escape O" start a sequence the terminal library did not recognise: it is
 // read to its end and decoded here, or dropped, never typed as text.
 class KeyDecoder {
  public:
   explicit KeyDecoder(PitClocks escape_window) : escape_window_(escape_window) {}
 
+  // An event that arrived at `now` (never earlier than the one before).
   void feed(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out);
   // Nothing more to read at `now`: settles an Escape that has waited long enough.
   void idle(PitClocks now, std::vector<KeyAction>& out);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/pit_time.h"
 
 namespace tarvik {
@@ -29,6 +30,11 @@ class KeyInput {
   // deadline). Waiting for ever with nothing left to come is a test failure,
   // which the script reports itself.
   virtual void waitForInput(PitClocks deadline) = 0;
+  // Sleeps on `clock` until the deadline, or until a key may have arrived or
+  // a signal came: the wait of a playing note, which a key cuts short.
+  // Unlike waitForInput nothing is typed because of it: the program is busy,
+  // not asking. Callers look at the keys and loop.
+  virtual void sleepUntilInput(Clock& clock, PitClocks deadline) { clock.waitUntil(deadline); }
   // Caps, Num and Scroll Lock as the BIOS shift-flag bits.
   virtual std::uint8_t lockStates() const { return 0; }
 };

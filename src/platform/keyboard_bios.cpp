@@ -34,6 +34,14 @@ void KeyboardBios::waitForKey(PitClocks deadline) {
   input_.pump(*this);
 }
 
+bool KeyboardBios::anyKeyWaiting(const std::function<bool(std::uint16_t key_word)>& test) {
+  input_.pump(*this);
+  for (const std::uint16_t key_word : buffer_) {
+    if (test(key_word)) return true;
+  }
+  return false;
+}
+
 void KeyboardBios::pushKey(std::uint16_t key_word) {
   if (key_word == kInsKeyWord) insert_on_ = !insert_on_;
   buffer_.push_back(key_word);

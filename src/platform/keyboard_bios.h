@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/key_input.h"
@@ -25,6 +26,11 @@ class KeyboardBios final : public KeySink {
   std::uint8_t shiftFlags() const;
   // Blocks until a key is waiting or the deadline passes.
   void waitForKey(PitClocks deadline);
+  // Whether a waiting key passes `test` (fetches what has arrived first).
+  bool anyKeyWaiting(const std::function<bool(std::uint16_t key_word)>& test);
+  // Sleeps until the deadline or until input may have arrived (a playing
+  // note's wait); types nothing.
+  void sleepUntilInput(PitClocks deadline) { input_.sleepUntilInput(clock_, deadline); }
 
   // From the key source. Ins toggles the Insert state as it passes, as the
   // PC's keyboard interrupt does.

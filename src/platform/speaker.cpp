@@ -78,25 +78,36 @@ void Speaker::programDivisor(std::uint32_t divisor) {
   writePort42(static_cast<std::uint8_t>(held >> 8));
 }
 
-void Speaker::waitTonePeriods(std::uint64_t count, std::uint32_t divisor) {
+bool Speaker::waitTonePeriods(std::uint64_t count, std::uint32_t divisor, WaitCut* cut) {
   // The true divisor, not the one held for the timer: a note below the
   // timer's lowest pitch still lasts its full written time.
-  waitClocks(static_cast<PitClocks>(count * std::max<std::uint32_t>(divisor, 1)));
+  return waitClocks(static_cast<PitClocks>(count * std::max<std::uint32_t>(divisor, 1)), cut);
 }
 
-void Speaker::waitClocks(PitClocks clocks) {
+bool Speaker::waitClocks(PitClocks clocks, WaitCut* cut) {
   PitClocks end = 0;
   {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     end = timelineNow() + clocks;
     timeline_ = end;
   }
-  // A signal to end the program need not wait out a long note.
-  while (!breakPending() && clock_.now() < end) clock_.waitUntil(end);
-  if (breakPending()) return;
+  while (clock_.now() < end) {
+    // A signal to end the program need not wait out a long note, nor a key
+    // that stops the song.
+    if (breakPending() || (cut != nullptr && cut->cutNow())) {
+      std::lock_guard<std::recursive_mutex> guard(mutex_);
+      timeline_ = std::min(timeline_, clock_.now());
+      return false;
+    }
+    if (cut != nullptr) {
+      cut->sleepUntil(end);
+    } else {
+      clock_.waitUntil(end);
+    }
+  }
   // Woken too late for the timeline to hide it (a busy machine): say so,
   // since the notes after this one are heard late by as much.
   if (const PitClocks late = clock_.now() - end; late > kTimelineSlack) output_.wokeLate(late);
+  return true;
 }
-
 }  // namespace tarvik

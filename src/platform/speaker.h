@@ -28,10 +28,11 @@ class Speaker {
   // The divisor is held within 1..65535 (the PIT reads 0 as 65536).
   void programDivisor(std::uint32_t divisor);
 
-  // Waits exactly count tone periods of `divisor` timer clocks.
-  void waitTonePeriods(std::uint64_t count, std::uint32_t divisor);
-  // Waits `clocks` timer clocks on the timeline.
-  void waitClocks(PitClocks clocks);
+  // Waits exactly count tone periods of `divisor` timer clocks, or less when
+  // `cut` ends the wait or a break signal comes: false then.
+  bool waitTonePeriods(std::uint64_t count, std::uint32_t divisor, WaitCut* cut = nullptr);
+  // Waits `clocks` timer clocks on the timeline, cut short as above.
+  bool waitClocks(PitClocks clocks, WaitCut* cut = nullptr);
 
   // A tick handler's port writes are stamped at its tick's time, not on the
   // main flow's timeline (TimerTick calls these around the handler).

@@ -1,7 +1,6 @@
 # tarvik_terminal: the terminal display and key decoding (ncursesw).
 add_library(tarvik_terminal STATIC
   attribute_style.cpp
-  cp437.cpp
   key_decoder.cpp
   terminal_display.cpp
   terminal_info.cpp

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -39,6 +40,25 @@ void chooseUtf8Locale() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
+// The longest form of the too-small notice that fits the window's width.
+std::string noticeText(int columns, int rows) {
+  constexpr const char* kForms[] = {
+      "Tarvik needs a window of 80 x 25 or more; this one is %d x %d.",
+      "Tarvik needs a window of 80 x 25; this one is %d x %d.",
+      "Tarvik needs 80 x 25; this is %d x %d.",
+      "Needs 80 x 25, not %d x %d",
+      "Needs 80 x 25",
+      "80 x 25",
+      "80x25",
+  };
+  char text[96] = "";
+  for (const char* form : kForms) {
+    std::snprintf(text, sizeof text, form, columns, rows);
+    if (static_cast<int>(std::strlen(text)) <= columns) break;
+  }
+  return std::string(text).substr(0, static_cast<std::size_t>(std::max(columns, 0)));
+}
+
 void writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -60,6 +80,8 @@ struct TerminalDisplay::Impl {
   };
 
   TerminalDisplayOptions options;
+  int feed_fd = -1;
+  std::function<void(bool)> on_reading;
   TerminalInfo info;
   ColourDepth depth = ColourDepth::Monochrome;
   Phase phase = Phase::Idle;
@@ -105,7 +127,7 @@ bool TerminalDisplay::Impl::start() {
   use_env(TRUE);
   use_tioctl(TRUE);
   const int out_fd = dup(options.output_fd);
-  const int in_fd = dup(options.input_fd);
+  const int in_fd = dup(feed_fd >= 0 ? feed_fd : options.input_fd);
   out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
   in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
   if (out == nullptr || in == nullptr) {
@@ -138,7 +160,8 @@ bool TerminalDisplay::Impl::start() {
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  set_escdelay(kEscapeDelayMs);
+  // Fed bytes were timed as they arrived: the Escape delay is the feeder's.
+  set_escdelay(feed_fd >= 0 ? 0 : kEscapeDelayMs);
   // Every frame is sent whole, even while keys are waiting.
   typeahead(-1);
 
@@ -150,6 +173,7 @@ bool TerminalDisplay::Impl::start() {
   cursor_known = false;
   phase = Phase::Running;
   start_failed = false;
+  if (on_reading) on_reading(true);
   return true;
 }
 
@@ -219,9 +243,8 @@ cchar_t TerminalDisplay::Impl::cellOf(std::uint8_t ch, std::uint8_t attribute) c
 
 void TerminalDisplay::Impl::paintNotice() {
   werase(stdscr);
-  char text[96];
-  std::snprintf(text, sizeof text, "Tarvik needs a window of 80 x 25 or more; this one is %d x %d.", COLS, LINES);
-  mvwaddnstr(stdscr, 0, 0, text, COLS);
+  const std::string text = noticeText(COLS, LINES);
+  mvwaddnstr(stdscr, 0, 0, text.c_str(), COLS);
   curs_set(0);
   cursor_known = false;
   wnoutrefresh(stdscr);
@@ -281,6 +304,7 @@ void TerminalDisplay::Impl::placeCursor() {
 }
 
 void TerminalDisplay::Impl::finish() {
+  if (phase == Phase::Running && on_reading) on_reading(false);
   if (phase == Phase::Running) {
     writeAll(options.output_fd, info.cursor_default);
     endwin();
@@ -329,6 +353,13 @@ bool TerminalDisplay::start() { return impl_->start(); }
 
 bool TerminalDisplay::running() const { return impl_->phase == Impl::Phase::Running; }
 
+bool TerminalDisplay::showingNotice() const { return impl_->phase == Impl::Phase::Running && impl_->too_small; }
+
+void TerminalDisplay::setInputFeed(int curses_input_fd, std::function<void(bool reading)> reading) {
+  impl_->feed_fd = curses_input_fd;
+  impl_->on_reading = std::move(reading);
+}
+
 int TerminalDisplay::inputFd() const { return impl_->options.input_fd; }
 
 const std::string& TerminalDisplay::resetSequence() const { return impl_->info.reset; }
@@ -359,6 +390,7 @@ void TerminalDisplay::windowChanged() {
 
 void TerminalDisplay::suspend() {
   if (impl_->phase != Impl::Phase::Running) return;
+  if (impl_->on_reading) impl_->on_reading(false);
   writeAll(impl_->options.output_fd, impl_->info.cursor_default);
   endwin();
   impl_->phase = Impl::Phase::Suspended;
@@ -367,6 +399,7 @@ void TerminalDisplay::suspend() {
 void TerminalDisplay::resume() {
   if (impl_->phase != Impl::Phase::Suspended) return;
   impl_->phase = Impl::Phase::Running;
+  if (impl_->on_reading) impl_->on_reading(true);
   windowChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,8 @@ struct TerminalDisplayOptions {
 // the terminal until the first show() (or the first key read), so start-up
 // can measure the window and refuse a small one without touching the
 // screen. A larger window shows the screen centred; one that shrinks below
-// 80x25 shows a one-line notice until it is large enough again.
+// 80x25 shows a one-line notice, as long as the window allows, until it is
+// large enough again.
 //
 // ncurses keeps one current screen per process: one TerminalDisplay at a time.
 class TerminalDisplay final : public Display {
@@ -46,7 +48,18 @@ class TerminalDisplay final : public Display {
   bool running() const;  // started, and neither suspended nor closed
   // The window changed size, or its contents were lost: repaint everything.
   void windowChanged();
+  // The window is too small: the notice shows instead of the screen.
+  bool showingNotice() const;
   int inputFd() const;
+
+  // Set before the terminal is taken over, by whoever reads the terminal
+  // itself (the key reader): ncurses then decodes what it is given on
+  // `curses_input_fd` instead of reading the terminal, without an escape
+  // delay of its own, and `reading` is told when the terminal is the
+  // program's (true: taken over or back from a suspension) and when it is
+  // not (false: suspended or closed), so that nothing reads it meanwhile.
+  // Terminal modes still act on the terminal itself.
+  void setInputFeed(int curses_input_fd, std::function<void(bool reading)> reading);
 
   // For signal handlers, which can only write prepared bytes: what puts the
   // terminal back as the user had it (attributes, cursor, keypad mode,

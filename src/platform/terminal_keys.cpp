@@ -1,14 +1,24 @@
 #include "platform/terminal_keys.h"
 
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -22,9 +32,8 @@
 namespace tarvik {
 namespace {
 
-// ncurses has already waited its escape delay before it hands over a lone
-// Escape, so the decoder need not wait any longer.
-constexpr PitClocks kEscapeWindow = 0;
+// How soon after an Escape another key must arrive to make it an Alt key.
+constexpr PitClocks kEscapeWindow = pitFromMilliseconds(25);
 
 // Codes we give the sequences we teach ncurses, clear of its own.
 constexpr int kFirstOwnKeyCode = 0x1000;
@@ -120,6 +129,195 @@ void stopProcess() {
   sigaction(SIGTSTP, &previous, nullptr);
 }
 
+// Bytes at the end of `bytes` that begin a UTF-8 character still to be
+// completed; ncurses would drop such a fragment at the end of its input.
+std::size_t incompleteTail(const std::string& bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back && byte < 0xF8 ? back : 0;
+  }
+  return 0;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void signalEvent(int fd) {
+  const std::uint64_t one = 1;
+  while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void clearEvent(int fd) {
+  std::uint64_t count = 0;
+  while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+}
+
+// PitClocks to a ppoll timeout, rounded up (1e9 / 1,190,000 = 100,000 / 119).
+timespec timeoutFor(PitClocks clocks) {
+  const std::int64_t ns = (std::max<PitClocks>(clocks, 0) * 100'000 + 118) / 119;
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+// Whether the bytes bound to an ncurses key code begin with an Escape.
+bool sentWithEscape(int code) {
+  char* bound = keybound(code, 0);
+  const bool escaped = bound != nullptr && bound[0] == '\x1b';
+  std::free(bound);
+  return escaped;
+}
+
+// Bytes that came from the terminal in one read, and when.
+struct Burst {
+  std::string bytes;
+  PitClocks arrived = 0;
+};
+
+// The thread that reads the terminal while the program does other things.
+// It reads only while the terminal is the program's (not during a
+// suspension or a shell), and holds no lock while it waits.
+class TerminalReader {
+ public:
+  explicit TerminalReader(int tty_fd) : tty_fd_(tty_fd) {}
+  ~TerminalReader() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stop_ = true;
+      }
+      signalEvent(wake_fd_);
+      thread_.join();
+    }
+    for (int fd : {wake_fd_, ready_fd_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  TerminalReader(const TerminalReader&) = delete;
+  TerminalReader& operator=(const TerminalReader&) = delete;
+
+  // Becomes readable when bursts are waiting.
+  int readyFd() const { return ready_fd_; }
+  PitClocks now() const { return arrival_clock_.now(); }
+
+  void setReading(bool on) {
+    if (on && !thread_.joinable() && !start()) return;
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      want_reading_ = on;
+    }
+    signalEvent(wake_fd_);
+    if (on) return;
+    // Whoever has the terminal next (a shell, the user's shell after a stop)
+    // must get every byte typed from now on.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(1), [this] { return !reading_; });
+  }
+
+  // Waits until the thread has read what the terminal holds now, so that a
+  // caller gets every key that had arrived when it asked.
+  void catchUp() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!want_reading_ || tty_gone_) return;
+    const std::uint64_t seen = reads_;
+    lock.unlock();
+    pollfd terminal{tty_fd_, POLLIN, 0};
+    if (poll(&terminal, 1, 0) <= 0 || (terminal.revents & POLLIN) == 0) return;
+    lock.lock();
+    changed_.wait_for(lock, std::chrono::milliseconds(200),
+                      [&] { return reads_ != seen || !want_reading_ || tty_gone_; });
+  }
+
+  std::deque<Burst> take() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (ready_fd_ >= 0) clearEvent(ready_fd_);
+    std::deque<Burst> bursts;
+    bursts.swap(bursts_);
+    return bursts;
+  }
+
+ private:
+  bool start() {
+    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ready_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0 || ready_fd_ < 0) return false;
+    // Signals belong to the main flow, whose waits they must break.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return true;
+  }
+
+  void run() {
+    std::array<char, 4096> buffer{};
+    std::string held;
+    for (;;) {
+      bool reading = false;
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (stop_) return;
+        reading_ = want_reading_ && !tty_gone_;
+        reading = reading_;
+        changed_.notify_all();
+      }
+      std::array<pollfd, 2> fds{{{wake_fd_, POLLIN, 0}, {tty_fd_, POLLIN, 0}}};
+      if (poll(fds.data(), reading ? 2 : 1, -1) < 0) continue;
+      if ((fds[0].revents & POLLIN) != 0) clearEvent(wake_fd_);
+      if (!reading || fds[1].revents == 0) continue;
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!want_reading_ || stop_) continue;
+      }
+      const ssize_t n = ::read(tty_fd_, buffer.data(), buffer.size());
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (n <= 0) {
+        tty_gone_ = true;  // hung up: nothing more will come
+        changed_.notify_all();
+        continue;
+      }
+      Burst burst{held + std::string(buffer.data(), static_cast<std::size_t>(n)), arrival_clock_.now()};
+      held = burst.bytes.substr(burst.bytes.size() - incompleteTail(burst.bytes));
+      burst.bytes.resize(burst.bytes.size() - held.size());
+      ++reads_;
+      if (!burst.bytes.empty()) {
+        bursts_.push_back(std::move(burst));
+        signalEvent(ready_fd_);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const int tty_fd_;
+  int wake_fd_ = -1;
+  int ready_fd_ = -1;
+  // Arrival times are real time, whatever clock the program runs on.
+  const RealClock arrival_clock_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  bool want_reading_ = false;
+  bool reading_ = false;
+  bool tty_gone_ = false;
+  std::uint64_t reads_ = 0;
+  std::deque<Burst> bursts_;
+};
+
 }  // namespace
 
 struct TerminalKeys::Impl {
@@ -132,12 +330,33 @@ struct TerminalKeys::Impl {
   std::vector<KeyAction> decoded;
   std::deque<KeyAction> pending;
   std::function<void()> on_refused;
+  TerminalReader reader;
+  // ncurses reads the bursts from here, one at a time.
+  int feed_read = -1;
+  int feed_write = -1;
 
-  Impl(TerminalDisplay& d, Clock& c) : display(d), clock(c) {}
+  Impl(TerminalDisplay& d, Clock& c) : display(d), clock(c), reader(d.inputFd()) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    feed_read = fds[0];
+    feed_write = fds[1];
+    fcntl(feed_write, F_SETFL, fcntl(feed_write, F_GETFL) | O_NONBLOCK);
+    display.setInputFeed(feed_read, [this](bool reading) { reader.setReading(reading); });
+  }
+  ~Impl() {
+    display.setInputFeed(-1, {});
+    for (int fd : {feed_read, feed_write}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   bool ready();
   void learnKeys();
   void drain();
+  void decodeCurses(PitClocks arrived);
+  void deliver();
 };
 
 bool TerminalKeys::Impl::ready() {
@@ -148,7 +367,9 @@ bool TerminalKeys::Impl::ready() {
 
 void TerminalKeys::Impl::learnKeys() {
   keys_ready = true;
-  for (const CursesKey& key : standardKeys()) codes.emplace(key.code, key.event);
+  for (const CursesKey& key : standardKeys()) {
+    codes.emplace(key.code, sentWithEscape(key.code) ? key.event.sentAsSequence() : key.event);
+  }
   for (const NamedCapability& capability : kModifiedKeys) {
     for (int suffix = 2; suffix <= 7; ++suffix) {
       std::string name = capability.base;
@@ -157,7 +378,8 @@ void TerminalKeys::Impl::learnKeys() {
       const char* sequence = tigetstr(name.c_str());
       if (!validString(sequence)) continue;
       const int code = key_defined(sequence);
-      if (code > 0) codes.emplace(code, TermEvent::named(capability.key, modifiersForSuffix(suffix)));
+      const TermEvent event = TermEvent::named(capability.key, modifiersForSuffix(suffix));
+      if (code > 0) codes.emplace(code, sequence[0] == '\x1b' ? event.sentAsSequence() : event);
     }
   }
   // Our own table, for what the terminal description lacks (xterm's Home
@@ -168,20 +390,30 @@ void TerminalKeys::Impl::learnKeys() {
     if (!event) continue;
     const int code = key_defined(sequence.c_str());
     if (code == 0) {
-      if (define_key(sequence.c_str(), next_code) == OK) codes.emplace(next_code++, *event);
+      if (define_key(sequence.c_str(), next_code) == OK) codes.emplace(next_code++, event->sentAsSequence());
     } else if (code > 0) {
-      codes.emplace(code, *event);
+      codes.emplace(code, event->sentAsSequence());
     }
   }
 }
 
-void TerminalKeys::Impl::drain() {
+void TerminalKeys::Impl::deliver() {
+  // While the notice hides the screen only Ctrl-C (and Ctrl-Z, which acts
+  // on no screen) gets through.
+  const bool hidden = display.showingNotice();
+  for (const KeyAction& action : decoded) {
+    const bool passes = action.kind == KeyAction::Kind::Suspend ||
+                        (action.kind == KeyAction::Kind::Key && action.key_word == 0);
+    if (!hidden || passes) pending.push_back(action);
+  }
   decoded.clear();
+}
+
+void TerminalKeys::Impl::decodeCurses(PitClocks arrived) {
   for (;;) {
     wint_t ch = 0;
     const int result = wget_wch(stdscr, &ch);
     if (result == ERR) break;
-    const PitClocks now = clock.now();
     if (result == KEY_CODE_YES) {
       const int code = static_cast<int>(ch);
       if (code == KEY_RESIZE) {
@@ -189,13 +421,26 @@ void TerminalKeys::Impl::drain() {
         continue;
       }
       const auto found = codes.find(code);
-      if (found != codes.end()) decoder.feed(found->second, now, decoded);
+      if (found != codes.end()) decoder.feed(found->second, arrived, decoded);
     } else {
-      decoder.feed(TermEvent::typed(static_cast<char32_t>(ch)), now, decoded);
+      decoder.feed(TermEvent::typed(static_cast<char32_t>(ch)), arrived, decoded);
     }
+    deliver();
   }
-  decoder.idle(clock.now(), decoded);
-  pending.insert(pending.end(), decoded.begin(), decoded.end());
+}
+
+void TerminalKeys::Impl::drain() {
+  reader.catchUp();
+  // One burst at a time, so that each key is decoded with its own arrival.
+  for (const Burst& burst : reader.take()) {
+    writeAll(feed_write, burst.bytes);
+    decodeCurses(burst.arrived);
+  }
+  // A resize comes without bytes.
+  const PitClocks now = reader.now();
+  decodeCurses(now);
+  decoder.idle(now, decoded);
+  deliver();
 }
 
 TerminalKeys::TerminalKeys(TerminalDisplay& display, Clock& clock) : impl_(std::make_unique<Impl>(display, clock)) {
@@ -244,22 +489,28 @@ void TerminalKeys::waitForInput(PitClocks deadline) {
 
   const bool reading = impl_->ready();
   if (reading) impl_->drain();
-  const PitClocks wake = std::min(deadline, impl_->decoder.settleTime());
-  const PitClocks now = impl_->clock.now();
-  if (!breakPending() && impl_->pending.empty() && wake > now) {
-    pollfd terminal{impl_->display.inputFd(), POLLIN, 0};
+  PitClocks wait = deadline == kForever ? kForever : deadline - impl_->clock.now();
+  // A lone Escape becomes the Esc key once its window has passed.
+  if (const PitClocks settle = impl_->decoder.settleTime(); settle != kForever) {
+    wait = std::min(wait, settle - impl_->reader.now());
+  }
+  if (!breakPending() && impl_->pending.empty() && wait > 0) {
+    pollfd input{impl_->reader.readyFd(), POLLIN, 0};
     timespec timeout{};
-    timespec* timeout_pointer = nullptr;
-    if (wake != kForever) {
-      // PitClocks to nanoseconds (1e9 / 1,190,000 = 100,000 / 119), rounded up.
-      const std::int64_t ns = ((wake - now) * 100'000 + 118) / 119;
-      timeout.tv_sec = ns / 1'000'000'000;
-      timeout.tv_nsec = ns % 1'000'000'000;
-      timeout_pointer = &timeout;
-    }
-    ppoll(&terminal, reading ? 1 : 0, timeout_pointer, &previous);
+    if (wait != kForever) timeout = timeoutFor(wait);
+    ppoll(&input, reading && input.fd >= 0 ? 1 : 0, wait == kForever ? nullptr : &timeout, &previous);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void TerminalKeys::sleepUntilInput(Clock& clock, PitClocks deadline) {
+  // On the virtual clock (rendering to a file) notes take no time to wait.
+  if (clock.isVirtual()) {
+    clock.waitUntil(deadline);
+    return;
+  }
+  clock.announceWait(deadline);
+  waitForInput(deadline);
 }
 
 std::uint8_t TerminalKeys::lockStates() const {

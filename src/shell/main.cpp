@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     keys = &*batch_keys;
   }
 
-  const std::unique_ptr<tarvik::AudioOutput> audio = tarvik::openAudioOutput(audio_choice, *clock, on_terminal);
+  const std::unique_ptr<tarvik::AudioOutput> audio = tarvik::openAudioOutput(audio_choice, *clock);
   tarvik::Host host{*display, *keys, *clock, *audio, tarvik::TimerTick::ticksSinceMidnightNow(), on_terminal};
   int code = 0;
   std::string farewell;
@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     session->close();
   }
   if (!farewell.empty()) std::fputs(farewell.c_str(), on_terminal ? stdout : stderr);
-  if (!notice.empty()) std::fprintf(stderr, "tarvik: %s\n", notice.c_str());
+  // A failed batch run's one line is its failure.
+  if (!notice.empty() && code == 0) std::fprintf(stderr, "tarvik: %s\n", notice.c_str());
   return code;
 }

@@ -1,6 +1,8 @@
 #include "shell/main_loop.h"
 
 #include <array>
+#include <span>
+#include <string_view>
 
 #include "library/import_export_commands.h"
 #include "music/song_player.h"
@@ -36,12 +38,119 @@ constexpr int kSelectedRows = 11;
 constexpr int kCounterRow = 21;
 constexpr int kCounterColumn = 69;
 
-enum MenuBarItem { kSelectionsBar, kFileBar, kExitBar, kHelpBar };
-enum SelectionsItem { kConductorItem, kUndeleteItem, kPurgeItem, kColorsItem };
-enum FileItem { kSaveItem, kLoadItem, kAppendItem, kCopyItem, kNewItem, kImportItem, kExportItem };
-enum ExitItem { kExitTarvikItem, kResumeItem };
+constexpr int kMenuBarHelpTopic = 60;
+
+using MenuRun = CommandResult (*)(MainLoop&);
+
+// A pull-down item: its text and the command it runs.
+struct MenuItem {
+  std::string_view text;
+  MenuRun run;
+};
+
+template <class Row, std::size_t N>
+constexpr std::array<std::string_view, N> textsOf(const std::array<Row, N>& rows) {
+  std::array<std::string_view, N> texts{};
+  for (std::size_t i = 0; i < N; ++i) texts[i] = rows[i].text;
+  return texts;
+}
+
+// A pull-down's items, and their texts as the Menu Bar shows them.
+template <std::size_t N>
+struct PullDown {
+  std::array<MenuItem, N> items;
+  std::array<std::string_view, N> texts = textsOf(items);
+};
+
+// A Menu Bar item: its text and its pull-down.
+struct BarItem {
+  std::string_view text;
+  std::span<const MenuItem> items;
+  ItemList texts;
+};
+
+template <std::size_t N>
+constexpr std::array<ItemList, N> pullDownTextsOf(const std::array<BarItem, N>& bar) {
+  std::array<ItemList, N> texts{};
+  for (std::size_t i = 0; i < N; ++i) texts[i] = bar[i].texts;
+  return texts;
+}
+
+// The position of the bar item `text`; -1 when there is none.
+template <std::size_t N>
+constexpr int barNumber(const std::array<BarItem, N>& bar, std::string_view text) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (bar[i].text == text) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The "Selected Songs" window's current entry as a plain number: the
+// library leaves it as -1 - n when it asks for the window to be redrawn.
+int& selectedNumber(SongLibrary& library) {
+  int& current = library.selectedCurrent();
+  if (current < 0) current = -1 - current;
+  return current;
+}
+
+CommandResult runItem(std::span<const MenuItem> items, int item, MainLoop& loop) {
+  if (item < 0 || static_cast<std::size_t>(item) >= items.size()) return CommandResult::Nothing;
+  return items[static_cast<std::size_t>(item)].run(loop);
+}
 
 }  // namespace
+
+// Each item's text stands beside the command it runs, so the two cannot
+// part when items are added or moved.
+struct MainLoop::Menu {
+  static constexpr MenuRun kNotYetThere = [](MainLoop& loop) { return loop.notYetThere(); };
+
+  static constexpr PullDown<4> kSelections = {{{
+      {"Conductor", kNotYetThere},
+      {"Undelete songs", [](MainLoop& loop) { return loop.library_.UndeleteSongs(); }},
+      {"Purge deleted songs", [](MainLoop& loop) { return loop.library_.PurgeDeletedSongs(); }},
+      {"Select colors", kNotYetThere},
+  }}};
+  static constexpr PullDown<7> kFile = {{{
+      {"Save", kNotYetThere},
+      {"Load", kNotYetThere},
+      {"Append", kNotYetThere},
+      {"Copy", kNotYetThere},
+      {"New", kNotYetThere},
+      {"Import", [](MainLoop& loop) { return loop.import_export_.ImportCommand(); }},
+      {"Export", [](MainLoop& loop) { return loop.import_export_.ExportCommand(); }},
+  }}};
+  static constexpr PullDown<2> kExit = {{{
+      {"Exit Tarvik", [](MainLoop&) { return CommandResult::Leave; }},
+      {"Resume playing Tarvik", [](MainLoop&) { return CommandResult::Nothing; }},
+  }}};
+  static constexpr PullDown<2> kHelp = {{{
+      {"Main Help Menu", kNotYetThere},
+      {"Help Index", kNotYetThere},
+  }}};
+
+  static constexpr std::array<BarItem, 4> kBar = {{
+      {"Selections", kSelections.items, kSelections.texts},
+      {"File", kFile.items, kFile.texts},
+      {"Exit", kExit.items, kExit.texts},
+      {"Help", kHelp.items, kHelp.texts},
+  }};
+  static constexpr std::array<std::string_view, kBar.size()> kBarTexts = textsOf(kBar);
+  static constexpr std::array<ItemList, kBar.size()> kPullDownTexts = pullDownTextsOf(kBar);
+
+  // The bar items the keys of the Display of Songs open.
+  static constexpr int kSelectionsBar = barNumber(kBar, "Selections");
+  static constexpr int kFileBar = barNumber(kBar, "File");
+  static constexpr int kExitBar = barNumber(kBar, "Exit");
+  static constexpr int kHelpBar = barNumber(kBar, "Help");
+  static_assert(kSelectionsBar >= 0 && kFileBar >= 0 && kExitBar >= 0 && kHelpBar >= 0);
+
+  // The items under bar item `bar`; none for a bar item there is not.
+  static std::span<const MenuItem> pullDown(int bar) {
+    if (bar < 0 || static_cast<std::size_t>(bar) >= kBar.size()) return {};
+    return kBar[static_cast<std::size_t>(bar)].items;
+  }
+};
 
 MainLoop::MainLoop(SongLibrary& library, SongPlayer& player, ImportExportCommands& import_export, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
                    MainScreen& main_screen, ScreenDriver& screen, TextOutput& text, Portals& portals,
@@ -80,40 +189,33 @@ void MainLoop::run() {
     }
     input_.setInsertKeyAllowed(true);
     browser_.counterPosition() = {kCounterRow, kCounterColumn};
-    ListLayout layout;
-    layout.row = kSongsRow;
-    layout.column = kSongsColumn;
-    layout.rows = kSongsRows;
-    layout.attribute = colors_.attribute(ColorArea::DisplayOfSongs);
-    layout.titleAttribute = layout.attribute;
+    ListLayout layout = songsLayout();
     layout.endKeys = kSongEndKeys;
     layout.endScanKeys = kSongEndScanKeys;
-    layout.footer = footer_;
-    int end_key = 0;
-    SongRecord* entry = browser_.BrowseList(layout, library_.songs().headPointer(), library_.currentSongNumber(),
-                                            library_.currentRow(), end_key, &songs_portal_);
+    const BrowseResult<SongRecord> browsed = browser_.BrowseList(
+        layout, library_.songs().headPointer(), library_.currentSongNumber(), library_.currentRow(), &songs_portal_);
     browser_.counterPosition() = {};
     input_.setInsertKeyAllowed(false);
-    full_redraw = dispatch(end_key, entry);
+    full_redraw = dispatch(browsed.key, browsed.entry);
   }
 }
 
 bool MainLoop::dispatch(int end_key, SongRecord* entry) {
   const auto menu = [&](int bar, int pull) {
-    const int result = MenuBarLoop(bar, pull);
-    if (result == kLeave) {
+    const CommandResult result = MenuBarLoop(bar, pull);
+    if (result == CommandResult::Leave) {
       exits_.ExitProgram();
       return false;
     }
-    return result > 0;
+    return result == CommandResult::Redraw;
   };
   const int current = library_.currentSongNumber();
   switch (end_key) {
-    case kCtrlS: return menu(kSelectionsBar, 1);
-    case kCtrlF: return menu(kFileBar, 1);
-    case kCtrlE: return menu(kExitBar, 1);
-    case key::kBackspace: return menu(kHelpBar, 1);
-    case key::kF10: return menu(kSelectionsBar, 0);
+    case kCtrlS: return menu(Menu::kSelectionsBar, 1);
+    case kCtrlF: return menu(Menu::kFileBar, 1);
+    case kCtrlE: return menu(Menu::kExitBar, 1);
+    case key::kBackspace: return menu(Menu::kHelpBar, 1);
+    case key::kF10: return menu(Menu::kSelectionsBar, 0);
     case key::kTab:
       if (library_.selectedSongs().empty()) {
         dialogs_.AlertBox("No songs selected.");
@@ -127,7 +229,7 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
     case key::kEsc:
       if (!library_.changed() || library_.AskCancelChanges() == 1) exits_.FinishProgram();
       return false;
-    case key::kDel: return library_.DeleteSelectedSongs(current) != 0;
+    case key::kDel: return library_.DeleteSelectedSongs(current) == CommandResult::Redraw;
     case key::kF3:
       if (entry != nullptr) {
         entry->selected = entry->selected ? 0 : 1;
@@ -148,29 +250,23 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
   }
 }
 
-int MainLoop::notYetThere() {
+CommandResult MainLoop::notYetThere() {
   hooks_.Beep();
-  return kNothing;
+  return CommandResult::Nothing;
 }
 
-int MainLoop::MenuBarLoop(int bar_item, int pull_item) {
-  library_.screen().PushHelpTopic(60);
-  int result = kNothing;
+CommandResult MainLoop::MenuBarLoop(int bar_item, int pull_item) {
+  library_.screen().PushHelpTopic(kMenuBarHelpTopic);
+  CommandResult result = CommandResult::Nothing;
   int bar = bar_item;
   int pull = pull_item;
   for (;;) {
-    const int key = menus_.MenuBar(menu_items::kMenuBar, bar, pull, menu_items::kPullDowns);
+    const int key = menus_.MenuBar(Menu::kBarTexts, bar, pull, Menu::kPullDownTexts);
     if (key == key::kEsc || key < 0) break;
     // The chosen item comes back counted from 0.
     const int item = pull;
-    switch (bar) {
-      case kSelectionsBar: result = SelectionsCommand(item); break;
-      case kFileBar: result = FileCommand(item); break;
-      case kExitBar: result = item == kExitTarvikItem ? kLeave : kNothing; break;
-      case kHelpBar: result = HelpCommand(item); break;
-      default: result = kNothing; break;
-    }
-    if (result != kCancelled) break;
+    result = runItem(Menu::pullDown(bar), item, *this);
+    if (result != CommandResult::Cancelled) break;
     // A command cancelled in its own dialog opens its pull-down again, on
     // the same item.
     pull = item + 1;
@@ -179,26 +275,18 @@ int MainLoop::MenuBarLoop(int bar_item, int pull_item) {
   return result;
 }
 
-int MainLoop::SelectionsCommand(int item) {
-  switch (item) {
-    case kUndeleteItem: return library_.UndeleteSongs();
-    case kPurgeItem: return library_.PurgeDeletedSongs();
-    default: return notYetThere();
-  }
-}
+CommandResult MainLoop::SelectionsCommand(int item) { return runItem(Menu::kSelections.items, item, *this); }
 
-int MainLoop::FileCommand(int item) {
-  switch (item) {
-    case kImportItem: return import_export_.ImportCommand();
-    case kExportItem: return import_export_.ExportCommand();
-    default: return notYetThere();
-  }
-}
+CommandResult MainLoop::FileCommand(int item) { return runItem(Menu::kFile.items, item, *this); }
 
-int MainLoop::HelpCommand(int) { return notYetThere(); }
+CommandResult MainLoop::HelpCommand(int item) { return runItem(Menu::kHelp.items, item, *this); }
+
+ItemList MainLoop::MenuBarItems() { return Menu::kBarTexts; }
+
+std::span<const ItemList> MainLoop::PullDownItems() { return Menu::kPullDownTexts; }
 
 void MainLoop::drawFunctionBar() {
-  menus_.DrawMenuBar(menu_items::kMenuBar);
+  menus_.DrawMenuBar(Menu::kBarTexts);
   text_.clearFunctionBar();
   text_.putFormatted(kFunctionBarText);
 }
@@ -211,15 +299,11 @@ void MainLoop::RedrawMainScreen() {
   main_screen_.DrawMainBackground();
   drawFunctionBar();
   screen_.showCursor();
-  if (!library_.selectedSongs().empty()) {
-    int unused = 0;
-    if (library_.selectedCurrent() >= 0) library_.selectedCurrent() = -1 - library_.selectedCurrent();
-    browseSelectedSongs(true, unused);
-  }
+  if (!library_.selectedSongs().empty()) drawSelectedSongs();
   if (!library_.songs().empty()) redrawSongList();
 }
 
-void MainLoop::redrawSongList() {
+ListLayout MainLoop::songsLayout() const {
   ListLayout layout;
   layout.row = kSongsRow;
   layout.column = kSongsColumn;
@@ -227,12 +311,15 @@ void MainLoop::redrawSongList() {
   layout.attribute = colors_.attribute(ColorArea::DisplayOfSongs);
   layout.titleAttribute = layout.attribute;
   layout.footer = footer_;
-  int current = -1 - library_.currentSongNumber();
-  int unused = 0;
-  browser_.BrowseList(layout, library_.songs().headPointer(), current, library_.currentRow(), unused, &songs_portal_);
+  return layout;
 }
 
-SongRecord* MainLoop::browseSelectedSongs(bool display_only, int& end_key) {
+void MainLoop::redrawSongList() {
+  int current = library_.currentSongNumber();
+  browser_.DrawList(songsLayout(), library_.songs().head(), current, library_.currentRow(), &songs_portal_);
+}
+
+ListLayout MainLoop::selectedSongsLayout() const {
   ListLayout layout;
   layout.row = kSelectedRow;
   layout.column = kSelectedColumn;
@@ -242,27 +329,27 @@ SongRecord* MainLoop::browseSelectedSongs(bool display_only, int& end_key) {
   layout.titleAttribute = layout.attribute;
   layout.frame = kFrameDouble;
   layout.endKeys = kSelectedEndKeys;
-  int& current = library_.selectedCurrent();
-  if (!display_only && current < 0) current = -1 - current;
-  return browser_.BrowseList(layout, library_.selectedSongs().headPointer(), current, library_.selectedRow(),
-                             end_key, &selected_portal_);
+  return layout;
 }
 
-void MainLoop::ShowSelectedSongsWindow() {
-  int unused = 0;
-  browseSelectedSongs(true, unused);
+void MainLoop::drawSelectedSongs() {
+  browser_.DrawList(selectedSongsLayout(), library_.selectedSongs().head(), selectedNumber(library_),
+                    library_.selectedRow(), &selected_portal_);
 }
+
+void MainLoop::ShowSelectedSongsWindow() { drawSelectedSongs(); }
 
 void MainLoop::CloseSelectedSongsPortal() { portals_.closePortal(selected_portal_); }
 
 void MainLoop::UnselectSongs() {
   while (!library_.selectedSongs().empty()) {
     const int message = dialogs_.ShowMessage("Select songs to UN-Select.", ColorArea::Help, 8, 24);
-    int end_key = 0;
-    SongRecord* chosen = browseSelectedSongs(false, end_key);
+    const BrowseResult<SongRecord> chosen =
+        browser_.BrowseList(selectedSongsLayout(), library_.selectedSongs().headPointer(), selectedNumber(library_),
+                            library_.selectedRow(), &selected_portal_);
     dialogs_.CloseMessage(message);
-    if (end_key != key::kEnter || chosen == nullptr) return;
-    SongRecord* song = library_.songs().findText(chosen->text);
+    if (chosen.key != key::kEnter || chosen.entry == nullptr) return;
+    SongRecord* song = library_.songs().findText(chosen.entry->text);
     if (song != nullptr) {
       song->selected = 0;
       library_.UpdateSelection(*song, false);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "library/song_library.h"
+#include "tui/command_result.h"
 #include "tui/list_browser.h"
+#include "tui/menu_catalogue.h"
 #include "tui/portal.h"
 
 namespace tarvik {
@@ -35,12 +38,6 @@ class ProgramExits {
 // tables, and the "Selected Songs" window the song library shows.
 class MainLoop final : public LibraryScreen {
  public:
-  // Command results.
-  static constexpr int kRedraw = 1;
-  static constexpr int kNothing = 0;
-  static constexpr int kLeave = -1;
-  static constexpr int kCancelled = -3;
-
   MainLoop(SongLibrary& library, SongPlayer& player, ImportExportCommands& import_export, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
            MainScreen& main_screen, ScreenDriver& screen, TextOutput& text, Portals& portals, KeyboardInput& input,
            const AreaAttributes& colors, const TuiHooks& hooks, ProgramExits& exits);
@@ -49,10 +46,18 @@ class MainLoop final : public LibraryScreen {
   // Runs until one of the program's exits ends it.
   [[noreturn]] void run();
 
-  int MenuBarLoop(int bar_item, int pull_item);
-  int SelectionsCommand(int item);
-  int FileCommand(int item);
-  int HelpCommand(int item);
+  // The Menu Bar from bar item `bar_item`; `pull_item` 0 opens no
+  // pull-down, n opens that bar item's pull-down at item n - 1. The chosen
+  // command's result; Nothing after Esc.
+  CommandResult MenuBarLoop(int bar_item, int pull_item);
+  // The commands of the pull-downs, by item from 0.
+  CommandResult SelectionsCommand(int item);
+  CommandResult FileCommand(int item);
+  CommandResult HelpCommand(int item);
+  // The Menu Bar's items and their pull-downs' items, in their order on the
+  // screen.
+  static ItemList MenuBarItems();
+  static std::span<const ItemList> PullDownItems();
   void RedrawMainScreen();
   void UnselectSongs();
 
@@ -65,14 +70,20 @@ class MainLoop final : public LibraryScreen {
       " Ins=Create/Copy selected   Del=Delete   Space=Move   Esc=Cancel   F10=Menu Bar";
 
  private:
+  // The pull-downs' texts bound to the commands they run.
+  struct Menu;
+
   // Dispatches the key that ended browsing; true when the whole screen
   // must be drawn anew.
   bool dispatch(int end_key, SongRecord* entry);
   void drawFunctionBar();
-  SongRecord* browseSelectedSongs(bool display_only, int& end_key);
+  // The Display of Songs as drawn; browsing adds its ending keys.
+  ListLayout songsLayout() const;
+  ListLayout selectedSongsLayout() const;
+  void drawSelectedSongs();
   void redrawSongList();
   // A command of a later part of the program: refused with a beep.
-  int notYetThere();
+  CommandResult notYetThere();
 
   SongLibrary& library_;
   SongPlayer& player_;

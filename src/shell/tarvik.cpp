@@ -1,5 +1,7 @@
 #include "shell/tarvik.h"
 
+#include "library/song_file_format.h"
+#include "platform/cp437.h"
 #include "shell/batch_modes.h"
 #include "shell/program_exit.h"
 
@@ -8,6 +10,8 @@ namespace {
 
 constexpr const char* kStartupFailure = "Requires DOS 2.1 or above.  80 character screen.\n";
 constexpr std::uint8_t kByeAttribute = 0x70;
+// How long a notice stands on the Status Line: about five seconds.
+constexpr int kStatusNoticeTicks = 91;
 
 }  // namespace
 
@@ -60,13 +64,11 @@ void Tarvik::installHooks() {
 }
 
 void Tarvik::showAudioNotice() {
-  // Only once the main screen is up, and never from inside its own box.
-  if (!conductor_text_on_ || showing_notice_) return;
+  // Only once the main screen and its Status Line are up.
+  if (!conductor_text_on_) return;
   const std::string notice = host_.audio.takeNotice();
   if (notice.empty()) return;
-  showing_notice_ = true;
-  dialogs_.AlertBox(notice);
-  showing_notice_ = false;
+  input_.showStatusNotice(notice, kStatusNoticeTicks);
 }
 
 int Tarvik::run(const CommandLine& command_line) {
@@ -102,6 +104,8 @@ void Tarvik::startUp(const CommandLine& command_line) {
     farewell_text_ = "Tarvik needs a terminal; without one only /P and /X work.\n";
     throw ProgramExit{1};
   }
+  // Only a program that will run opens the sound device.
+  host_.audio.start();
   colors_.SetupColors(kColorFileName, screen_.monitorKind());
   input_.setClockBase(0);
   memory_mapped_try_ = screen_.testMemoryMapped(memory_mapped_try_);
@@ -115,7 +119,8 @@ void Tarvik::startUp(const CommandLine& command_line) {
   conductor_text_on_ = true;
   screen_.setCursorSuppressed(true);
   chooseSongFileName(command_line);
-  if (library_.currentFileName().empty()) askSongFileName();
+  // Without a terminal nobody could answer the name prompt.
+  if (library_.currentFileName().empty() && host_.interactive) askSongFileName();
   openSongFile();
   library_.currentSongNumber() = 0;
 }
@@ -147,20 +152,50 @@ bool Tarvik::PickFileName(std::string& name, std::string_view) {
 }
 
 void Tarvik::openSongFile() {
-  if (song_files_.OpenSongFile(library_.currentFileName()) != 1) return;
   const StartupOptions& options = qualifiers_.options();
+  const bool batch = options.playOnly || options.exportSongs;
+  const std::string given = library_.currentFileName();
+  if (song_files_.OpenSongFile(library_.currentFileName()) != 1) {
+    // With a terminal the program goes on without a song file; a script
+    // must learn that nothing was done.
+    if (!batch || host_.interactive) return;
+    if (given.empty()) {
+      failBatch(std::string(options.exportSongs ? "/X" : "/P") + " needs a song file name.");
+    } else {
+      const std::string typed = SongFileName(given);
+      const bool missing = files_.kind(dos_.resolveName(typed)) == FileSystem::Kind::Missing;
+      failBatch(cp437NameToUtf8(typed) + (missing ? ": no such song file." : ": cannot read the song file."));
+    }
+    FinishProgram();
+  }
   PlayOnlyMode play_only(song_player_);
   ExportMode export_mode(library_, song_export_);
-  SongLoadMode* mode = options.playOnly ? static_cast<SongLoadMode*>(&play_only)
-                       : options.exportSongs ? static_cast<SongLoadMode*>(&export_mode)
-                                             : nullptr;
-  song_files_.LoadSongFile(true, mode);
-  if (options.exportSongs && !options.playOnly && !export_mode.exported()) {
-    // A script must learn that nothing was written.
-    farewell_text_ = "No songs exported.\n";
-    finish_code_ = 1;
+  // Export is tested first, as the loader tests the modes: with both, the
+  // songs are exported and none is played.
+  SongLoadMode* mode = options.exportSongs ? static_cast<SongLoadMode*>(&export_mode)
+                       : options.playOnly  ? static_cast<SongLoadMode*>(&play_only)
+                                           : nullptr;
+  const std::string shown = library_.currentFileName();
+  const int loaded = song_files_.LoadSongFile(true, mode);
+  if (!batch) return;
+  if (loaded != 1 && !library_.songFile().isOpen()) {
+    failBatch(cp437NameToUtf8(shown) + ": cannot read the song file.");
+  } else if (options.exportSongs && !export_mode.exported()) {
+    const std::string export_name = cp437NameToUtf8(ExportFileName(shown));
+    if (!song_export_.cancelled()) {
+      failBatch(export_name + ": no songs exported.");
+    } else if (!host_.interactive) {
+      // Esc answered "File exists." for the user who is not there.
+      failBatch(export_name + " exists and there is no terminal to ask; no songs exported.");
+    }
+    // A user who chose not to export has had their way: an orderly end.
   }
-  if (options.playOnly || options.exportSongs) FinishProgram();
+  FinishProgram();
+}
+
+void Tarvik::failBatch(const std::string& what) {
+  farewell_text_ = "tarvik: " + what + "\n";
+  finish_code_ = 1;
 }
 
 void Tarvik::chooseSongFileName(const CommandLine& command_line) {
@@ -221,12 +256,12 @@ void Tarvik::BreakScreen() {
       {29, colors_.attribute(ColorArea::StatusLine)},
   };
   for (const Step& step : steps) {
-    tone_.PlayNote(5, 3, 32);
-    tone_.PlayNote(5, 0, 32);
+    tone_.PlaySignalNote(5, 3, 32);
+    tone_.PlaySignalNote(5, 0, 32);
     screen_.gotoCell(0, 0);
     screen_.putRun(step.fill, step.attribute, ScreenDriver::kCells);
   }
-  tone_.PlayNote(3, 0, 8);
+  tone_.PlaySignalNote(3, 0, 8);
   screen_.clearScreen();
   screen_.restoreStartupCursorShape();
   screen_.gotoCell(0, 0);

@@ -85,8 +85,12 @@ class Tarvik final : public ProgramExits {
   // The wildcard pick: true when `name` holds a name to use.
   bool PickFileName(std::string& name, std::string_view default_extension);
   void openSongFile();
+  // A batch run that could not do its job: one line for the user's shell
+  // and exit code 1.
+  void failBatch(const std::string& what);
   void applyStartupOptions();
-  // Tells the user once that the sound fell back to silence.
+  // Tells the user once, on the Status Line, that the sound fell back to
+  // silence.
   void showAudioNotice();
   void installHooks();
 
@@ -135,9 +139,8 @@ class Tarvik final : public ProgramExits {
   std::string startup_directory_;
   bool memory_mapped_try_ = true;
   bool conductor_text_on_ = false;
-  bool showing_notice_ = false;
   std::string farewell_text_;
-  // 0 after an orderly end; 1 when a batch export wrote nothing.
+  // 0 after an orderly end; 1 when a batch run could not do its job.
   int finish_code_ = 0;
 };
 

@@ -66,6 +66,7 @@ bool KeyboardInput::pollKey() {
   }
   if (text_.geometry().statusRow < 0) return waiting;
   const std::uint8_t flags = shiftFlags();
+  if (statusNoticeStanding(flags)) return waiting;
   if (drawn_conductor_mark_ == conductor_mark_ && flags == last_shift_flags_) return waiting;
   last_shift_flags_ = flags;
   drawn_conductor_mark_ = conductor_mark_;
@@ -134,6 +135,16 @@ void KeyboardInput::waitKey() {
   }
 }
 
+bool KeyboardInput::stoppingKeyWaiting() {
+  return keyboard_.anyKeyWaiting([this](std::uint16_t word) {
+    const int character = word & 0xFF;
+    const int scan = word >> 8;
+    return (character == 0 && scan == 0) || !hooks_.IsHotKey(character, scan);
+  });
+}
+
+void KeyboardInput::sleepUntilInput(std::int64_t when) { keyboard_.sleepUntilInput(when); }
+
 int KeyboardInput::getKey(int mode) {
   for (;;) {
     waitKey();
@@ -190,6 +201,33 @@ void KeyboardInput::drawLockIndicators(std::uint8_t flags) {
   screen_.gotoCell(row, column + kIndicatorLength);
   hooks_.ConductorStatusText();
   screen_.popCursor();
+}
+
+void KeyboardInput::showStatusNotice(std::string_view text, int ticks) {
+  const ScreenGeometry& geometry = text_.geometry();
+  const int row = geometry.statusRow;
+  const int column = geometry.indicatorColumn;
+  if (column == 0 || ticks <= 0 || !ScreenImage::inside(row, column)) return;
+  screen_.pushCursor();
+  screen_.gotoCell(row, column);
+  const std::uint8_t base = screen_.readAttribute() & ~kBrightBit;
+  screen_.putRun(' ', base, kLastColumn - column + 1);
+  screen_.putText(text.substr(0, static_cast<std::size_t>(kLastColumn - column + 1)));
+  screen_.popCursor();
+  notice_start_ = biosTicks();
+  notice_ticks_ = ticks;
+}
+
+bool KeyboardInput::statusNoticeStanding(std::uint8_t flags) {
+  if (notice_ticks_ == 0) return false;
+  const std::uint32_t now = biosTicks();
+  // Past midnight the count starts again: the notice has stood long enough.
+  if (now >= notice_start_ && now - notice_start_ < static_cast<std::uint32_t>(notice_ticks_)) return true;
+  notice_ticks_ = 0;
+  last_shift_flags_ = flags;
+  drawn_conductor_mark_ = conductor_mark_;
+  drawLockIndicators(flags);
+  return false;
 }
 
 }  // namespace tarvik

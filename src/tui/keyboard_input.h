@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarvik {
 
@@ -76,10 +77,20 @@ class KeyboardInput {
   void idleTick();
   // Until pollKey reports a key, which stays in the buffer.
   void waitKey();
+  // A key waits that the Hot Keys would not take (Ctrl-Break among them):
+  // what cuts a playing note short. Nothing is taken or acted on.
+  bool stoppingKeyWaiting();
+  // Sleeps until `when`, or until input arrives or a signal comes.
+  void sleepUntilInput(std::int64_t when);
   // Mode 0: extended keys give 0; 1: their scan code; 2: 256 + scan code.
   // F1-F10 give "1".."0", Shift-F1..F10 "!@#$%^&*()", Alt-F10 is Alt-0.
   int getKey(int mode);
   void drawLockIndicators(std::uint8_t flags);
+  // A short notice over the lock indicators for `ticks` timer ticks, then the
+  // indicators again. It takes no key and stops nothing: the user reads it
+  // while going on.
+  void showStatusNotice(std::string_view text, int ticks);
+  bool statusNoticeShown() const { return notice_ticks_ > 0; }
   // The 28 characters of the lock indicators for the given shift flags.
   static std::string lockIndicatorText(std::uint8_t flags);
 
@@ -107,6 +118,9 @@ class KeyboardInput {
  private:
   // When the wait for a key must wake up to serve the Status Line.
   std::int64_t wakeUpTime() const;
+  // True while a Status Line notice still stands; redraws the indicators
+  // once its time is up.
+  bool statusNoticeStanding(std::uint8_t flags);
 
   KeyboardBios& keyboard_;
   TimerTick& tick_;
@@ -122,6 +136,9 @@ class KeyboardInput {
   std::int32_t clock_base_ = 0;
   std::uint32_t last_clock_tick_ = 0;
   int clock_interval_ = kClockInterval;
+  // The Status Line notice: shown at notice_start_, for notice_ticks_ (0: none).
+  std::uint32_t notice_start_ = 0;
+  int notice_ticks_ = 0;
 };
 
 }  // namespace tarvik

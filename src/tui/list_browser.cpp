@@ -56,14 +56,8 @@ TextEntry* appendAfter(AllocationHook& allocation, TextEntry*& list, TextEntry* 
   entry->colour_modifier = colour_modifier;
   entry->data = std::move(data);
   TextEntry* added = entry.release();
-  added->prev = last;
-  if (last != nullptr) {
-    last->next = added;
-    added->number = last->number + 1;
-  } else {
-    list = added;
-    added->number = 0;
-  }
+  list_walk::linkAfter(list, added, last);
+  added->number = last != nullptr ? last->number + 1 : 0;
   return added;
 }
 
@@ -344,13 +338,11 @@ bool ListBrowser::endsOnScan(const ListLayout& layout, int scan) {
 
 TextEntry* AppendListEntry(AllocationHook& allocation, TextEntry*& list, std::uint8_t colour_modifier,
                            std::unique_ptr<ListEntryData> data, std::string_view text) {
-  TextEntry* last = list;
-  while (last != nullptr && last->next != nullptr) last = last->next;
-  return appendAfter(allocation, list, last, colour_modifier, std::move(data), text);
+  return appendAfter(allocation, list, list_walk::lastEntry(list), colour_modifier, std::move(data), text);
 }
 
 void FreeList(TextEntry*& first) {
-  if (first != nullptr && first->prev != nullptr) first->prev->next = nullptr;
+  list_walk::cutBefore(first);
   // A loop rather than a chain of destructors, however long the list.
   while (first != nullptr) {
     TextEntry* entry = first;
@@ -361,8 +353,7 @@ void FreeList(TextEntry*& first) {
 
 TextEntry* EntryList::append(std::string_view text, std::uint8_t colour_modifier,
                              std::unique_ptr<ListEntryData> data) {
-  TextEntry* last = last_ != nullptr ? last_ : head_;
-  while (last != nullptr && last->next != nullptr) last = last->next;
+  TextEntry* const last = list_walk::lastEntry(last_ != nullptr ? last_ : head_);
   TextEntry* added = appendAfter(allocation_, head_, last, colour_modifier, std::move(data), text);
   if (added != nullptr) last_ = added;
   return added;

@@ -9,6 +9,7 @@
 #include "platform/key_input.h"
 #include "tui/keyboard_input.h"
 #include "tui/list_entry.h"
+#include "tui/list_walk.h"
 #include "tui/portal.h"
 
 namespace tarvik {
@@ -56,239 +57,14 @@ struct ListLayout {
   std::string_view footer2;
 };
 
-namespace list_detail {
-
-// The browser's hold on a list: the current entry, the entry on the first
-// list row (the top) and the cursor's row below it, so that current is
-// always `offset` entries after top. Cursor keys touch only the entries
-// they pass, and a reorder renumbers only the entries between the old place
-// and the new, so a key costs the same on ten thousand entries as on ten;
-// only the letter search and going to the far end walk the list.
-template <BrowsableEntry Entry>
-class ListWalk {
- public:
-  ListWalk(Entry*& head, int rows) : head_(head), rows_(std::max(rows, 1)) {}
-
-  Entry* current() const { return current_; }
-  Entry* top() const { return top_; }
-  int offset() const { return offset_; }
-  int rows() const { return rows_; }
-  bool empty() const { return head_ == nullptr; }
-
-  // Entry number `wanted` becomes current (the last one when the list is
-  // shorter), `cursor_row` rows below the top when enough entries precede it.
-  void start(int wanted, int cursor_row) {
-    current_ = top_ = nullptr;
-    offset_ = 0;
-    if (head_ == nullptr) return;
-    Entry* entry = head_;
-    while (entry->number != wanted && entry->next != nullptr) entry = entry->next;
-    place(entry, cursor_row);
-  }
-
-  // Makes `entry` current with the window placed so that it is `cursor_row`
-  // rows down, or as far down as the entries above it allow.
-  void place(Entry* entry, int cursor_row) {
-    current_ = top_ = entry;
-    offset_ = 0;
-    const int wanted_offset = std::clamp(cursor_row, 0, rows_ - 1);
-    while (offset_ < wanted_offset && top_->prev != nullptr) {
-      top_ = top_->prev;
-      ++offset_;
-    }
-  }
-
-  void home() {
-    if (empty()) return;
-    current_ = top_ = head_;
-    offset_ = 0;
-  }
-
-  // The last entry on the last list row, or as low as a short list allows.
-  void end() {
-    if (empty()) return;
-    place(last(), rows_ - 1);
-  }
-
-  void up() {
-    if (empty()) return;
-    if (offset_ > 0) {
-      current_ = current_->prev;
-      --offset_;
-    } else if (current_->prev != nullptr) {
-      current_ = top_ = current_->prev;
-    }
-  }
-
-  void down() {
-    if (empty() || current_->next == nullptr) return;
-    if (offset_ < rows_ - 1) {
-      ++offset_;
-    } else {
-      top_ = top_->next;
-    }
-    current_ = current_->next;
-  }
-
-  // With Scroll Lock the window scrolls by one under a cursor that keeps
-  // its screen row.
-  void pageUp(bool scroll_lock) {
-    if (empty()) return;
-    if (scroll_lock) {
-      if (top_->prev != nullptr) {
-        top_ = top_->prev;
-        current_ = current_->prev;
-      }
-    } else if (offset_ == 0) {
-      for (int i = 0; i < rows_ && current_->prev != nullptr; ++i) current_ = current_->prev;
-      top_ = current_;
-    } else {
-      current_ = top_;
-      offset_ = 0;
-    }
-  }
-
-  void pageDown(bool scroll_lock) {
-    if (empty()) return;
-    if (scroll_lock) {
-      if (current_->next != nullptr) {
-        current_ = current_->next;
-        top_ = top_->next;
-      }
-    } else if (offset_ < rows_ - 1) {
-      while (offset_ < rows_ - 1 && current_->next != nullptr) {
-        current_ = current_->next;
-        ++offset_;
-      }
-    } else {
-      for (int i = 0; i < rows_ && current_->next != nullptr; ++i) {
-        current_ = current_->next;
-        top_ = top_->next;
-      }
-    }
-  }
-
-  // The next entry whose text starts with `ch` (letters of either case),
-  // searching on from the entry after the current one and round to the
-  // current one itself. An entry on the first page shows at its own row,
-  // any later one on the last list row. False when none matches.
-  bool jump(int ch) {
-    if (empty()) return false;
-    const int wanted = foldCase(ch);
-    Entry* found = nullptr;
-    for (Entry* entry = current_->next; entry != nullptr && found == nullptr; entry = entry->next) {
-      if (startsWith(*entry, wanted)) found = entry;
-    }
-    for (Entry* entry = head_; found == nullptr; entry = entry->next) {
-      if (startsWith(*entry, wanted)) found = entry;
-      if (entry == current_) break;
-    }
-    if (found == nullptr) return false;
-    place(found, std::min(found->number, rows_ - 1));
-    return true;
-  }
-
-  // Move mode: takes `carried` (the entry that was current before the last
-  // key) to where the cursor is now, just before or after the entry there,
-  // and makes it current on the cursor row.
-  void carry(Entry* carried) {
-    Entry* const target = current_;
-    if (carried == nullptr || target == nullptr || carried == target) return;
-    const int from = carried->number;
-    const int to = target->number;
-    Entry* const old_next = carried->next;
-    unlink(carried);
-    if (from < to) {
-      insertAfter(carried, target);
-    } else {
-      insertBefore(carried, target);
-    }
-    // Only the entries from the old place to the new one have moved.
-    Entry* entry = from < to ? old_next : carried;
-    for (int number = std::min(from, to); number <= std::max(from, to); ++number, entry = entry->next) {
-      entry->number = number;
-    }
-    // The window follows the carried entry, which stays on the cursor row.
-    place(carried, offset_);
-  }
-
-  // Esc in move mode: the carried (current) entry goes back to number
-  // `home`, the place it had when moving began. The window stays where it
-  // is when that place is on it, otherwise it follows the entry.
-  void restore(int home) {
-    Entry* const carried = current_;
-    if (carried == nullptr) return;
-    Entry* target = carried;
-    while (target->number > home && target->prev != nullptr) target = target->prev;
-    while (target->number < home && target->next != nullptr) target = target->next;
-    const int window_start = top_->number;
-    if (home >= window_start && home < window_start + rows_) {
-      offset_ = home - window_start;
-    } else {
-      offset_ = std::min(offset_, home);
-    }
-    current_ = target;
-    carry(carried);
-  }
-
- private:
-  static int foldCase(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
-  static bool startsWith(const Entry& entry, int folded) {
-    const std::string_view text = entry.listText();
-    return !text.empty() && foldCase(static_cast<unsigned char>(text.front())) == folded;
-  }
-
-  // Kept from one call to the next and mended by every relink, so End costs
-  // one walk per browse at most.
-  Entry* last() {
-    if (tail_ == nullptr) tail_ = current_ != nullptr ? current_ : head_;
-    while (tail_->next != nullptr) tail_ = tail_->next;
-    return tail_;
-  }
-
-  void unlink(Entry* entry) {
-    if (entry->prev != nullptr) {
-      entry->prev->next = entry->next;
-    } else {
-      head_ = entry->next;
-    }
-    if (entry->next != nullptr) {
-      entry->next->prev = entry->prev;
-    } else {
-      tail_ = entry->prev;
-    }
-    entry->next = entry->prev = nullptr;
-  }
-  void insertAfter(Entry* entry, Entry* after) {
-    entry->prev = after;
-    entry->next = after->next;
-    if (after->next != nullptr) {
-      after->next->prev = entry;
-    } else {
-      tail_ = entry;
-    }
-    after->next = entry;
-  }
-  void insertBefore(Entry* entry, Entry* before) {
-    entry->next = before;
-    entry->prev = before->prev;
-    if (before->prev != nullptr) {
-      before->prev->next = entry;
-    } else {
-      head_ = entry;
-    }
-    before->prev = entry;
-  }
-
-  Entry*& head_;
-  Entry* tail_ = nullptr;
-  Entry* current_ = nullptr;
-  Entry* top_ = nullptr;
-  int offset_ = 0;
-  int rows_;
+// What ended browsing: the entry under the cursor (none for an empty list,
+// after Esc, or when the window could not be opened) and the key, the
+// character or 256 + scan code (0 when no key was read).
+template <class Entry>
+struct BrowseResult {
+  Entry* entry = nullptr;
+  int key = 0;
 };
-
-}  // namespace list_detail
 
 // The list browser: shows a linked list of one-line texts in a window, moves
 // a cursor bar over it, jumps by first letter, lets the user carry an entry
@@ -301,24 +77,28 @@ class ListBrowser {
   ListBrowser(const ListBrowser&) = delete;
   ListBrowser& operator=(const ListBrowser&) = delete;
 
-  // Browses `list` (its head, rewritten when the user reorders entries).
+  // Browses `list` (its head, rewritten when the user reorders entries)
+  // until one of the layout's ending keys.
   //
-  // `current` is the number of the entry under the cursor, in and out; a
-  // negative value -1 - n asks for a redraw only, with entry n current: no
-  // key is read and `end_key` is left alone. `cursor_row` is the cursor's
-  // row below the first list row, in and out. `end_key` receives the key
-  // that ended browsing: the character, or 256 + scan code.
+  // `current` is the number of the entry under the cursor, in and out.
+  // `cursor_row` is the cursor's row below the first list row, in and out.
   //
   // With `kept_portal`, the window stays open afterwards, stored there, and
   // a later call with that handle still open draws into it without a new
   // frame, title or footer; its owner closes it when the list's layout may
   // change.
   //
-  // Returns the entry under the cursor; none for an empty list, after Esc,
-  // or when the window could not be opened (then nothing has changed).
+  // When the window could not be opened nothing has changed.
   template <BrowsableEntry Entry>
-  Entry* BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row, int& end_key,
-                    PortalHandle* kept_portal = nullptr);
+  BrowseResult<Entry> BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row,
+                                 PortalHandle* kept_portal = nullptr);
+
+  // Shows `list` as BrowseList would, with entry `current` under the
+  // cursor, and reads no key: the redraw of a list that waits idle.
+  // `current` and `cursor_row` come back fitted to the list.
+  template <BrowsableEntry Entry>
+  void DrawList(const ListLayout& layout, Entry* list, int& current, int& cursor_row,
+                PortalHandle* kept_portal = nullptr);
 
   // ListCounterPosition: where the counter goes; the caller sets it before
   // browsing (the main screen's song counter) and clears it afterwards.
@@ -360,10 +140,16 @@ class ListBrowser {
 
   enum class KeyOutcome { Continue, End };
 
+  // Opens the window on `list` at `current`, lets `use` have the walk,
+  // closes or keeps the window and writes the position back. The entry
+  // under the cursor; none for an empty list or when no window opened.
+  template <BrowsableEntry Entry, class Use>
+  Entry* withWindow(const ListLayout& layout, Entry*& list, int& current, int& cursor_row,
+                    PortalHandle* kept_portal, Use use);
   template <BrowsableEntry Entry>
-  int browseKeys(list_detail::ListWalk<Entry>& walk, const Window& window, const ListLayout& layout, int total);
+  int browseKeys(ListWalk<Entry>& walk, const Window& window, const ListLayout& layout, int total);
   template <BrowsableEntry Entry>
-  void drawEntries(const list_detail::ListWalk<Entry>& walk, const Window& window, const ListLayout& layout);
+  void drawEntries(const ListWalk<Entry>& walk, const Window& window, const ListLayout& layout);
 
   // Opens and draws a new window for texts `text_width` wide, or takes the
   // geometry of the kept one. False when no Portal could be had.
@@ -443,42 +229,49 @@ class EntryList {
   TextEntry* last_ = nullptr;
 };
 
-template <BrowsableEntry Entry>
-Entry* ListBrowser::BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row, int& end_key,
-                               PortalHandle* kept_portal) {
-  const bool display_only = current < 0;
-  const int wanted = display_only ? -1 - current : current;
+template <BrowsableEntry Entry, class Use>
+Entry* ListBrowser::withWindow(const ListLayout& layout, Entry*& list, int& current, int& cursor_row,
+                               PortalHandle* kept_portal, Use use) {
   PortalHandle own_portal;
   PortalHandle& portal = kept_portal != nullptr ? *kept_portal : own_portal;
 
   // The whole list counts: the counter's total and the starting number must
   // hold for lists of any length. Only a new window needs the widths.
-  int total = 0;
-  std::size_t widest = 0;
-  for (const Entry* entry = list; entry != nullptr; entry = entry->next) {
-    ++total;
-    if (portal == nullptr) widest = std::max(widest, std::string_view(entry->listText()).size());
-  }
+  const int total = list_walk::countEntries(list);
+  const std::size_t widest = portal == nullptr ? list_walk::widestText(list) : 0;
   Window window;
   if (!prepareWindow(layout, static_cast<int>(std::min<std::size_t>(widest, 255)), portal, window)) return nullptr;
 
-  list_detail::ListWalk<Entry> walk(list, window.rows());
-  walk.start(std::clamp(wanted, 0, std::max(total - 1, 0)), std::clamp(cursor_row, 0, std::max(total - 1, 0)));
-  if (display_only) {
-    drawEntries(walk, window, layout);
-  } else {
-    end_key = browseKeys(walk, window, layout, total);
-  }
+  ListWalk<Entry> walk(list, window.rows());
+  walk.start(std::clamp(current, 0, std::max(total - 1, 0)), std::clamp(cursor_row, 0, std::max(total - 1, 0)));
+  use(walk, window, total);
   leave(window, layout, window.firstRow + walk.offset(), portal, kept_portal != nullptr);
   cursor_row = walk.offset();
   current = walk.current() != nullptr ? walk.current()->number : 0;
-  if (!display_only && end_key == 27) return nullptr;
   return walk.current();
 }
 
 template <BrowsableEntry Entry>
-void ListBrowser::drawEntries(const list_detail::ListWalk<Entry>& walk, const Window& window,
-                              const ListLayout& layout) {
+BrowseResult<Entry> ListBrowser::BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row,
+                                            PortalHandle* kept_portal) {
+  BrowseResult<Entry> result;
+  result.entry = withWindow(layout, list, current, cursor_row, kept_portal,
+                            [&](ListWalk<Entry>& walk, const Window& window, int total) {
+                              result.key = browseKeys(walk, window, layout, total);
+                            });
+  if (result.key == key::kEsc) result.entry = nullptr;
+  return result;
+}
+
+template <BrowsableEntry Entry>
+void ListBrowser::DrawList(const ListLayout& layout, Entry* list, int& current, int& cursor_row,
+                           PortalHandle* kept_portal) {
+  withWindow(layout, list, current, cursor_row, kept_portal,
+             [&](ListWalk<Entry>& walk, const Window& window, int) { drawEntries(walk, window, layout); });
+}
+
+template <BrowsableEntry Entry>
+void ListBrowser::drawEntries(const ListWalk<Entry>& walk, const Window& window, const ListLayout& layout) {
   beginDrawing();
   const Entry* entry = walk.top();
   for (int row = window.firstRow; row <= window.lastRow; ++row) {
@@ -493,8 +286,7 @@ void ListBrowser::drawEntries(const list_detail::ListWalk<Entry>& walk, const Wi
 }
 
 template <BrowsableEntry Entry>
-int ListBrowser::browseKeys(list_detail::ListWalk<Entry>& walk, const Window& window, const ListLayout& layout,
-                            int total) {
+int ListBrowser::browseKeys(ListWalk<Entry>& walk, const Window& window, const ListLayout& layout, int total) {
   // Scan codes the browser acts on itself.
   constexpr int kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81;
   constexpr int kScanF1 = 59, kScanAltH = 35;

@@ -12,20 +12,9 @@ namespace tarvik {
 // hot letter, so every item begins with a capital letter or a digit.
 using ItemList = std::span<const std::string_view>;
 
-// The program's item lists, in their order on the screen.
+// The program's item lists, in their order on the screen. The Menu Bar's
+// items stand with the commands they run, in the main loop.
 namespace menu_items {
-
-inline constexpr std::array<std::string_view, 4> kMenuBar = {"Selections", "File", "Exit", "Help"};
-
-inline constexpr std::array<std::string_view, 4> kSelections = {"Conductor", "Undelete songs", "Purge deleted songs",
-                                                                 "Select colors"};
-inline constexpr std::array<std::string_view, 7> kFile = {"Save", "Load", "Append", "Copy", "New", "Import", "Export"};
-inline constexpr std::array<std::string_view, 2> kExit = {"Exit Tarvik", "Resume playing Tarvik"};
-inline constexpr std::array<std::string_view, 2> kHelp = {"Main Help Menu", "Help Index"};
-
-// One pull-down per Menu Bar item, in the bar's order.
-inline constexpr std::array<ItemList, 4> kPullDowns = {ItemList(kSelections), ItemList(kFile), ItemList(kExit),
-                                                      ItemList(kHelp)};
 
 inline constexpr std::array<std::string_view, 7> kNoteLengths = {
     "Whole note",     "Half note",          "Quarter note", "Eighth note",

@@ -14,6 +14,9 @@ struct TuiHooks {
   std::function<void(int length)> delay;
   // Offered every waiting key; true when the dispatcher took (and removed) it.
   std::function<bool(int character, int scan)> hotKey;
+  // Whether the dispatcher would take the key, asked without acting on it:
+  // a playing note goes on through Hot Keys, which act between notes.
+  std::function<bool(int character, int scan)> isHotKey;
   // Ends the program; never returns in the real program (it throws).
   std::function<void()> breakHandler;
   // Writes the Conductor status at the logical cursor.
@@ -29,6 +32,7 @@ struct TuiHooks {
     if (delay) delay(length);
   }
   bool HotKey(int character, int scan) const { return hotKey ? hotKey(character, scan) : false; }
+  bool IsHotKey(int character, int scan) const { return isHotKey ? isHotKey(character, scan) : false; }
   void BreakHandler() const {
     if (breakHandler) breakHandler();
   }

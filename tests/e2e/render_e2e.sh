@@ -6,6 +6,9 @@
 #
 # Usage: tests/e2e/render_e2e.sh BUILD_DIR
 set -euo pipefail
+# Nothing of the caller's locale.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 toneprint=$build/src/platform/toneprint/toneprint
 [[ -x $build/tarvik && -x $toneprint ]] || { echo "render_e2e: no tarvik or toneprint in $build" >&2; exit 2; }

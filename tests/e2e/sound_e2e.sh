@@ -29,6 +29,9 @@
 # after a note) or the server ran dry (digital silence cut hard into a
 # tone) is told and tried once more.
 set -euo pipefail
+# Nothing of the caller's locale.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 here=$(cd "$(dirname "$0")" && pwd)
 given=${1:?usage: $0 BUILD_DIR}

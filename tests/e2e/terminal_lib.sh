@@ -6,6 +6,11 @@
 # of the demo song file); e2e_wait_for SECONDS COMMAND...; e2e_cleanup runs
 # on exit.
 
+# The tests read the screen as UTF-8 characters, whatever the caller's
+# locale (a container's shell often has none).
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+
 e2e_fail() {
   echo "$e2e_name: FAIL: $*" >&2
   if [[ -n ${e2e_socket:-} ]] && tmux -L "$e2e_socket" has-session 2>/dev/null; then
@@ -25,6 +30,8 @@ e2e_init() {
   e2e_songs=${E2E_SONG_FILE:-$here/../../songs/DEMO.SNG}
   e2e_work=$(mktemp -d "/tmp/tarvik-$e2e_name.XXXXXX")
   cp "$e2e_songs" "$e2e_work/DEMO.SNG"
+  # tmux's sockets live in the scratch folder and go with it.
+  export TMUX_TMPDIR=$e2e_work
   e2e_socket_base=tarvik-$e2e_name-$$
   e2e_socket=
   e2e_windows=0

@@ -87,7 +87,7 @@ TEST_F(ImportExportCommandsTest, ImportAsciiAddsTheSongsUnderItsHelpTopic) {
   noteList();
   keys({kEnter});  // "Add imported songs to end", the default
   name("tunes");
-  EXPECT_EQ(commands.ImportCommand(), 1);
+  EXPECT_EQ(commands.ImportCommand(), CommandResult::Redraw);
   EXPECT_EQ(lists, (Strings{"Select Format", "Import Songs"}));
   EXPECT_EQ(topics_seen, (std::vector<std::vector<int>>{{65}, {65}}));
   EXPECT_EQ(offering.offered, (Strings{""}));
@@ -102,7 +102,7 @@ TEST_F(ImportExportCommandsTest, ImportAsciiCanReplaceTheSongs) {
   select(1);
   keys({kEnter, letter('d')});
   name("new.dat");
-  EXPECT_EQ(commands.ImportCommand(), 1);
+  EXPECT_EQ(commands.ImportCommand(), CommandResult::Redraw);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"One"}));
   EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"Alpha", "Beta", "Gamma"}));
   expectConsistent(library);
@@ -110,7 +110,7 @@ TEST_F(ImportExportCommandsTest, ImportAsciiCanReplaceTheSongs) {
   // Replacing from a file that is not there still moved the songs.
   keys({kEnter, kEnter});  // the placement chosen last time is offered
   name("missing");
-  EXPECT_EQ(commands.ImportCommand(), 1);
+  EXPECT_EQ(commands.ImportCommand(), CommandResult::Redraw);
   EXPECT_TRUE(library.songs().empty());
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening import file.  No songs imported."}));
 }
@@ -120,7 +120,7 @@ TEST_F(ImportExportCommandsTest, ImportBasicTakesTheNameAsEnteredForTitle) {
   noteList();
   keys({letter('b')});
   name("prog");
-  EXPECT_EQ(commands.ImportCommand(), 1);
+  EXPECT_EQ(commands.ImportCommand(), CommandResult::Redraw);
   EXPECT_EQ(lists, (Strings{"Select Format"})) << "no placement list for BASIC";
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Alpha", "Beta", "Gamma", "prog"}));
   EXPECT_EQ(plays().back(), "T120CDE");
@@ -131,14 +131,15 @@ TEST_F(ImportExportCommandsTest, CancellingOrNotNamingAFileImportsNothing) {
     const char* name;
     std::vector<std::uint16_t> keys;
     std::vector<std::pair<int, std::string>> names;
-    int result;
+    CommandResult result;
   };
+  using enum CommandResult;
   const std::vector<Case> cases = {
-      {"Esc in the format list", {kEsc}, {}, -3},
-      {"Esc in the placement list", {kEnter, kEsc}, {}, -3},
-      {"Esc in the name box", {kEnter, kEnter}, {{27, ""}}, -3},
-      {"an empty name", {kEnter, kEnter}, {{13, ""}}, 0},
-      {"a file that is not there", {kEnter, kEnter}, {{13, "none"}}, 0},
+      {"Esc in the format list", {kEsc}, {}, Cancelled},
+      {"Esc in the placement list", {kEnter, kEsc}, {}, Cancelled},
+      {"Esc in the name box", {kEnter, kEnter}, {{27, ""}}, Cancelled},
+      {"an empty name", {kEnter, kEnter}, {{13, ""}}, Nothing},
+      {"a file that is not there", {kEnter, kEnter}, {{13, "none"}}, Nothing},
   };
   for (const Case& c : cases) {
     for (std::uint16_t word : c.keys) widgets.keys.key(word);
@@ -164,7 +165,7 @@ TEST_F(ImportExportCommandsTest, AWildcardNameGoesToTheFilePicker) {
   keys({letter('B')});
   name("x*");
   name("*");
-  EXPECT_EQ(commands.ImportCommand(), 1);
+  EXPECT_EQ(commands.ImportCommand(), CommandResult::Redraw);
   EXPECT_EQ(extensions, (Strings{".BAS", ".BAS"}));
   EXPECT_EQ(offering.offered, (Strings{"", "x*"}));
   EXPECT_EQ(titlesOf(library.songs()).back(), "Tune.bas");
@@ -177,7 +178,7 @@ TEST_F(ImportExportCommandsTest, ExportAllSongsOffersTheSongFileName) {
   noteList();
   keys({kEnter});  // Ascii
   name("DEMO.DAT");
-  EXPECT_EQ(commands.ExportCommand(), 0);
+  EXPECT_EQ(commands.ExportCommand(), CommandResult::Nothing);
   EXPECT_EQ(lists, (Strings{"Export Songs", "Select Format"}));
   EXPECT_EQ(topics_seen, (std::vector<std::vector<int>>{{66}, {66}}));
   EXPECT_EQ(offering.offered, (Strings{"DEMO.DAT"}));
@@ -197,7 +198,7 @@ TEST_F(ImportExportCommandsTest, SelectedSongsGoInTheOrderTheyWereSelected) {
   select(0);
   keys({kEnter, letter('B')});  // "Selected songs only" is offered first now
   name("sel");
-  EXPECT_EQ(commands.ExportCommand(), 0);
+  EXPECT_EQ(commands.ExportCommand(), CommandResult::Nothing);
   EXPECT_EQ(offering.offered, (Strings{"DEMO.BAS"}));
   EXPECT_EQ(readBytes("SEL.BAS"), "10 REM Gamma\r\n20 PLAY \"O2 C\"\r\n30 REM Alpha\r\n40 PLAY \"T120 CDE\"\r\n");
   EXPECT_EQ(library.selectedSongs().size(), 2u);
@@ -208,7 +209,7 @@ TEST_F(ImportExportCommandsTest, TitlesOnlyWritesAListOfTitles) {
   noteList();
   keys({letter('t')});
   name("DEMO.TXT");
-  EXPECT_EQ(commands.ExportCommand(), 0);
+  EXPECT_EQ(commands.ExportCommand(), CommandResult::Nothing);
   EXPECT_EQ(lists, (Strings{"Export Songs"})) << "no format list for titles";
   EXPECT_EQ(offering.offered, (Strings{"DEMO.TXT"}));
   EXPECT_EQ(readBytes("DEMO.TXT"), "Alpha\r\nBeta\r\nGamma\r\n");
@@ -220,7 +221,7 @@ TEST_F(ImportExportCommandsTest, AnExistingExportFileCanBeAppendedTo) {
   name("DEMO.DAT");
   noteList();
   keys({letter('A')});
-  EXPECT_EQ(commands.ExportCommand(), 0);
+  EXPECT_EQ(commands.ExportCommand(), CommandResult::Nothing);
   EXPECT_EQ(lists, (Strings{"File exists."}));
   const std::string written = readBytes("demo.dat");
   EXPECT_EQ(written.rfind("$Old\r\nC\r\n \r\n$Alpha\r\n", 0), 0u) << written;
@@ -229,10 +230,10 @@ TEST_F(ImportExportCommandsTest, AnExistingExportFileCanBeAppendedTo) {
 
 TEST_F(ImportExportCommandsTest, NothingToExportIsToldAndCancels) {
   keys({letter('S')});
-  EXPECT_EQ(commands.ExportCommand(), -3);
+  EXPECT_EQ(commands.ExportCommand(), CommandResult::Cancelled);
   library.songs().FreeList();
   keys({letter('A')});
-  EXPECT_EQ(commands.ExportCommand(), -3);
+  EXPECT_EQ(commands.ExportCommand(), CommandResult::Cancelled);
   EXPECT_EQ(dialogs.alerts(), (Strings{"No songs selected.", "No songs to export."}));
   EXPECT_TRUE(offering.offered.empty());
 }
@@ -243,17 +244,19 @@ TEST_F(ImportExportCommandsTest, CancellingOrFailingExportsNothing) {
     const char* name;
     std::vector<std::uint16_t> keys;
     std::vector<std::pair<int, std::string>> names;
-    int result;
+    CommandResult result;
     int disk_error;
     Strings alerts;
   };
+  using enum CommandResult;
   const std::vector<Case> cases = {
-      {"Esc in the range list", {kEsc}, {}, -3, 0, {}},
-      {"Esc in the format list", {kEnter, kEsc}, {}, -3, 0, {}},
-      {"Esc in the name box", {kEnter, kEnter}, {{27, ""}}, -3, 0, {}},
-      {"an empty name", {kEnter, kEnter}, {{13, ""}}, 0, 0, {}},
-      {"Cancel Export", {kEnter, kEnter, letter('c')}, {{13, "DEMO.DAT"}}, 0, 0, {}},
-      {"a full disk", {kEnter, kEnter, kEnter}, {{13, "DEMO.DAT"}}, 0, ENOSPC, {"Disk full.  No songs exported."}},
+      {"Esc in the range list", {kEsc}, {}, Cancelled, 0, {}},
+      {"Esc in the format list", {kEnter, kEsc}, {}, Cancelled, 0, {}},
+      {"Esc in the name box", {kEnter, kEnter}, {{27, ""}}, Cancelled, 0, {}},
+      {"an empty name", {kEnter, kEnter}, {{13, ""}}, Nothing, 0, {}},
+      {"Cancel Export", {kEnter, kEnter, letter('c')}, {{13, "DEMO.DAT"}}, Nothing, 0, {}},
+      {"a full disk", {kEnter, kEnter, kEnter}, {{13, "DEMO.DAT"}}, Nothing, ENOSPC,
+       {"Disk full.  No songs exported."}},
   };
   for (const Case& c : cases) {
     for (std::uint16_t word : c.keys) widgets.keys.key(word);

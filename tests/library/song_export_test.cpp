@@ -51,12 +51,14 @@ TEST(WrapPlayString, CutsBeforeLettersAndBlanks) {
       {"fits", "T120L16CDE", {"T120L16CDE"}},
       {"before the last letter", "CDEFGABCDEFG", {"CDEFGABCD", "EFG"}},
       {"blanks before that letter go too", "L16 L16 L16", {"L16 L16", "L16"}},
-      {"before a run of blanks", "CD   12345678", {"CD", "12345678"}},
+      {"before a run of blanks", "CD   >>>>>>>>", {"CD", ">>>>>>>>"}},
+      {"never where a number would join the note before it", "CD   12345678", {"C", "D   123456", "78"}},
       {"no letter or blank past the first character", "T1234567890", {"T123456789", "0"}},
       {"leading blanks", "   CDE", {"CDE"}},
       {"nothing", "", {}},
       {"only blanks", "     ", {}},
-      {"never a title mark at a line start", "ABCDEFGH $X", {"ABCDEFGH $", "X"}},
+      {"never a title mark at a line start", "ABCDEFGH $X", {"ABCDEFGH", "X"}},
+      {"nor at the start of the string", " $ $CDE", {"CDE"}},
   };
   for (const WrapCase& c : cases) EXPECT_EQ(linesOf(c.play, 10), c.lines) << c.name;
 }
@@ -193,7 +195,23 @@ TEST_F(ExportFileTest, AppendingGoesAfterTheLastLineAndBeforeACtrlZ) {
   writeBytes("old.dat", "$Old\r\nCDE\r\n \x1a");
   widgets.keys.text("A");
   ASSERT_TRUE(exportText("OLD.DAT", "$New\r\n"));
-  EXPECT_EQ(readBytes("old.dat"), "$Old\r\nCDE\r\n \r\n$New\r\n");
+  EXPECT_EQ(readBytes("old.dat"), "$Old\r\nCDE\r\n \r\n$New\r\n\x1a");
+}
+
+TEST_F(ExportFileTest, AppendingKeepsWhatFollowsACtrlZ) {
+  const std::string hidden = "\x1a$Hidden\r\nGAB\r\n";
+  writeBytes("old.dat", "$Old\r\nCDE" + hidden);
+  widgets.keys.text("A");
+  ASSERT_TRUE(exportText("OLD.DAT", "$New\r\nC\r\n"));
+  EXPECT_EQ(readBytes("old.dat"), "$Old\r\nCDE\r\n$New\r\nC\r\n" + hidden);
+
+  // A reader finds the new songs and still stops at the Ctrl-Z.
+  const std::string after = readBytes("old.dat");
+  AsciiSongReader reader(after);
+  ImportedSong song;
+  Strings titles;
+  while (reader.next(song)) titles.push_back(song.title);
+  EXPECT_EQ(titles, (Strings{"Old", "New"}));
 }
 
 TEST_F(ExportFileTest, ANewFileIsCreatedWithTheNameAsShownInTheMatchingDirectory) {

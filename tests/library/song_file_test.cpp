@@ -22,6 +22,8 @@ using Names = std::set<std::string>;
 
 constexpr const char* kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
 constexpr const char* kReadOnlySave = "Song file is read-only; changes were not saved.";
+constexpr const char* kReadOnlyDirectoryNotice = "Song file's directory is read-only; changes cannot be saved.";
+constexpr const char* kReadOnlyDirectorySave = "Song file's directory is read-only; changes were not saved.";
 
 std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -33,7 +35,7 @@ class FaultyFileSystem final : public PosixFileSystem {
     return unreadable.count(baseName(path)) == 0 && PosixFileSystem::mayRead(path);
   }
   bool mayReplace(const std::string& path) const override {
-    return read_only.count(baseName(path)) == 0 && PosixFileSystem::mayReplace(path);
+    return !directory_read_only && read_only.count(baseName(path)) == 0 && PosixFileSystem::mayReplace(path);
   }
   int readFile(const std::string& path, std::string& bytes) const override {
     if (unreadable.count(baseName(path)) != 0) return EACCES;
@@ -41,12 +43,15 @@ class FaultyFileSystem final : public PosixFileSystem {
   }
   int replaceFile(const std::string& path, std::string_view bytes) override {
     if (replace_error != 0) return replace_error;
-    if (read_only.count(baseName(path)) != 0) return EACCES;
+    if (directory_read_only || read_only.count(baseName(path)) != 0) return EACCES;
     return PosixFileSystem::replaceFile(path, bytes);
   }
 
   Names read_only;
   Names unreadable;
+  // The test's directory takes no new files; its files may still be
+  // written.
+  bool directory_read_only = false;
   int replace_error = 0;
 };
 
@@ -377,9 +382,22 @@ TEST_F(SongFileTest, RealPermissionsProtectAFileAndItsDirectory) {
   ::chmod(dir.path().c_str(), 0555);
   EXPECT_EQ(save(), 0) << "a read-only directory takes no new file";
   ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(dialogs.alerts().back(), kReadOnlySave);
+  EXPECT_EQ(dialogs.alerts().back(), kReadOnlyDirectorySave);
   EXPECT_EQ(readBytes("MODE.SNG"), old);
   EXPECT_EQ(directoryNames(dir.path()), (Names{"MODE.SNG"}));
+}
+
+TEST_F(SongFileTest, AWritableFileInAReadOnlyDirectoryIsToldAsSuch) {
+  const std::string old = songLines(2, "Held");
+  writeBytes("HELD.SNG", old);
+  files.directory_read_only = true;
+  ASSERT_EQ(openAndLoad("held"), 1);
+  EXPECT_EQ(dialogs.alerts(), (Strings{kReadOnlyDirectoryNotice}));
+
+  addSong("Change", "C");
+  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(dialogs.alerts().back(), kReadOnlyDirectorySave);
+  EXPECT_EQ(readBytes("HELD.SNG"), old);
 }
 
 TEST_F(SongFileTest, OverLongLinesAreCutAndToldOnce) {

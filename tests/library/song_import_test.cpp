@@ -7,6 +7,7 @@
 
 #include "exchange_test_support.h"
 #include "library/song_export.h"
+#include "library/song_file.h"
 
 namespace tarvik {
 namespace {
@@ -64,6 +65,32 @@ TEST(PlayStringsOfLine, FindsEveryPlayStatementInCapitals) {
       {R"(90 PLAYER$ = "Bob": DISPLAY "X")", {}},
       {R"(100 PRINT "HI": PLAY X$ + "CC")", {"CC"}},
       {R"(110 IF A THEN PLAY "C" ELSE PLAY "D")", {"C", "D"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(strings(c.line), c.strings) << c.line;
+}
+
+TEST(PlayStringsOfLine, ReadsWhatBasicRuns) {
+  struct Case {
+    const char* line;
+    Strings strings;
+  };
+  const std::vector<Case> cases = {
+      {R"(10 IF X=1 THENPLAY"O3C")", {"O3C"}},
+      {R"(20 IF X=1 THEN GOTO 5 ELSEPLAY"D")", {"D"}},
+      {R"(30PLAY"E")", {"E"}},
+      {R"(40 X=1:PLAY"F":PLAY"G")", {"F", "G"}},
+      {R"(50 PLAYER=1:DISPLAY"A")", {}},
+      {R"(60 REM PLAY "Chopsticks")", {}},
+      {R"(70REM PLAY "C")", {}},
+      {R"(80 X=1: REM PLAY "C")", {}},
+      {R"(90 IF X THENREM PLAY "C")", {}},
+      {R"(100 PLAY "C" ' PLAY "D")", {"C"}},
+      {R"(110 ' PLAY "C")", {}},
+      {R"(120 PLAY "C'D": PLAY "E")", {"C'D", "E"}},
+      {R"(130 PRINT "it's": PLAY "F")", {"F"}},
+      {R"(140 PRINT "REM PLAY": PLAY "G")", {"G"}},
+      {R"(150 PRINT "PLAY ": X=1: PLAY "A")", {"A"}},
+      {R"(160 PREMIUM=1: PLAY "B")", {"B"}},
   };
   for (const Case& c : cases) EXPECT_EQ(strings(c.line), c.strings) << c.line;
 }
@@ -155,7 +182,7 @@ TEST_F(SongImportTest, ReplacingMovesTheSongsAsideAndUndeleteBringsThemBackAfter
   expectConsistent(library);
 
   dialogs.answers.push_back(1);
-  ASSERT_EQ(library.UndeleteSongs(), 1);
+  ASSERT_EQ(library.UndeleteSongs(), CommandResult::Redraw);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"New 1", "New 2", "Old A", "Old B", "Deleted before"}));
   expectConsistent(library);
 }
@@ -231,6 +258,78 @@ TEST_F(SongImportTest, ABasicProgramGivesOneSongTitledAsGiven) {
   EXPECT_EQ(importer.ImportBasic("NONE.BAS", "none"), 0);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening import file.  No songs imported."}));
   expectConsistent(library);
+}
+
+class NulByteTest : public ::testing::Test, protected ExchangeRig {
+ protected:
+  enum class Reader { SongFile, Ascii, Basic };
+
+  int read(Reader reader, const std::string& bytes) {
+    library.songs().FreeList();
+    dialogs.calls.clear();
+    switch (reader) {
+      case Reader::SongFile:
+        writeBytes("NUL.SNG", bytes);
+        library.currentFileName() = "nul";
+        if (song_files.OpenSongFile(library.currentFileName()) != 1) return 0;
+        return song_files.LoadSongFile(true);
+      case Reader::Ascii:
+        writeBytes("NUL.DAT", bytes);
+        return importer.ImportAscii("NUL.DAT", true);
+      case Reader::Basic:
+        writeBytes("NUL.BAS", bytes);
+        return importer.ImportBasic("NUL.BAS", "prog");
+    }
+    return 0;
+  }
+
+  SongFiles song_files{library, dialogs, dos, files};
+};
+
+constexpr const char* kNulNotice = "The file held NUL characters; they have been removed.";
+
+TEST_F(NulByteTest, OnlyTheNulGoesAndTheUserIsToldOnce) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    Reader reader;
+    std::string bytes;
+    Strings titles;
+    Strings plays;
+  } cases[] = {
+      {"song file: in a title", Reader::SongFile, "Nul\0Title\r\nCDE\r\nNext\r\nG\r\n"s,
+       {"NulTitle", "Next"}, {"CDE", "G"}},
+      {"song file: in PLAY strings, several", Reader::SongFile, "A\r\n\0C\0D\0\r\nB\r\nE\0F\r\n"s, {"A", "B"},
+       {"CD", "EF"}},
+      {"song file: a line of nothing else", Reader::SongFile, "\0\r\nC\r\nLast\r\nD\r\n"s, {"", "Last"},
+       {"C", "D"}},
+      {"ASCII: the lines after it stay", Reader::Ascii, "$Nul\0Title\r\nC\0D\r\nE\r\n \r\n$Next\r\nG\r\n"s,
+       {"NulTitle", "Next"}, {"CDE", "G"}},
+      {"ASCII: at the start of a line", Reader::Ascii, "$T\r\n\0  C\r\nD\r\n"s, {"T"}, {"CD"}},
+      {"BASIC: the strings after it stay", Reader::Basic,
+       "10 PLAY \"\0D\0\"\r\n20 PLAY \"E\": PLAY \"F\"\r\n30 PLAY \"G\"\r\n"s, {"prog"}, {"DEFG"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read(c.reader, c.bytes), 1) << c.name;
+    EXPECT_EQ(titlesOf(library.songs()), c.titles) << c.name;
+    EXPECT_EQ(plays(), c.plays) << c.name;
+    EXPECT_EQ(dialogs.alerts(), (Strings{kNulNotice})) << c.name;
+    expectConsistent(library);
+  }
+}
+
+TEST_F(NulByteTest, AFileWithoutNulIsNotMentioned) {
+  for (Reader reader : {Reader::SongFile, Reader::Ascii, Reader::Basic}) {
+    EXPECT_EQ(read(reader, "$A\r\nPLAY \"C\"\r\n"), 1);
+    EXPECT_TRUE(dialogs.alerts().empty());
+  }
+}
+
+TEST_F(NulByteTest, TheNextSaveKeepsTheRestOfTheLine) {
+  using namespace std::string_literals;
+  ASSERT_EQ(read(Reader::SongFile, "Nul\0Title\r\nC\0DE\r\nNext\r\nG\r\n"s), 1);
+  ASSERT_TRUE(song_files.WriteSongFile());
+  EXPECT_EQ(readBytes("NUL.SNG"), "NulTitle\r\nCDE\r\nNext\r\nG\r\n");
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(SongLibraryTest, NewSongWithoutMemoryGivesNone) {
 TEST_F(SongLibraryTest, DeleteWithNothingSelectedAsksAboutTheCurrentSong) {
   addSongs({"A", "B", "C"});
   dialogs.answers = {1};
-  EXPECT_EQ(library.DeleteSelectedSongs(1), 1);
+  EXPECT_EQ(library.DeleteSelectedSongs(1), CommandResult::Redraw);
   const FakeDialogs::Call* question = dialogs.find(FakeDialogs::Kind::Question, "Delete selected songs ?");
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(question->default_answer, 'Y');
@@ -203,7 +203,7 @@ TEST_F(SongLibraryTest, DeleteAnsweredNoLeavesNothingSelected) {
   for (const int answer : {0, -1}) {
     dialogs.answers = {answer};
     const int closed = screen.closed;
-    EXPECT_EQ(library.DeleteSelectedSongs(0), 1);
+    EXPECT_EQ(library.DeleteSelectedSongs(0), CommandResult::Redraw);
     EXPECT_TRUE(library.selectedSongs().empty());
     EXPECT_EQ(song(0).selected, 0);
     EXPECT_GT(screen.closed, closed) << "the Selected Songs window is closed";
@@ -214,9 +214,9 @@ TEST_F(SongLibraryTest, DeleteAnsweredNoLeavesNothingSelected) {
 }
 
 TEST_F(SongLibraryTest, DeleteWithNoSongsDoesNothing) {
-  EXPECT_EQ(library.DeleteSelectedSongs(0), 0);
+  EXPECT_EQ(library.DeleteSelectedSongs(0), CommandResult::Nothing);
   addSongs({"A"});
-  EXPECT_EQ(library.DeleteSelectedSongs(3), 0);
+  EXPECT_EQ(library.DeleteSelectedSongs(3), CommandResult::Nothing);
   EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_TRUE(screen.topics.empty());
 }
@@ -227,7 +227,7 @@ TEST_F(SongLibraryTest, DeletingTheSelectionAndUndeletingIntoAnEmptyList) {
   select(0);
   select(1);
   dialogs.answers = {1, 1};
-  EXPECT_EQ(library.DeleteSelectedSongs(0), 1);
+  EXPECT_EQ(library.DeleteSelectedSongs(0), CommandResult::Redraw);
   EXPECT_TRUE(library.songs().empty());
   EXPECT_TRUE(library.selectedSongs().empty());
   // Deleted in selection order, each to the front.
@@ -235,14 +235,14 @@ TEST_F(SongLibraryTest, DeletingTheSelectionAndUndeletingIntoAnEmptyList) {
   expectConsistent(library);
 
   library.setChanged(false);
-  EXPECT_EQ(library.UndeleteSongs(), 1);
+  EXPECT_EQ(library.UndeleteSongs(), CommandResult::Redraw);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"B", "A", "C"}));
   EXPECT_EQ(numbersOf(library.songs()), (std::vector<int>{0, 1, 2}));
   EXPECT_TRUE(library.deletedSongs().empty());
   EXPECT_FALSE(library.changed()) << "undelete does not touch the changed flag";
   expectConsistent(library);
 
-  EXPECT_EQ(library.UndeleteSongs(), -3);
+  EXPECT_EQ(library.UndeleteSongs(), CommandResult::Cancelled);
   EXPECT_EQ(dialogs.alerts(), (Strings{"No songs to undelete."}));
 }
 
@@ -251,10 +251,10 @@ TEST_F(SongLibraryTest, UndeleteAppendsAfterTheLastSong) {
   dialogs.answers = {1};
   library.DeleteSelectedSongs(0);
   dialogs.answers = {-1, 0, 1};
-  EXPECT_EQ(library.UndeleteSongs(), -3);
-  EXPECT_EQ(library.UndeleteSongs(), 0);
+  EXPECT_EQ(library.UndeleteSongs(), CommandResult::Cancelled);
+  EXPECT_EQ(library.UndeleteSongs(), CommandResult::Nothing);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"B", "C"}));
-  EXPECT_EQ(library.UndeleteSongs(), 1);
+  EXPECT_EQ(library.UndeleteSongs(), CommandResult::Redraw);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"B", "C", "A"}));
   const FakeDialogs::Call* question =
       dialogs.find(FakeDialogs::Kind::Question, "Are you sure you want to undelete songs ?");
@@ -266,16 +266,16 @@ TEST_F(SongLibraryTest, UndeleteAppendsAfterTheLastSong) {
 }
 
 TEST_F(SongLibraryTest, PurgeFreesTheDeletedSongs) {
-  EXPECT_EQ(library.PurgeDeletedSongs(), -3);
+  EXPECT_EQ(library.PurgeDeletedSongs(), CommandResult::Cancelled);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Deleted songs list is empty."}));
   addSongs({"A", "B"});
   dialogs.answers = {1};
   library.DeleteSelectedSongs(0);
   dialogs.answers = {-1, 0, 1};
-  EXPECT_EQ(library.PurgeDeletedSongs(), -3);
-  EXPECT_EQ(library.PurgeDeletedSongs(), 0);
+  EXPECT_EQ(library.PurgeDeletedSongs(), CommandResult::Cancelled);
+  EXPECT_EQ(library.PurgeDeletedSongs(), CommandResult::Nothing);
   EXPECT_FALSE(library.deletedSongs().empty());
-  EXPECT_EQ(library.PurgeDeletedSongs(), 1);
+  EXPECT_EQ(library.PurgeDeletedSongs(), CommandResult::Redraw);
   EXPECT_TRUE(library.deletedSongs().empty());
   EXPECT_EQ(dialogs.questions().back(), "Are you sure you want purge deleted songs ?");
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"B"}));

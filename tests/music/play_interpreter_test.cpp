@@ -150,15 +150,62 @@ TEST(PlayStringTest, FlagsForTheCaller) {
   EXPECT_FALSE(rig.music.chainFlag);
 }
 
-TEST(PlayStringTest, AKeyStopsTheStringAtTheNextNote) {
+TEST(PlayStringTest, AKeyCutsTheSoundingNoteAndStopsTheString) {
   MusicRig rig;
-  // Typed while C sounds.
+  // Typed while C sounds: C ends there.
   rig.keys.keyAt(rig.clock.now() + 1000, test::ScriptedKeys::keyWordFor('x'));
   int result = -1;
-  EXPECT_EQ(rig.play("CDE", &result), expectedSegments({note(4, 0)}));
+  EXPECT_EQ(rig.play("CDE", &result), (std::vector<Segment>{{1137, 1000}}));
   EXPECT_EQ(result, 0);
   // The key is left for the caller.
   EXPECT_EQ(rig.input.readKeyNoWait() & 0xFF, 'x');
+}
+
+TEST(PlayStringTest, KeysThatArriveDuringALongNoteCutItAtOnce) {
+  struct ProgramEnd {};
+  constexpr PitClocks kSecond = kPitClocksPerSecond;
+  constexpr std::uint16_t kAltF = 0x2100;
+  // T1 L1 MS C sounds 188,370 periods of 1137 clocks (three minutes).
+  constexpr PitClocks kStaccatoSound = 188370 * 1137;
+  struct Case {
+    const char* what;
+    const char* text;
+    PitClocks at;
+    std::uint16_t key_word;
+    std::vector<Segment> sound;
+    int result;  // -1: the program ended
+  };
+  const Case cases[] = {
+      {"Esc in a four-minute note", "T1 L1 C", 10 * kSecond, test::keys::kEsc, {{1137, 10 * kSecond}}, 0},
+      {"x in a four-minute rest", "T1 L1 P1 C", 10 * kSecond, test::ScriptedKeys::keyWordFor('x'), {{0, 10 * kSecond}},
+       0},
+      {"x in the silent part", "T1 L1 MS C D", 200 * kSecond, test::ScriptedKeys::keyWordFor('x'),
+       {{1137, kStaccatoSound}, {0, 200 * kSecond - kStaccatoSound}}, 0},
+      {"Ctrl-Break ends the program", "T1 L1 C D", 10 * kSecond, test::keys::kCtrlBreak, {{1137, 10 * kSecond}}, -1},
+      {"a Hot Key waits for the note's end", "T60 C D", kSecond / 2, kAltF,
+       expectedSegments({atTempo(note(4, 0), 60), atTempo(note(4, 2), 60)}), 1},
+  };
+  for (const Case& c : cases) {
+    MusicRig rig;
+    rig.hooks.isHotKey = [](int character, int scan) { return character == 0 && scan == (kAltF >> 8); };
+    rig.hooks.hotKey = [&](int character, int scan) {
+      if (character != 0 || scan != (kAltF >> 8)) return false;
+      rig.input.readKeyNoWait();
+      return true;
+    };
+    rig.hooks.breakHandler = [] { throw ProgramEnd{}; };
+    rig.keys.keyAt(rig.clock.now() + c.at, c.key_word);
+    int result = -1;
+    std::vector<Segment> sound;
+    try {
+      sound = rig.play(c.text, &result);
+    } catch (const ProgramEnd&) {
+      sound = rig.segments();
+      result = -1;
+    }
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(sound, c.sound) << c.what;
+  }
 }
 
 TEST(PlayStringTest, AKeyEndsRepeatsAtOnceEvenWithoutNotes) {
@@ -179,7 +226,7 @@ TEST(PlayStringTest, AKeyInsideALongRepeatEndsIt) {
   MusicRig rig;
   rig.keys.keyAt(rig.clock.now() + 1000, test::ScriptedKeys::keyWordFor('x'));
   int result = -1;
-  EXPECT_EQ(rig.play("(C)65535D", &result), expectedSegments({note(4, 0)}));
+  EXPECT_EQ(rig.play("(C)65535D", &result), (std::vector<Segment>{{1137, 1000}}));
   EXPECT_EQ(result, 0);
 }
 

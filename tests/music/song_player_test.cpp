@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,29 @@ TEST_F(SongPlayerTest, AChainedSongFollowsAtOnceAndIsNotPlayedTwice) {
   ASSERT_EQ(gaps.size(), 2u);
   EXPECT_EQ(gaps[0], kCSilence);
   EXPECT_GT(gaps[1], 2 * kPitClocksPerSecond - kPitClocksPerSecond / 10);
+}
+
+// A chain count left by an earlier run must not skip songs of the next one.
+TEST_F(SongPlayerTest, EveryRunStartsWithNoChainPending) {
+  rig.addSong("one", "CJ");
+  rig.addSong("two", "D");
+  rig.addSong("three", "E");
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::uint16_t> tones;
+  };
+  const Case cases[] = {
+      {"F5", [&] { rig.player.PlayAllSongs(0); }, {kC, kD, kE}},
+      {"F5 from the second", [&] { rig.player.PlayAllSongs(1); }, {kD, kE, kC, kD}},
+      {"F4", [&] { rig.player.PlaySelectedSongs(0); }, {kC, kD}},
+  };
+  for (const Case& c : cases) {
+    // F4 on the chaining song leaves one song played by chaining behind.
+    rig.player.PlaySelectedSongs(0);
+    ASSERT_EQ(rig.player.chainCount(), 1);
+    EXPECT_EQ(tonesOf(run(c.run)), c.tones) << c.what;
+  }
 }
 
 TEST_F(SongPlayerTest, AChainAtTheLastSongEndsQuietly) {

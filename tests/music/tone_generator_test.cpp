@@ -50,7 +50,8 @@ TEST(NoteTimingTest, PeriodsFromTheTable) {
       {"tempo below 1 counts as 1", 4, 0, 4, 0, 100, 7, 0, 0, 54941, 7849, 1137},
       // Counts past 16 bits stay whole.
       {"long high note", 9, 0, 1, 1, 100, 8, 0, 0, 8037120, 0, 35},
-      {"long high note times 100", 9, 0, 1, 1, 100, 8, 0, 100, 803712000, 0, 35},
+      // Nearly eight hours, held to five minutes: 357,000,000 clocks of 35.
+      {"long high note times 100", 9, 0, 1, 1, 100, 8, 0, 100, 10200000, 0, 35},
       // A divisor past 16 bits is what the arithmetic gives; the timer holds it.
       {"lowest pitch", -20, 0, 4, 120, 100, 8, 0, 0, 1, 0, 743750},
   };
@@ -156,6 +157,69 @@ TEST(ToneGeneratorTest, BeepIsAShortLowC) {
   ASSERT_EQ(rig.audio.changes().size(), 2u);
   EXPECT_EQ(rig.audio.changes()[0].divisor, t.divisor);
   EXPECT_EQ(rig.audio.changes()[1].when - rig.audio.changes()[0].when, static_cast<PitClocks>(t.on * t.divisor));
+}
+
+TEST(NoteTimingTest, NoNoteLastsLongerThanFiveMinutes) {
+  struct Case {
+    const char* what;
+    int octave, semitone, length, tempo, articulation, multiplier;
+  };
+  const Case cases[] = {
+      {"T1 L1 O4 C*32767: about 91 days", 4, 0, 1, 1, 7, 32767},
+      {"the lowest pitch at T1, times 32767", -20, 0, 1, 1, 7, 32767},
+      {"the highest pitch at T1, times 32767", 9, 11, 1, 1, 6, 32767},
+      {"legato, times 1000", 4, 0, 1, 1, 8, 1000},
+  };
+  for (const Case& c : cases) {
+    const NoteTiming whole = ToneGenerator::ComputeNoteTiming(kCalibration, c.octave, c.semitone, c.length, c.tempo, 100,
+                                                              c.articulation, 0, 1);
+    const NoteTiming t = ToneGenerator::ComputeNoteTiming(kCalibration, c.octave, c.semitone, c.length, c.tempo, 100,
+                                                          c.articulation, 0, c.multiplier);
+    const auto clocks = static_cast<PitClocks>((t.on + t.off) * t.divisor);
+    EXPECT_LE(clocks, ToneGenerator::kLongestNote) << c.what;
+    EXPECT_GT(clocks, ToneGenerator::kLongestNote - static_cast<PitClocks>(t.divisor)) << c.what;
+    // The articulation keeps its share.
+    EXPECT_NEAR(static_cast<double>(t.on) / static_cast<double>(t.on + t.off),
+                static_cast<double>(whole.on) / static_cast<double>(whole.on + whole.off), 1e-6)
+        << c.what;
+  }
+  // T1 L1 C, four minutes, is whole.
+  const NoteTiming four_minutes = ToneGenerator::ComputeNoteTiming(kCalibration, 4, 0, 1, 1, 100, 7, 0, 0);
+  EXPECT_EQ(four_minutes.on + four_minutes.off, 251160u);
+}
+
+TEST(ToneGeneratorTest, BeepAndTheExitTunesAreNeverSlowerThanTheDefaultTempo) {
+  struct Case {
+    const char* what;
+    int tempo, step;
+    PitClocks expected_tempo;
+  };
+  const Case cases[] = {
+      {"T1", 1, 5, 120},
+      {"T60 at 12%", 60, 0, 120},
+      {"T255 at 800% plays faster", 255, 10, 255 * 8},
+  };
+  for (const Case& c : cases) {
+    MusicRig rig;
+    rig.music.tempo = static_cast<std::int16_t>(c.tempo);
+    rig.conductor.setTempoStep(c.step);
+    rig.music.multiplier = 32767;  // left by a note being parsed
+    rig.music.dots = 3;
+    rig.hooks.Beep();
+    rig.tone.PlaySignalNote(3, 0, 8);
+    const NoteTiming beep = ToneGenerator::ComputeNoteTiming(kCalibration, 1, 0, 32, static_cast<int>(c.expected_tempo),
+                                                             100, 7, 0, 0);
+    const NoteTiming tune = ToneGenerator::ComputeNoteTiming(kCalibration, 3, 0, 8, static_cast<int>(c.expected_tempo),
+                                                             100, 7, 0, 0);
+    EXPECT_EQ(rig.clock.now(), static_cast<PitClocks>((beep.on + beep.off) * beep.divisor +
+                                                      (tune.on + tune.off) * tune.divisor))
+        << c.what;
+    // The string's state is as it was.
+    EXPECT_EQ(rig.music.tempo, c.tempo) << c.what;
+    EXPECT_EQ(rig.conductor.tempoPercentage, kTempoTable[static_cast<std::size_t>(c.step)].percentage) << c.what;
+    EXPECT_EQ(rig.music.multiplier, 32767) << c.what;
+    EXPECT_EQ(rig.music.dots, 3) << c.what;
+  }
 }
 
 TEST(ToneGeneratorTest, StartupSetsTheConductorAndTheDefaults) {

@@ -69,5 +69,55 @@ TEST(Cp437, AsciiStandInsArePrintable) {
   EXPECT_EQ(cp437ToAscii('x'), 'x');
 }
 
+TEST(Cp437, FileNamesBothWays) {
+  struct Case {
+    const char* shown;
+    const char* disk;
+  };
+  const Case cases[] = {
+      {"songs/DEMO.SNG", "songs/DEMO.SNG"},
+      {"f\x81r.sng", "f\xC3\xBCr.sng"},
+      {"\x8E\x99\x9A\xE1", "\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F"},
+      {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437NameToUtf8(c.shown), c.disk) << c.shown;
+    EXPECT_EQ(utf8NameToCp437(c.disk), c.shown) << c.shown;
+  }
+  // Every code from 128 on comes back from its glyph.
+  for (int code = 0x80; code < 0x100; ++code) {
+    const std::string shown(1, static_cast<char>(code));
+    EXPECT_EQ(utf8NameToCp437(cp437NameToUtf8(shown)), shown) << code;
+  }
+}
+
+TEST(Cp437, OnDiskCharactersWithoutAFormShowAsAQuestionMark) {
+  struct Case {
+    const char* disk;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\xE7\x94\xA8.sng", "?.sng"},          // a CJK character
+      {"\xF0\x9F\x8E\xB5", "?"},             // outside the BMP
+      {"\xE2\x98\xBA", "?"},                  // the smiling face is code 1, no name's
+      {"f\xFCr", "f?r"},                      // Latin-1, not UTF-8
+      {"\xC3", "?"},                           // cut short
+      {"\xC0\xAF", "??"},                     // overlong "/"
+      {"\xCE\xB2", "\xE1"},                   // Greek beta reads as sharp s
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8NameToCp437(c.disk), c.shown) << c.disk;
+}
+
+TEST(Cp437, LowerCaseFoldsTheAccentedCapitals) {
+  EXPECT_EQ(cp437Lower('A'), 'a');
+  EXPECT_EQ(cp437Lower('a'), 'a');
+  EXPECT_EQ(cp437Lower(0x9A), 0x81);
+  EXPECT_EQ(cp437Lower(0x8E), 0x84);
+  EXPECT_EQ(cp437Lower(0x90), 0x82);
+  EXPECT_EQ(cp437Lower(0xA5), 0xA4);
+  EXPECT_EQ(cp437Lower(0x85), 0x85);  // a grave has no capital here
+  EXPECT_EQ(cp437Lower('/'), '/');
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -235,6 +235,41 @@ TEST(KeyDecoder, EscapeWaitsForItsWindow) {
   EXPECT_EQ(out[1].key_word, 0x2166);
 }
 
+// Events stamped with when their bytes arrived, fed in one go as a busy
+// program reads them late.
+TEST(KeyDecoder, ArrivalTimesDecideBetweenEscAndAlt) {
+  struct Timed {
+    TermEvent event;
+    int at_ms;
+  };
+  struct TimedCase {
+    const char* name;
+    std::vector<Timed> events;
+    Actions expected;
+  };
+  const TermEvent esc = ch(0x1B);
+  const TermEvent f10 = fn(10).sentAsSequence();
+  const TimedCase cases[] = {
+      {"Esc, x 200 ms later", {{esc, 0}, {ch('x'), 200}}, {word(0x011B), word(0x2D78)}},
+      {"Esc, x 10 ms later is Alt-X", {{esc, 0}, {ch('x'), 10}}, {word(0x2D00)}},
+      {"Esc, x just at the window's end is Alt-X", {{esc, 0}, {ch('x'), 25}}, {word(0x2D00)}},
+      {"Esc, Down 150 ms later", {{esc, 0}, {key(TermKey::Down).sentAsSequence(), 150}}, {word(0x011B), word(0x5000)}},
+      {"Esc, then a sequence at once: Esc and the key", {{esc, 0}, {f10, 0}}, {word(0x011B), word(0x4400)}},
+      {"F10 Esc pairs", {{f10, 0}, {esc, 40}, {f10, 80}, {esc, 120}, {f10, 160}, {esc, 200}},
+       {word(0x4400), word(0x011B), word(0x4400), word(0x011B), word(0x4400), word(0x011B)}},
+      {"Escape [ broken off by a pause", {{esc, 0}, {ch('['), 5}, {ch('A'), 100}}, {word(0x1A00), word(0x1E41)}},
+      {"a sequence split over two reads", {{esc, 0}, {ch('['), 0}, {ch('A'), 3}}, {word(0x4800)}},
+  };
+  for (const TimedCase& c : cases) {
+    KeyDecoder decoder(kWindow);
+    Actions got;
+    for (const Timed& t : c.events) decoder.feed(t.event, pitFromMilliseconds(t.at_ms), got);
+    decoder.idle(pitFromMilliseconds(10'000), got);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].key_word, c.expected[i].key_word) << c.name << " #" << i;
+  }
+}
+
 TEST(KeyDecoder, ZeroWindowSettlesAtTheFirstPause) {
   KeyDecoder decoder(0);
   Actions out;

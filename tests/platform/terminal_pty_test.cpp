@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/break_signal.h"
@@ -141,7 +143,7 @@ TEST(TerminalDisplay, SmallWindowShowsANoticeUntilItGrows) {
   KeyList sink;
   keys.pump(sink);
   const std::string notice = pty.output();
-  EXPECT_NE(notice.find("80 x 25"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("Tarvik needs a window of 80 x 25 or more; this one is 70 x 20."), std::string::npos) << notice;
   display.show(picture(), kHidden);
   EXPECT_EQ(pty.output().find("\u263A"), std::string::npos);
 
@@ -150,6 +152,34 @@ TEST(TerminalDisplay, SmallWindowShowsANoticeUntilItGrows) {
   keys.pump(sink);
   EXPECT_NE(pty.output().find("\u263A"), std::string::npos);
   EXPECT_TRUE(sink.words.empty());
+}
+
+TEST(TerminalDisplay, TheNoticeIsShortenedToFitTheWindow) {
+  struct Case {
+    int columns, rows;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {60, 20, "Tarvik needs a window of 80 x 25; this one is 60 x 20."},
+      {45, 30, "Tarvik needs 80 x 25; this is 45 x 30."},
+      {30, 10, "Needs 80 x 25, not 30 x 10"},
+      {10, 5, "80 x 25"},
+      {4, 2, "80x2"},
+  };
+  for (const Case& c : cases) {
+    Pty pty(80, 25);
+    VirtualClock clock;
+    TerminalDisplay display(on(pty));
+    TerminalKeys keys(display, clock);
+    display.show(picture(), kHidden);
+    pty.output();
+    pty.resize(c.columns, c.rows);
+    std::raise(SIGWINCH);
+    KeyList sink;
+    keys.pump(sink);
+    const std::string notice = pty.output();
+    EXPECT_NE(notice.find(c.notice), std::string::npos) << c.columns << "x" << c.rows << ": " << notice;
+  }
 }
 
 TEST(TerminalDisplay, CloseGivesTheTerminalBack) {
@@ -259,6 +289,127 @@ TEST(TerminalKeys, WaitingSleepsUntilTheDeadlineOrInput) {
   KeyList sink;
   keys.pump(sink);
   EXPECT_EQ(sink.words, std::vector<std::uint16_t>{0x256B});
+}
+
+void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// Bytes typed with pauses between them while the program reads nothing (a
+// note plays), then read at once: each key is decoded by when it arrived.
+TEST(TerminalKeys, KeysAreTimedAsTheyArriveNotAsTheyAreRead) {
+  struct Burst {
+    std::string bytes;
+    int pause_after_ms;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Burst> typed;
+    std::vector<std::uint16_t> words;
+  };
+  const std::string f10 = "\x1b[21~";
+  const Case cases[] = {
+      {"Esc, then x 200 ms later", {{"\x1b", 200}, {"x", 0}}, {0x011B, 0x2D78}},
+      {"Esc, then Down 150 ms later", {{"\x1b", 150}, {"\x1bOB", 0}}, {0x011B, 0x5000}},
+      {"Escape x at once is Alt-X", {{"\x1bx", 0}}, {0x2D00}},
+      {"F10 Esc pairs typed quickly",
+       {{f10, 40}, {"\x1b", 40}, {f10, 40}, {"\x1b", 40}, {f10, 40}, {"\x1b", 40}},
+       {0x4400, 0x011B, 0x4400, 0x011B, 0x4400, 0x011B}},
+      {"F10 Esc pairs in one burst", {{f10 + "\x1b" + f10 + "\x1b", 40}}, {0x4400, 0x011B, 0x4400, 0x011B}},
+      {"Esc, then Down at once", {{"\x1b\x1bOB", 0}}, {0x011B, 0x5000}},
+  };
+  for (const Case& c : cases) {
+    Pty pty(80, 25);
+    RealClock clock;
+    TerminalDisplay display(on(pty));
+    TerminalKeys keys(display, clock);
+    display.show(picture(), kHidden);
+    for (const Burst& burst : c.typed) {
+      pty.type(burst.bytes);
+      pause(burst.pause_after_ms);
+    }
+    KeyList sink;
+    keys.pump(sink);
+    // A last lone Escape settles once its window has passed.
+    const PitClocks until = clock.now() + kPitClocksPerSecond;
+    while (sink.words.size() < c.words.size() && clock.now() < until) {
+      keys.waitForInput(until);
+      keys.pump(sink);
+    }
+    EXPECT_EQ(sink.words, c.words) << c.name;
+  }
+}
+
+TEST(TerminalKeys, ANotesSleepEndsWhenAKeyArrives) {
+  Pty pty(80, 25);
+  RealClock clock;
+  TerminalDisplay display(on(pty));
+  TerminalKeys keys(display, clock);
+  display.show(picture(), kHidden);
+  std::thread typist([&pty] {
+    pause(100);
+    pty.type("q");
+  });
+  const PitClocks start = clock.now();
+  keys.sleepUntilInput(clock, start + 30 * kPitClocksPerSecond);
+  typist.join();
+  EXPECT_LT(clock.now() - start, 10 * kPitClocksPerSecond);
+  KeyList sink;
+  keys.pump(sink);
+  EXPECT_EQ(sink.words, std::vector<std::uint16_t>{0x1071});
+}
+
+TEST(TerminalKeys, TheTerminalIsStillSetUpWhileTheReaderFeedsNcurses) {
+  Pty pty(80, 25);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  {
+    VirtualClock clock;
+    TerminalDisplay display(on(pty));
+    TerminalKeys keys(display, clock);
+    display.show(picture(), kHidden);
+    termios during{};
+    tcgetattr(pty.slave(), &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    // Nothing is read while the program has given the terminal back (in
+    // the user's line mode, which hands over whole lines).
+    display.suspend();
+    pty.type("s\n");
+    pause(50);
+    pollfd typed{pty.slave(), POLLIN, 0};
+    ASSERT_EQ(poll(&typed, 1, 1000), 1);
+    char bytes[8] = {};
+    ASSERT_GE(read(pty.slave(), bytes, sizeof bytes), 1);
+    EXPECT_EQ(bytes[0], 's');
+    display.resume();
+    display.close();
+  }
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST(TerminalKeys, OnlyCtrlCActsWhileTheWindowIsTooSmall) {
+  Pty pty(80, 25);
+  VirtualClock clock;
+  TerminalDisplay display(on(pty));
+  TerminalKeys keys(display, clock);
+  display.show(picture(), kHidden);
+  pty.output();
+  pty.resize(60, 20);
+  std::raise(SIGWINCH);
+  KeyList sink;
+  keys.pump(sink);
+  EXPECT_TRUE(display.showingNotice());
+  pty.type("\x1bOB\x1bOB\x7f" "y\x03");
+  keys.pump(sink);
+  EXPECT_EQ(sink.words, std::vector<std::uint16_t>{0x0000});
+
+  pty.resize(80, 25);
+  std::raise(SIGWINCH);
+  keys.pump(sink);
+  EXPECT_FALSE(display.showingNotice());
+  pty.type("y");
+  keys.pump(sink);
+  EXPECT_EQ(sink.words, (std::vector<std::uint16_t>{0x0000, 0x1579}));
 }
 
 TEST(TerminalKeys, APendingBreakComesOnceAsKeyWordZero) {

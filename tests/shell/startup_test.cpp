@@ -13,9 +13,43 @@ TEST(StartUp, RefusesATerminalSmallerThan80By25) {
     TestMachine m(columns, rows);
     EXPECT_EQ(m.run({"SONGS.SNG"}), 1) << columns << "x" << rows;
     EXPECT_EQ(m.program->farewellText(), kRefusal);
-    // Nothing was drawn on the terminal.
+    // Nothing was drawn on the terminal, and the sound device was never opened.
     EXPECT_EQ(m.display.shows(), 0);
+    EXPECT_EQ(m.audio.starts(), 0);
   }
+}
+
+TEST(StartUp, ANoticeOfNoSoundStandsOnTheStatusLineAndTakesNoKey) {
+  TestMachine m;
+  m.writeFile("SONGS.SNG", "One\r\nC\r\nTwo\r\nD\r\nThree\r\nE\r\n");
+  m.audio.setNotice("No sound device: playing silently.");
+  const auto status_line = [&] {
+    std::string row;
+    for (int c = 0; c < 80; ++c) row += static_cast<char>(m.memory().character(24, c));
+    return row;
+  };
+  std::string during;
+  std::string after;
+  std::string selected;
+  m.keys.then([&] { during = status_line(); })
+      .key(keys::kDown)
+      .key(keys::kF3)
+      .then([&] {
+        for (SongRecord* song = m.program->library().songs().head(); song != nullptr; song = song->next) {
+          if (song->selected != 0) selected += song->text->title();
+        }
+        m.clock.advance(6 * kPitClocksPerSecond);
+      })
+      .key(keys::kF8)
+      .then([&] { after = status_line(); })
+      .key(keys::kEsc);
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+  EXPECT_EQ(m.audio.starts(), 1);
+  EXPECT_NE(during.find("No sound device: playing silently."), std::string::npos) << during;
+  // The first key did its own job: the bar moved to the second song.
+  EXPECT_EQ(selected, "Two");
+  EXPECT_EQ(after.find("No sound device"), std::string::npos) << after;
+  EXPECT_NE(after.find("<Ins>"), std::string::npos) << after;
 }
 
 TEST(StartUp, ALargerTerminalIsFine) {

@@ -1,5 +1,6 @@
 #include "support/scripted_keys.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -73,6 +74,12 @@ void ScriptedKeys::waitForInput(PitClocks deadline) {
   }
   // A timed key: time passes until it is typed or the deadline comes.
   clock_.waitUntil(next.when < deadline ? next.when : deadline);
+}
+
+void ScriptedKeys::sleepUntilInput(Clock&, PitClocks deadline) {
+  PitClocks until = deadline;
+  if (!script_.empty() && script_.front().when >= 0) until = std::min(until, script_.front().when);
+  clock_.waitUntil(until);
 }
 
 }  // namespace tarvik::test

@@ -37,6 +37,8 @@ class ScriptedKeys final : public KeyInput {
 
   void pump(KeySink& sink) override;
   void waitForInput(PitClocks deadline) override;
+  // A busy program's sleep (a note): only timed keys arrive meanwhile.
+  void sleepUntilInput(Clock& clock, PitClocks deadline) override;
   std::uint8_t lockStates() const override { return locks_; }
 
   // The BIOS key word of a printable ASCII character.

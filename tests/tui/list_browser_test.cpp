@@ -151,7 +151,13 @@ struct BrowserRig : TuiRig {
   }
 
   TextEntry* browse(const ListLayout& layout, PortalHandle* kept_portal = nullptr) {
-    return browser.BrowseList(layout, entries.headPointer(), current, cursor_row, end_key, kept_portal);
+    const BrowseResult<TextEntry> result = browser.BrowseList(layout, entries.headPointer(), current, cursor_row,
+                                                              kept_portal);
+    end_key = result.key;
+    return result.entry;
+  }
+  void draw(const ListLayout& layout, PortalHandle* kept_portal) {
+    browser.DrawList(layout, entries.head(), current, cursor_row, kept_portal);
   }
 
   // The texts in list order.
@@ -548,11 +554,9 @@ TEST(ListBrowser, KeptPortalRedrawOnly) {
   sixth->colour_modifier = kBrightBit;
   ListLayout changed = selectedLayout();
   changed.title = "Something else";
-  rig.current = -1 - 5;
+  rig.current = 5;
   rig.cursor_row = 5;
-  rig.end_key = 1234;
-  rig.browse(changed, &kept);
-  EXPECT_EQ(rig.end_key, 1234);
+  rig.draw(changed, &kept);
   EXPECT_EQ(rig.current, 5);
   EXPECT_EQ(rig.cursor_row, 5);
   EXPECT_EQ(rig.delays, delays);
@@ -560,6 +564,21 @@ TEST(ListBrowser, KeptPortalRedrawOnly) {
   EXPECT_EQ(rig.rowText(6, 42, 43), " A");
   EXPECT_EQ(rig.rowText(10, 42, 43), ">C");
   expectScreen(rig.dump(), "browser_kept_redraw");
+  rig.portals.closePortal(kept);
+}
+
+TEST(ListBrowser, DrawListFitsThePositionToTheListAndReadsNoKey) {
+  BrowserRig rig;
+  rig.fill({"Amazing Grace", "Danny Boy", "Greensleeves"});
+  PortalHandle kept;
+  rig.current = 10;
+  rig.cursor_row = 7;
+  // The script is empty: a key read would fail the test.
+  rig.draw(selectedLayout(), &kept);
+  EXPECT_EQ(rig.current, 2);
+  EXPECT_EQ(rig.cursor_row, 2);
+  EXPECT_EQ(rig.image().character(7, 42), '>');
+  EXPECT_EQ(rig.rowText(7, 43, 54), "Greensleeves");
   rig.portals.closePortal(kept);
 }
 
@@ -701,12 +720,12 @@ TEST(ListBrowser, PortalThatCannotOpenChangesNothing) {
   const ScreenImage before = rig.image();
   rig.current = 7;
   rig.cursor_row = 2;
-  rig.end_key = 99;
   rig.allocation.failAllocation(1);
   EXPECT_EQ(rig.browse(mainLayout()), nullptr);
   EXPECT_EQ(rig.current, 7);
   EXPECT_EQ(rig.cursor_row, 2);
-  EXPECT_EQ(rig.end_key, 99);
+  // No key was read.
+  EXPECT_EQ(rig.end_key, 0);
   EXPECT_EQ(rig.image(), before);
 }
 
@@ -779,7 +798,7 @@ TEST(ListEntries, EntryListAppendsAfterReorders) {
   EntryList entries(allocation);
   for (const char* text : {"A", "B", "C"}) entries.append(text);
   // The browser moved the last entry to the front.
-  list_detail::ListWalk<TextEntry> walk(entries.headPointer(), 5);
+  ListWalk<TextEntry> walk(entries.headPointer(), 5);
   walk.start(2, 2);
   TextEntry* carried = walk.current();
   walk.home();

@@ -14,12 +14,12 @@ using namespace test::keys;
 std::uint16_t letter(char c) { return test::ScriptedKeys::keyWordFor(c); }
 
 int runMenuBar(WidgetRig& rig, int& bar, int& pull) {
-  return rig.menus.MenuBar(menu_items::kMenuBar, bar, pull, menu_items::kPullDowns);
+  return rig.menus.MenuBar(sample_menus::kBar, bar, pull, sample_menus::kPullDowns);
 }
 
 TEST(MenuBar, ItemColumns) {
   const int expected[] = {2, 14, 20, 26};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Menus::itemColumn(menu_items::kMenuBar, i), expected[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Menus::itemColumn(sample_menus::kBar, i), expected[i]);
 }
 
 TEST(MenuBar, DrawMenuBar) {
@@ -27,7 +27,7 @@ TEST(MenuBar, DrawMenuBar) {
   const std::uint8_t bar = rig.colors.attribute(ColorArea::MenuBar);
   const std::uint8_t pull_down = rig.colors.attribute(ColorArea::PullDownMenus);
   rig.screen.gotoCell(7, 9);
-  EXPECT_EQ(rig.menus.DrawMenuBar(menu_items::kMenuBar), 0);
+  EXPECT_EQ(rig.menus.DrawMenuBar(sample_menus::kBar), 0);
   EXPECT_EQ(rig.rowText(0), "  Selections  File  Exit  Help" + std::string(24, ' ') + "Press <Alt>H for Hot Keys ");
   EXPECT_EQ(rig.image().attribute(0, 14), bar | 8);
   EXPECT_EQ(rig.image().attribute(0, 15), bar);
@@ -37,14 +37,14 @@ TEST(MenuBar, DrawMenuBar) {
   EXPECT_EQ(rig.screen.cursorColumn(), 9);
 
   // With a letter: that item open between two marks, the others plain.
-  EXPECT_EQ(rig.menus.DrawMenuBar(menu_items::kMenuBar, 'F'), 14);
+  EXPECT_EQ(rig.menus.DrawMenuBar(sample_menus::kBar, 'F'), 14);
   EXPECT_EQ(rig.rowText(0, 13, 18), "\xB3" "File\xB3");
   EXPECT_EQ(rig.image().attribute(0, 13), pull_down | 8);
   EXPECT_EQ(rig.image().attribute(0, 14), pull_down);
   EXPECT_EQ(rig.image().attribute(0, 18), pull_down | 8);
   EXPECT_EQ(rig.image().attribute(0, 2), bar);
 
-  EXPECT_EQ(rig.menus.DrawMenuBar(menu_items::kMenuBar, 'Z'), 0);
+  EXPECT_EQ(rig.menus.DrawMenuBar(sample_menus::kBar, 'Z'), 0);
   for (int column = 0; column < 80; ++column) EXPECT_EQ(rig.image().attribute(0, column), bar) << column;
 }
 
@@ -119,7 +119,7 @@ TEST(MenuBar, KeyTable) {
 TEST(MenuBar, PullDownGolden) {
   WidgetRig rig;
   rig.drawBackground();
-  rig.menus.DrawMenuBar(menu_items::kMenuBar);
+  rig.menus.DrawMenuBar(sample_menus::kBar);
   const ScreenImage before = rig.image();
   rig.keys.key(letter('f')).key(kDown).key(kDown).key(kEsc);
   int bar = 0, pull = 0;

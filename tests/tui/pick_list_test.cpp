@@ -268,7 +268,7 @@ TEST(PickList, PullDownJunctions) {
   WidgetRig rig;
   rig.keys.key(kEsc);
   int choice = 0;
-  rig.pick_lists.PickList(1, 12, false, choice, "", menu_items::kFile, pullDown(rig), 33, "HKM", "", nullptr, 4);
+  rig.pick_lists.PickList(1, 12, false, choice, "", sample_menus::kFile, pullDown(rig), 33, "HKM", "", nullptr, 4);
   const ScreenImage& shown = rig.display.shown();
   EXPECT_EQ(shown.character(1, 12), 218);
   EXPECT_EQ(shown.character(1, 13), 193);
@@ -279,14 +279,13 @@ TEST(PickList, PullDownJunctions) {
 }
 
 // Every list begins its items with a capital or a digit, the hot letter a
-// user types; the extensions are shown elsewhere, not picked.
+// user types; the extensions are shown elsewhere, not picked. The Menu
+// Bar's lists are checked with the commands they run.
 TEST(MenuCatalogue, EveryItemHasAHotLetter) {
-  const ItemList lists[] = {menu_items::kMenuBar,     menu_items::kSelections,       menu_items::kFile,
-                            menu_items::kExit,        menu_items::kHelp,             menu_items::kNoteLengths,
-                            menu_items::kExportFileExists, menu_items::kColourAreas, menu_items::kTempo,
-                            menu_items::kPitch,       menu_items::kVersion,          menu_items::kConductor,
-                            menu_items::kExportRange, menu_items::kFileFormat,       menu_items::kImportPlacement,
-                            menu_items::kHotKeys,     menu_items::kNoYes};
+  const ItemList lists[] = {menu_items::kNoteLengths,  menu_items::kExportFileExists, menu_items::kColourAreas,
+                            menu_items::kTempo,        menu_items::kPitch,            menu_items::kVersion,
+                            menu_items::kConductor,    menu_items::kExportRange,      menu_items::kFileFormat,
+                            menu_items::kImportPlacement, menu_items::kHotKeys,       menu_items::kNoYes};
   for (ItemList list : lists) {
     for (std::string_view item : list) {
       ASSERT_FALSE(item.empty());
@@ -294,7 +293,6 @@ TEST(MenuCatalogue, EveryItemHasAHotLetter) {
           << item;
     }
   }
-  EXPECT_EQ(menu_items::kPullDowns.size(), menu_items::kMenuBar.size());
 }
 
 }  // namespace

@@ -8,5 +8,6 @@ namespace tarvik::tui_test {
 using test::expectScreen;
 using test::glyph;
 using test::screenDump;
+using test::withLegendOf;
 
 }  // namespace tarvik::tui_test

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tui/box_dialogs.h"
@@ -13,6 +15,19 @@
 #include "tui/tui_rig.h"
 
 namespace tarvik::tui_test {
+
+// A Menu Bar with its pull-downs for the menu widgets, the main screen's
+// own items.
+namespace sample_menus {
+inline constexpr std::array<std::string_view, 4> kBar = {"Selections", "File", "Exit", "Help"};
+inline constexpr std::array<std::string_view, 4> kSelections = {"Conductor", "Undelete songs", "Purge deleted songs",
+                                                                 "Select colors"};
+inline constexpr std::array<std::string_view, 7> kFile = {"Save", "Load", "Append", "Copy", "New", "Import", "Export"};
+inline constexpr std::array<std::string_view, 2> kExit = {"Exit Tarvik", "Resume playing Tarvik"};
+inline constexpr std::array<std::string_view, 2> kHelp = {"Main Help Menu", "Help Index"};
+inline constexpr std::array<ItemList, 4> kPullDowns = {ItemList(kSelections), ItemList(kFile), ItemList(kExit),
+                                                      ItemList(kHelp)};
+}  // namespace sample_menus
 
 // The text screen with its message boxes, menus and line editor, the
 // cursor suppressed as the program keeps it outside the line editor.
