@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio_device.h"
 #include "platform/square_wave.h"
+#include "platform/tone_stream.h"
 
 namespace tarvik {
 namespace {

@@ -8,22 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/allocation_hook.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/dos_services.h"
-#include "platform/interrupt_vectors.h"
-#include "platform/keyboard_bios.h"
-#include "platform/timer_tick.h"
-#include "platform/video_bios.h"
+#include "platform/emulated_pc.h"
 #include "tui/area_attributes.h"
-#include "tui/dialogs.h"
-#include "tui/keyboard_input.h"
 #include "tui/list_browser.h"
-#include "tui/portal.h"
-#include "tui/screen_driver.h"
-#include "tui/text_output.h"
-#include "tui/tui_hooks.h"
+#include "tui/text_screen.h"
 
 namespace tarvik {
 namespace {
@@ -69,33 +60,13 @@ class FixedColours final : public AreaAttributes {
   std::uint8_t inverseAttribute(ColorArea) const override { return 0x71; }
 };
 
-class NoDialogs final : public Dialogs {
- public:
-  void AlertBox(std::string_view, int, int) override {}
-  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return -1; }
-  int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
-  void CloseMessage(int) override {}
-  int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }
-};
-
 // The text screen on an in-memory display with a list of kEntries songs,
 // browsed as the Display of Songs.
 struct Machine {
-  Machine()
-      : video(display, clock),
-        keyboard(keys, clock),
-        tick(clock, vectors, 0),
-        screen(video, keyboard, dos, vectors),
-        text(screen, colours),
-        portals(screen, hooks, allocation),
-        input(keyboard, tick, clock, screen, text, hooks),
-        browser(screen, portals, input, dialogs, hooks),
-        entries(allocation) {
-    clock.setWaitObserver(&video);
+  Machine() : pc(clock, display, keys, audio, 0), tui(pc, colours), entries(pc.allocation) {
     std::string directory;
-    screen.checkStartupEnvironment(directory);
-    screen.testMemoryMapped(true);
-    portals.createOffscreenImage();
+    tui.checkEnvironment(directory);
+    tui.startUp(true, false);
     for (int i = 0; i < kEntries; ++i) {
       entries.append(std::string(1, static_cast<char>('A' + i % 26)) + " song number " + std::to_string(i));
     }
@@ -121,20 +92,11 @@ struct Machine {
   VirtualClock clock;
   MemoryDisplay display;
   LoopKeys keys;
-  VideoBios video;
-  KeyboardBios keyboard;
-  InterruptVectors vectors;
-  TimerTick tick;
-  DosServices dos;
-  AllocationHook allocation;
-  TuiHooks hooks;
+  SilentAudio audio;
   FixedColours colours;
-  NoDialogs dialogs;
-  ScreenDriver screen;
-  TextOutput text;
-  Portals portals;
-  KeyboardInput input;
-  ListBrowser browser;
+  EmulatedPc pc;
+  TextScreen tui;
+  ListBrowser& browser = tui.browser;
   EntryList entries;
   std::string footer = std::string(34, ' ');
   ListLayout layout;

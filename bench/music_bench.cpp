@@ -7,24 +7,15 @@
 #include <string>
 
 #include "colors/color_scheme.h"
-#include "music/background_player.h"
-#include "music/music_state.h"
-#include "music/note_display.h"
-#include "music/play_interpreter.h"
-#include "music/tone_generator.h"
+#include "library/song_store.h"
+#include "music/music_engine.h"
 #include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/dos_services.h"
-#include "platform/interrupt_vectors.h"
-#include "platform/keyboard_bios.h"
-#include "platform/speaker.h"
+#include "platform/emulated_pc.h"
 #include "platform/timer_tick.h"
-#include "platform/video_bios.h"
-#include "tui/keyboard_input.h"
-#include "tui/screen_driver.h"
-#include "tui/text_output.h"
-#include "tui/tui_hooks.h"
+#include "tui/help_topics.h"
+#include "tui/text_screen.h"
 
 namespace tarvik {
 namespace {
@@ -49,54 +40,37 @@ double processCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The program's bundles on the real clock, started in the program's order.
 struct Machine {
   Machine()
       : keys(clock),
-        video(display, clock),
-        keyboard(keys, clock),
-        tick(clock, vectors, TimerTick::ticksSinceMidnightNow()),
-        speaker(clock, audio),
-        screen(video, keyboard, dos, vectors),
-        colors(dos),
-        text(screen, colors),
-        input(keyboard, tick, clock, screen, text, hooks),
-        tone(speaker, music, conductor),
-        background(tick, vectors, speaker, clock),
-        notes(screen),
-        interpreter(music, conductor, tone, background, input, notes) {
-    clock.setWaitObserver(&video);
+        pc(clock, display, keys, audio, TimerTick::ticksSinceMidnightNow()),
+        colors(pc.dos, pc.files),
+        tui(pc, colors),
+        songs(tui.dialogs, tui.pick_lists, pc.dos, pc.files, pc.allocation, topics),
+        engine(pc, tui, colors, songs.library) {
     std::string directory;
-    screen.checkStartupEnvironment(directory);
-    colors.SetupColors("", screen.monitorKind());
-    screen.testMemoryMapped(true);
+    tui.checkEnvironment(directory);
+    pc.startUp();
+    engine.startUp();
+    colors.SetupColors("", tui.screen.monitorKind());
+    tui.startUp(true, true);
     // The main screen's Status Line, so the clock is drawn during the song.
-    text.geometry().statusRow = 24;
-    tone.installHooks(hooks);
-    tick.start();
-    tone.MusicStartup();
+    tui.text.geometry().statusRow = 24;
   }
 
   RealClock clock;
   SilentAudio audio;
   MemoryDisplay display;
   NoKeys keys;
-  VideoBios video;
-  KeyboardBios keyboard;
-  InterruptVectors vectors;
-  TimerTick tick;
-  Speaker speaker;
-  DosServices dos;
-  TuiHooks hooks;
-  ScreenDriver screen;
+  EmulatedPc pc;
   ColorScheme colors;
-  TextOutput text;
-  KeyboardInput input;
-  MusicState music;
-  ConductorSettings conductor;
-  ToneGenerator tone;
-  BackgroundPlayer background;
-  NoteDisplay notes;
-  PlayInterpreter interpreter;
+  TextScreen tui;
+  HelpTopics topics;
+  SongStore songs;
+  MusicEngine engine;
+  PlayInterpreter& interpreter = engine.interpreter;
+  BackgroundPlayer& background = engine.background;
 };
 
 // Some five seconds of sixteenth notes, twelve a second.

@@ -50,7 +50,8 @@ struct Machine {
 
   QuietDialogs dialogs;
   AllocationHook allocation;
-  SongLibrary library{dialogs, allocation};
+  HelpTopics topics;
+  SongLibrary library{dialogs, allocation, topics};
   DosServices dos;
   PosixFileSystem file_system;
   SongFiles files{library, dialogs, dos, file_system};

@@ -1,13 +1,9 @@
 #include "colors/color_scheme.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
+#include <algorithm>
 
 #include "platform/dos_services.h"
+#include "platform/file_system.h"
 #include "tui/dialogs.h"
 
 namespace tarvik {
@@ -17,35 +13,11 @@ constexpr std::size_t kColorFileBytes = 2 * kColorAreaCount;
 
 constexpr const char* kSaveFailed = "Error saving color to file.  Colors not saved.";
 
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes a new file beside the old one and renames it over it, so that a
-// failure at any point leaves the old file whole.
-bool replaceFile(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".new" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  struct stat old{};
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
-}
-
 }  // namespace
 
-ColorScheme::ColorScheme(DosServices& dos) : dos_(dos), colours_(colourDefaults()) { ApplyColorScheme(); }
+ColorScheme::ColorScheme(DosServices& dos, FileSystem& files) : dos_(dos), files_(files), colours_(colourDefaults()) {
+  ApplyColorScheme();
+}
 
 ColorSet ColorScheme::colourDefaults() {
   return {{{5, 0}, {5, 7}, {1, 7}, {4, 7}, {0, 6}, {3, 1}, {0, 5}, {0, 3}}};
@@ -87,20 +59,16 @@ std::string ColorScheme::fileText(const ColorSet& colours) {
 bool ColorScheme::SaveColors(std::string_view file_name, Dialogs& dialogs) {
   // An existing file is replaced under the name it has, whatever its case.
   const std::string path = dos_.resolveName(std::string(file_name));
-  if (replaceFile(path, fileText(colours_))) return true;
+  if (!files_.replaceFile(path, fileText(colours_))) return true;
   dialogs.AlertBox(kSaveFailed, 12, 40);
   return false;
 }
 
 bool ColorScheme::ReadColors(std::string_view file_name) {
   const std::string path = dos_.resolveName(std::string(file_name));
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  char text[kColorFileBytes] = {};
-  in.read(text, sizeof text);
-  const std::size_t got = static_cast<std::size_t>(in.gcount());
+  std::string text;
+  if (files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, text)) return false;
+  const std::size_t got = std::min(text.size(), kColorFileBytes);
   // Whatever the file holds, each character either gives a valid colour or
   // leaves the colour as it was, and every pair is made readable.
   for (std::size_t i = 0; i < got; ++i) {

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "colors/color_area.h"
 #include "tui/area_attributes.h"
+#include "tui/color_area.h"
 
 namespace tarvik {
 
 class DosServices;
 class Dialogs;
+class FileSystem;
 
 // Colour numbers 0-7 of the PC text screen, without intensity.
 enum class Color : std::uint8_t { Black, Blue, Green, Cyan, Red, Magenta, Brown, White };
@@ -36,7 +37,7 @@ using ColorSet = std::array<ColorPair, kColorAreaCount>;
 // from them.
 class ColorScheme final : public AreaAttributes {
  public:
-  explicit ColorScheme(DosServices& dos);
+  ColorScheme(DosServices& dos, FileSystem& files);
 
   // The defaults for the display kind (7: monochrome), then the colour file
   // when there is one (matched without regard to case), then
@@ -76,6 +77,7 @@ class ColorScheme final : public AreaAttributes {
   static int index(ColorArea area) { return static_cast<int>(area); }
 
   DosServices& dos_;
+  FileSystem& files_;
   bool monochrome_ = false;
   ColorSet colours_;
   std::array<std::uint8_t, kColorAreaCount> attributes_{};

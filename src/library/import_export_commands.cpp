@@ -59,10 +59,12 @@ CommandResult notChosen(int key) { return key == key::kEsc ? CommandResult::Canc
 }  // namespace
 
 ImportExportCommands::ImportExportCommands(SongLibrary& library, Dialogs& dialogs, PickLists& pick_lists,
-                                           SongImport& importer, SongExport& exporter, PickFileNameHook pick_file_name)
+                                           HelpTopics& topics, SongImport& importer, SongExport& exporter,
+                                           PickFileNameHook pick_file_name)
     : library_(library),
       dialogs_(dialogs),
       pick_lists_(pick_lists),
+      topics_(topics),
       importer_(importer),
       exporter_(exporter),
       pick_file_name_(std::move(pick_file_name)) {}
@@ -95,10 +97,8 @@ ImportExportCommands::NameAnswer ImportExportCommands::askName(std::string& buff
 }
 
 CommandResult ImportExportCommands::ImportCommand() {
-  library_.screen().PushHelpTopic(kImportHelpTopic);
-  const CommandResult result = runImport();
-  library_.screen().PopHelpTopic();
-  return result;
+  const HelpTopicGuard topic(topics_, help_topic::kImport);
+  return runImport();
 }
 
 CommandResult ImportExportCommands::runImport() {
@@ -138,10 +138,8 @@ CommandResult ImportExportCommands::runImport() {
 }
 
 CommandResult ImportExportCommands::ExportCommand() {
-  library_.screen().PushHelpTopic(kExportHelpTopic);
-  const CommandResult result = runExport();
-  library_.screen().PopHelpTopic();
-  return result;
+  const HelpTopicGuard topic(topics_, help_topic::kExport);
+  return runExport();
 }
 
 CommandResult ImportExportCommands::runExport() {

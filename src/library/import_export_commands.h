@@ -9,6 +9,7 @@
 #include "library/song_library.h"
 #include "tui/command_result.h"
 #include "tui/dialogs.h"
+#include "tui/help_topics.h"
 
 namespace tarvik {
 
@@ -35,11 +36,8 @@ using PickFileNameHook = std::function<bool(std::string& name, std::string_view 
 // chosen from the file list is used as the directory holds it.
 class ImportExportCommands {
  public:
-  static constexpr int kImportHelpTopic = 65;
-  static constexpr int kExportHelpTopic = 66;
-
-  ImportExportCommands(SongLibrary& library, Dialogs& dialogs, PickLists& pick_lists, SongImport& importer,
-                       SongExport& exporter, PickFileNameHook pick_file_name = {});
+  ImportExportCommands(SongLibrary& library, Dialogs& dialogs, PickLists& pick_lists, HelpTopics& topics,
+                       SongImport& importer, SongExport& exporter, PickFileNameHook pick_file_name = {});
 
   void setPickFileName(PickFileNameHook pick_file_name);
 
@@ -69,6 +67,7 @@ class ImportExportCommands {
   SongLibrary& library_;
   Dialogs& dialogs_;
   PickLists& pick_lists_;
+  HelpTopics& topics_;
   SongImport& importer_;
   SongExport& exporter_;
   PickFileNameHook pick_file_name_;

@@ -240,7 +240,7 @@ std::optional<ExportFile> SongExport::OpenExportFile(const std::string& name) {
     if (!files_.mayReplace(existing)) return openFailed();
     if (choice == kChoiceOverwrite) return ExportFile(existing, ExportFile::Mode::Overwrite, {});
     std::string kept;
-    if (files_.readFile(existing, kept) != 0) return openFailed();
+    if (files_.readFile(existing, kept)) return openFailed();
     // Readers stop at a Ctrl-Z, so songs written after it would never be
     // found: they go in front of it, and the Ctrl-Z with whatever follows
     // it stays behind them as it was.
@@ -253,7 +253,7 @@ std::optional<ExportFile> SongExport::OpenExportFile(const std::string& name) {
   }
   if (kind == FileSystem::Kind::Missing) {
     std::string path = creationPath(dos_, name);
-    if (files_.createFile(path) != 0) return openFailed();
+    if (files_.createFile(path)) return openFailed();
     return ExportFile(std::move(path), ExportFile::Mode::Create, {});
   }
   // A file that may not be read may still be written over.
@@ -269,9 +269,8 @@ bool SongExport::CloseExportFile(ExportFile& file) {
   whole += file.kept();
   whole += file.text();
   whole += file.keptTail();
-  const int error = files_.replaceFile(file.path(), whole);
-  if (error != 0) {
-    dialogs_.AlertBox(writeFailureText(error), 12, 40);
+  if (const FileError error = files_.replaceFile(file.path(), whole)) {
+    dialogs_.AlertBox(writeFailureText(error.error_number), 12, 40);
     return false;
   }
   return true;

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "library/file_system.h"
 #include "library/song_file.h"
 #include "library/song_library.h"
 #include "platform/dos_services.h"
+#include "platform/file_system.h"
 #include "tui/dialogs.h"
 
 namespace tarvik {

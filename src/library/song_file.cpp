@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "library/song_file_format.h"
+#include "tui/keyboard_input.h"
 
 namespace tarvik {
 namespace {
 
-constexpr int kEnter = 13;
 constexpr std::size_t kMaxMessageLength = 79;
 
 constexpr std::string_view kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
@@ -16,12 +16,9 @@ constexpr std::string_view kReadOnlyDirectoryNotice = "Song file's directory is 
 constexpr std::string_view kShortenedNotice = "Some titles or songs were too long and have been shortened.";
 
 // A save writes a new file beside the old one, so the directory must take
-// new files. The entry "." of a directory is the directory itself: whether
-// it may be replaced is whether the directory may be written.
+// new files.
 bool directoryTakesNewFiles(const FileSystem& files, const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1) + ".";
-  return files.mayReplace(dir);
+  return files.directoryWritable(directoryOf(path));
 }
 
 std::string_view saveFailureText(int error, bool directory_writable) {
@@ -96,9 +93,9 @@ int SongFiles::OpenSongFile(std::string& name) {
     const std::string notice = ("Creating file " + name).substr(0, kMaxMessageLength);
     const int message = dialogs_.ShowMessage(notice, ColorArea::DisplayOfSongs);
     const std::string path = creationPath(name);
-    const int error = files_.createFile(path);
+    const FileError error = files_.createFile(path);
     if (message >= 0) dialogs_.CloseMessage(message);
-    if (error == 0) {
+    if (!error) {
       openHandle(path, true);
       return 1;
     }
@@ -122,8 +119,7 @@ int SongFiles::CreateSongFile(std::string& name) {
   // An existing file is emptied by a safe replacement, which also refuses
   // a file whose permissions protect it.
   const std::string path = kind == FileSystem::Kind::Missing ? creationPath(name) : existing;
-  const int error = kind == FileSystem::Kind::Missing ? files_.createFile(path) : files_.replaceFile(path, {});
-  if (error != 0) {
+  if (kind == FileSystem::Kind::Missing ? files_.createFile(path) : files_.replaceFile(path, {})) {
     dialogs_.AlertBox("Error creating file.", 12, 40);
     library_.currentFileName().clear();
     return 0;
@@ -142,7 +138,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   SongFileHandle& handle = library_.songFile();
   std::string bytes;
-  if (!handle.isOpen() || files_.readFile(handle.path, bytes) != 0) {
+  if (!handle.isOpen() || files_.readFile(handle.path, bytes)) {
     closeProgress();
     CloseSongFile();
     library_.currentFileName().clear();
@@ -231,8 +227,8 @@ bool SongFiles::WriteSongFile() {
     const SongText& text = song->text != nullptr ? *song->text : empty;
     AppendSongLines(bytes, text.title(), text.play());
   }
-  if (const int error = files_.replaceFile(handle.path, bytes); error != 0) {
-    dialogs_.AlertBox(saveFailureText(error, directoryTakesNewFiles(files_, handle.path)), 12, 40);
+  if (const FileError error = files_.replaceFile(handle.path, bytes)) {
+    dialogs_.AlertBox(saveFailureText(error.error_number, directoryTakesNewFiles(files_, handle.path)), 12, 40);
     return false;
   }
   handle.writable = true;
@@ -241,7 +237,7 @@ bool SongFiles::WriteSongFile() {
 
 int SongFiles::SaveSongs(std::string& name) {
   if (!name.empty()) return WriteSongFile() ? 1 : 0;
-  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != kEnter) return 0;
+  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
   // An empty answer: the user does not want the songs saved.
   if (name.empty()) return 1;
   if (CreateSongFile(name) == 0) return 0;

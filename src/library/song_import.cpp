@@ -166,7 +166,7 @@ SongImport::SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos,
 
 bool SongImport::readImportFile(const std::string& name, std::string& bytes) {
   const std::string path = name.empty() ? name : dos_.resolveName(name);
-  if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, bytes) != 0) {
+  if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, bytes)) {
     dialogs_.AlertBox(kOpenFailure, 12, 40);
     return false;
   }

@@ -6,13 +6,12 @@
 namespace tarvik {
 namespace {
 
-constexpr int kDeleteHelpTopic = 50;
 constexpr int kSelectedSongsLastRow = 10;
 
 }  // namespace
 
-SongLibrary::SongLibrary(Dialogs& dialogs, AllocationHook& allocation)
-    : dialogs_(dialogs), allocation_(allocation) {}
+SongLibrary::SongLibrary(Dialogs& dialogs, AllocationHook& allocation, HelpTopics& topics)
+    : dialogs_(dialogs), allocation_(allocation), topics_(topics) {}
 
 void SongLibrary::setScreen(LibraryScreen* screen) { screen_ = screen; }
 
@@ -81,7 +80,7 @@ void SongLibrary::DeleteSong(SongRecord& song) {
 }
 
 CommandResult SongLibrary::DeleteSelectedSongs(int current_song_number) {
-  screen().PushHelpTopic(kDeleteHelpTopic);
+  const HelpTopicGuard topic(topics_, help_topic::kDelete);
   SongRecord* only_current = nullptr;
   if (selected_.empty()) {
     only_current = songs_.findNumber(current_song_number);
@@ -92,7 +91,6 @@ CommandResult SongLibrary::DeleteSelectedSongs(int current_song_number) {
     }
     if (selected_.empty()) {
       // No songs at all, or no memory for the entry: nothing to delete.
-      screen().PopHelpTopic();
       return CommandResult::Nothing;
     }
   }
@@ -121,7 +119,6 @@ CommandResult SongLibrary::DeleteSelectedSongs(int current_song_number) {
     only_current->selected = 0;
     UpdateSelection(*only_current, true);
   }
-  screen().PopHelpTopic();
   return CommandResult::Redraw;
 }
 

@@ -9,11 +9,12 @@
 #include "platform/allocation_hook.h"
 #include "tui/command_result.h"
 #include "tui/dialogs.h"
+#include "tui/help_topics.h"
 
 namespace tarvik {
 
 // What the library needs of the screen, installed by the shell once the
-// list browser and the help system are up. Until then nothing is drawn.
+// list browser is up. Until then nothing is drawn.
 class LibraryScreen {
  public:
   virtual ~LibraryScreen() = default;
@@ -22,8 +23,6 @@ class LibraryScreen {
   virtual void ShowSelectedSongsWindow() {}
   // Close the kept "Selected Songs" Portal if it is open.
   virtual void CloseSelectedSongsPortal() {}
-  virtual void PushHelpTopic(int /*topic*/) {}
-  virtual void PopHelpTopic() {}
 };
 
 // The current song file: where it is on disk and whether a save may
@@ -58,7 +57,7 @@ class SongLibrary {
   // Play numbers below this name no song (FindSongText).
   static constexpr int kFirstSongPlayNumber = 10;
 
-  SongLibrary(Dialogs& dialogs, AllocationHook& allocation);
+  SongLibrary(Dialogs& dialogs, AllocationHook& allocation, HelpTopics& topics);
   SongLibrary(const SongLibrary&) = delete;
   SongLibrary& operator=(const SongLibrary&) = delete;
 
@@ -134,6 +133,7 @@ class SongLibrary {
  private:
   Dialogs& dialogs_;
   AllocationHook& allocation_;
+  HelpTopics& topics_;
   LibraryScreen no_screen_;
   LibraryScreen* screen_ = nullptr;
 

@@ -50,7 +50,7 @@ class BackgroundWriter {
   // the timer divisor (held within 1..65535). Dropped whole when its
   // entries do not all fit.
   void addNote(std::uint64_t ticks, int articulation, std::uint32_t divisor);
-  // Silence: lengthens the last entry's silence, or becomes entries of its
+  // addRest: lengthens the last entry's silence, or becomes entries of its
   // own.
   void addRest(std::uint64_t ticks);
   // "R": the go-back marker at the write position.

@@ -77,8 +77,8 @@ void BackgroundPlayer::uninstall() {
   buffer_ = nullptr;
   stop_request_ = false;
   playing_ = false;
-  // Last: this replaces the handler that may be running right now, so
-  // nothing after it may touch the handler's own state.
+  // The vector's call runs on a copy, so the handler running right now
+  // survives being replaced here.
   vectors_.set(Vector::TimerTick, std::move(saved_vector_));
 }
 

@@ -11,11 +11,10 @@ int NoteDisplay::rowFor(int note_number) { return ScreenDriver::kRows - 1 - note
 void NoteDisplay::writeCellAt(int row, int column, std::uint8_t ch, std::uint8_t attribute) {
   const int cursor_row = screen_.cursorRow();
   const int cursor_column = screen_.cursorColumn();
-  screen_.hideCursor();
+  const HiddenCursor hidden(screen_);
   screen_.gotoCell(row, column);
   screen_.putCell(ch, attribute);
   screen_.gotoCell(cursor_row, cursor_column);
-  screen_.showCursor();
 }
 
 void NoteDisplay::ShowNote(int note_number) {
@@ -26,7 +25,7 @@ void NoteDisplay::ShowNote(int note_number) {
 
   const int cursor_row = screen_.cursorRow();
   const int cursor_column = screen_.cursorColumn();
-  screen_.hideCursor();
+  const HiddenCursor hidden(screen_);
   screen_.gotoCell(row_, column_);
   const std::uint16_t cell = screen_.readCell();
   saved_character_ = static_cast<std::uint8_t>(cell & 0xFF);
@@ -40,7 +39,6 @@ void NoteDisplay::ShowNote(int note_number) {
   const std::uint8_t symbol = note_number % 2 == 0 ? kSingleNote : kDoubleNote;
   screen_.putCell(symbol, static_cast<std::uint8_t>(old_foreground << 4 | foreground));
   screen_.gotoCell(cursor_row, cursor_column);
-  screen_.showCursor();
   shown_ = true;
 }
 

@@ -7,6 +7,7 @@
 #include "music/play_interpreter.h"
 #include "music/play_language.h"
 #include "music/tone_generator.h"
+#include "platform/scope_guard.h"
 #include "tui/area_attributes.h"
 #include "tui/keyboard_input.h"
 #include "tui/portal.h"
@@ -17,7 +18,6 @@ namespace tarvik {
 namespace {
 
 constexpr int kColumns = 80;
-constexpr std::uint8_t kEscCharacter = 27;
 
 void place(std::array<char, 80>& line, int start, std::string_view part) {
   for (std::size_t i = 0; i < part.size(); ++i) {
@@ -97,18 +97,20 @@ int SongPlayer::PlaySongByNumber(int play_number, int version) {
     if (chain_count_ == 0) {
       portals_.saveRect(0, 0, 0, kColumns - 1, top_row_);
       top_saved = true;
-      screen_.pushCursor();
-      screen_.gotoCell(0, 0);
-      ShowTitleLine(song->title(), colors_.inverseAttribute(ColorArea::StatusLine));
-      screen_.popCursor();
+      {
+        const CursorGuard kept_cursor(screen_);
+        screen_.gotoCell(0, 0);
+        ShowTitleLine(song->title(), colors_.inverseAttribute(ColorArea::StatusLine));
+      }
     }
+    // A song leaves the tempo as the run had it, however it ends.
+    const ScopeGuard restore_tempo([&] { music_.tempo = kept_tempo; });
     if (version == ConductorSettings::kBrief) {
       work_ = play::BriefVersion(song->play(), kWorkBufferSize - 1);
       result = interpreter_.PlayString(work_);
     } else {
       result = interpreter_.PlayString(song->play());
     }
-    music_.tempo = kept_tempo;
     if (result != 1 || !music_.chainFlag) break;
     ++play_number;
     ++chain_count_;
@@ -128,7 +130,7 @@ void SongPlayer::beginRun() {
 
 int SongPlayer::takeStoppingKey() {
   const std::uint16_t word = keys_.readKeyNoWait();
-  return (word & 0xFF) == kEscCharacter ? 1 : 0;
+  return (word & 0xFF) == key::kEsc ? 1 : 0;
 }
 
 int SongPlayer::playInRun(int index) {

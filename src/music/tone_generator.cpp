@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scope_guard.h"
 #include "platform/speaker.h"
 #include "tui/tui_hooks.h"
 
@@ -94,20 +95,20 @@ bool ToneGenerator::SoundTone(std::uint64_t count, std::uint32_t delay, std::uin
   // The delay only sized the PC's busy loop; here the speaker waits the
   // periods themselves.
   (void)delay;
+  // Background music may write the port from the tick meanwhile (a Beep
+  // cuts into it): the tone starts in one step, with no gap between reading
+  // the port and writing it, and ends by putting back the port it found.
   std::uint8_t kept = 0;
   if (sound) {
     speaker_.programDivisor(divisor);
-    kept = speaker_.readPort61();
-    speaker_.writePort61(kept | kGateAndSpeaker);
+    kept = speaker_.modifyPort61(0, kGateAndSpeaker);
   }
   const bool whole = speaker_.waitTonePeriods(count, divisor, cut);
   if (sound && !music_.legatoHold) speaker_.writePort61(static_cast<std::uint8_t>(kept & ~kSpeakerData));
   return whole;
 }
 
-void ToneGenerator::SpeakerOff() {
-  speaker_.writePort61(static_cast<std::uint8_t>(speaker_.readPort61() & ~kSpeakerData));
-}
+void ToneGenerator::SpeakerOff() { speaker_.modifyPort61(kSpeakerData, 0); }
 
 void ToneGenerator::Beep() { PlaySignalNote(1, 0, 32); }
 
@@ -118,6 +119,12 @@ void ToneGenerator::PlaySignalNote(int octave, int semitone, int length) {
   const std::int16_t multiplier = music_.multiplier;
   const std::int16_t tempo = music_.tempo;
   const std::int16_t percentage = conductor_.tempoPercentage;
+  const ScopeGuard restore([&] {
+    music_.dots = dots;
+    music_.multiplier = multiplier;
+    music_.tempo = tempo;
+    conductor_.tempoPercentage = percentage;
+  });
   music_.dots = 0;
   music_.multiplier = 0;
   if (static_cast<std::int64_t>(tempo) * percentage < std::int64_t{MusicState::kDefaultTempo} * 100) {
@@ -125,10 +132,6 @@ void ToneGenerator::PlaySignalNote(int octave, int semitone, int length) {
     conductor_.tempoPercentage = 100;
   }
   PlayNote(octave, semitone, length);
-  music_.dots = dots;
-  music_.multiplier = multiplier;
-  music_.tempo = tempo;
-  conductor_.tempoPercentage = percentage;
 }
 
 void ToneGenerator::Delay(int length) {
@@ -138,13 +141,15 @@ void ToneGenerator::Delay(int length) {
   // plays (a Hot Key opened a Portal) the string's state must survive it.
   const bool keep_state = music_.playingFlag;
   const MusicState kept_state = music_;
+  const ScopeGuard restore([&] {
+    sound_flag_ = sound;
+    conductor_.tempoPercentage = percentage;
+    if (keep_state) music_ = kept_state;
+  });
   conductor_.tempoPercentage = 100;
   music_.ResetPlayDefaults();
   sound_flag_ = false;
   PlayNote(5, 11, length);
-  sound_flag_ = sound;
-  conductor_.tempoPercentage = percentage;
-  if (keep_state) music_ = kept_state;
 }
 
 void ToneGenerator::installHooks(TuiHooks& hooks) {

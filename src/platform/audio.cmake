@@ -3,6 +3,7 @@
 add_library(tarvik_audio STATIC
   square_wave.cpp
   audio_file.cpp
+  tone_stream.cpp
   audio_device.cpp
   audio_selection.cpp
 )

@@ -10,180 +10,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "platform/file_system.h"
+#include "platform/tone_stream.h"
+
 namespace tarvik {
 namespace {
 
-// Before the stream starts the changes only wait; far more than a start-up
-// sends, and what is dropped (the oldest) has long been overtaken.
-constexpr std::size_t kBacklog = 4096;
-// A late change moves the stream this much further ahead than it needed.
-constexpr PitClocks kLateMargin = 2 * kPitClocksPerSecond / 1000;
-// Beyond two buffers and the step's look-ahead, room for the main flow and
-// the tick thread waking late.
-constexpr int kWakeSlackMs = 5;
-// The device asks for buffers a little early or late, and the first ones in
-// a burst: it has fallen behind only when it is this many buffers behind its
-// best, and catching up leaves it the jitter's worth behind.
-constexpr std::int64_t kBehindBuffers = 4;
-constexpr std::int64_t kJitterBuffers = 2;
-// Following the device's clock: steps of a quarter millisecond, each
-// lengthening or shortening the rest that is playing, never a tone (a step
-// inside a tone would move a joined change of pitch to another half cycle).
-// A rest takes one step, and one more for each further 50 ms it lasts,
-// three at most, so that none is off by as much as a millisecond.
-constexpr PitClocks kDriftStep = kPitClocksPerSecond / 4000;  // 0.25 ms
-constexpr PitClocks kStepEvery = kPitClocksPerSecond / 20;
-constexpr int kMostStepsInARest = 3;
-// The sound moves later as soon as the device runs ahead by two steps
-// (callback jitter stays below), so changes keep coming in time; earlier
-// only once it has fallen behind by a few milliseconds, since a server
-// that merely asks for its buffers a little later for a while need not
-// move the sound.
-constexpr PitClocks kDriftAhead = 2 * kDriftStep;
-constexpr PitClocks kDriftBehind = kPitClocksPerSecond * 3 / 1000;
-// No step right after a change: a note joined to the next stops and starts
-// again at one instant, and the two changes may come in different callbacks.
-constexpr PitClocks kChangeSettle = kPitClocksPerSecond * kWakeSlackMs / 1000;
-
 using SteadyClock = std::chrono::steady_clock;
-
-}  // namespace
-
-// ---------------------------------------------------------------- ToneStream
-
-ToneStream::ToneStream(const Clock& clock, int sample_rate) : clock_(clock), wave_(sample_rate) {
-  queue_.reserve(256);
-  taken_.reserve(256);
-}
-
-void ToneStream::setLatency(int samples) { latency_samples_ = std::max(samples, 0); }
-
-void ToneStream::push(const ToneChange& change) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  // The main flow and the tick thread stamp their changes each on its own;
-  // one may come a moment behind the other.
-  const PitClocks when = std::max(change.when, last_when_);
-  last_when_ = when;
-  if (!started_.load() && queue_.size() >= kBacklog) {
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() / 2));
-  }
-  queue_.push_back(ToneChange{when, change.divisor});
-}
-
-void ToneStream::render(std::span<std::int16_t> out) {
-  const int rate = wave_.sampleRate();
-  const PitClocks now = clock_.now();
-  if (!started_.load()) {
-    start_time_ = now;
-    shift_.store(SquareWave::timeOfSample(latency_samples_, rate) - start_time_);
-    window_end_ = rate / 2;
-    follow_from_ = rate;
-    started_.store(true);
-  } else if (wave_.position() >= rate) {
-    // From the first second on: a server may take its time to get going.
-    const PitClocks gap = now - last_callback_;
-    if (gap > longest_gap_.load()) longest_gap_.store(gap);
-    if (gap > SquareWave::timeOfSample(static_cast<std::int64_t>(out.size()) * 3 / 2, rate)) long_gaps_.fetch_add(1);
-  }
-  last_callback_ = now;
-  // Samples the clock has run beyond what the device has asked for.
-  const std::int64_t lag = SquareWave::sampleIndex(now - start_time_, rate) - wave_.position();
-  if (lag < min_lag_.load()) min_lag_.store(lag);
-  last_lag_.store(lag);
-  // Stalls are measured from the device's recent best, so that a device
-  // slower than the clock is followed, not taken for one that stalled.
-  const std::int64_t recent_best = std::min(window_min_, previous_window_min_);
-  if (wave_.position() >= window_end_) {
-    previous_window_min_ = window_min_;
-    window_min_ = lag;
-    window_end_ = wave_.position() + rate / 2;
-  } else {
-    window_min_ = std::min(window_min_, lag);
-  }
-  // Never wait for a sender (it may be preempted holding the lock): what it
-  // sends is due a latency later, and the next callback takes it.
-  if (mutex_.try_lock()) {
-    taken_.swap(queue_);
-    mutex_.unlock();
-  }
-  PitClocks shift = shift_.load();
-  for (const ToneChange& c : taken_) {
-    PitClocks t = c.when + shift;
-    // What was sent before the stream started is past: only where it left
-    // the speaker counts. A later change that missed its sample is late.
-    if (c.when >= start_time_ && t < wave_.openFrom()) {
-      const PitClocks late = wave_.openFrom() - t;
-      shift += late + kLateMargin;
-      shift_.store(shift);
-      // On the new shift like every change after it: a change due at the
-      // same instant (a note joined to the next) stays joined.
-      t = c.when + shift;
-      late_count_.fetch_add(1);
-      if (late > late_max_.load()) late_max_.store(late);
-    }
-    wave_.change(std::max<PitClocks>(t, 0), c.divisor);
-    last_change_time_ = c.when;
-    last_divisor_ = c.divisor;
-    rest_steps_ = 0;
-  }
-  taken_.clear();
-  // Behind by more than callback jitter and the first callbacks' burst: the
-  // device lost time. Skipping the silence it owes brings the sound back to
-  // its place after the clock.
-  const auto frames = static_cast<std::int64_t>(out.size());
-  const std::int64_t behind = lag - recent_best;
-  if (behind > kBehindBuffers * frames) {
-    const std::int64_t skip = std::min(behind - kJitterBuffers * frames, wave_.silenceAhead());
-    if (skip > 0) {
-      wave_.skipSilence(skip);
-      skipped_.fetch_add(skip);
-      // The device's lead after catching up is the one to keep.
-      following_ = false;
-      follow_from_ = wave_.position() + rate;
-    }
-  }
-  followDrift(now, rate);
-  wave_.render(out);
-  rendered_.store(wave_.position());
-}
-
-void ToneStream::followDrift(PitClocks now, int rate) {
-  // The device's lead over the clock as it is now, in clock time.
-  const std::int64_t lead = -std::min(window_min_, previous_window_min_);
-  const PitClocks lead_time = static_cast<PitClocks>(lead * kPitClocksPerSecond / rate);
-  const PitClocks followed = drift_followed_.load();
-  if (!following_) {
-    if (wave_.position() < follow_from_) return;
-    following_ = true;
-    reference_lead_ = lead_time - followed;
-  }
-  const PitClocks lasted = now - last_change_time_;
-  if (last_divisor_ != 0 || lasted < kChangeSettle) return;
-  if (rest_steps_ >= std::min<PitClocks>(kMostStepsInARest, 1 + lasted / kStepEvery)) return;
-  // How much further ahead the device asks than when following began,
-  // beyond what the rests have followed (negative: behind).
-  const PitClocks ahead = lead_time - reference_lead_ - followed;
-  if (ahead > -kDriftBehind && ahead < kDriftAhead) return;
-  const PitClocks step = ahead > 0 ? kDriftStep : -kDriftStep;
-  shift_.store(shift_.load() + step);
-  drift_followed_.store(followed + step);
-  ++rest_steps_;
-}
-
-std::int64_t ToneStream::sampleFor(PitClocks when) const {
-  if (!started_.load()) return -1;
-  return SquareWave::sampleIndex(when + shift_.load(), wave_.sampleRate());
-}
-
-// --------------------------------------------------------------- DeviceAudio
-
-namespace {
 
 enum class DeviceState { Opening, Playing, Failed, Closed };
 
@@ -197,11 +35,9 @@ struct DeviceAudio::Shared {
   SteadyClock::time_point begun = SteadyClock::now();
 
   std::mutex mutex;
-  std::condition_variable changed;
   DeviceState state = DeviceState::Opening;
   bool abandoned = false;  // nobody waits for the opener any more
   SDL_AudioDeviceID device = 0;
-  std::string driver;
   int buffer_frames = 0;
   bool priority_raised = false;  // the callback thread's own
 };
@@ -290,7 +126,8 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
       continue;
     }
     const int frames = have.samples;
-    const int latency = 2 * frames + SquareWave::kLookahead + DeviceAudio::kSampleRate * kWakeSlackMs / 1000;
+    const int latency =
+        2 * frames + SquareWave::kLookahead + DeviceAudio::kSampleRate * ToneStream::kWakeSlackMs / 1000;
     shared->stream.setLatency(latency);
     std::unique_lock<std::mutex> lock(shared->mutex);
     if (shared->abandoned) {
@@ -300,23 +137,17 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
       return;
     }
     shared->device = device;
-    shared->driver = driver;
     shared->buffer_frames = frames;
     shared->state = DeviceState::Playing;
     std::fprintf(stderr, "tarvik: sound through %s, %d Hz, %d frames a buffer, %.1f ms ahead of the clock\n",
                  driver.c_str(), have.freq, frames, 1000.0 * latency / DeviceAudio::kSampleRate);
     SDL_PauseAudioDevice(device, 0);
-    lock.unlock();
-    shared->changed.notify_all();
     return;
   }
   std::fprintf(stderr, "tarvik: no sound device:%s\n", failures.c_str());
   SDL_Quit();
-  {
-    std::lock_guard<std::mutex> guard(shared->mutex);
-    if (shared->state == DeviceState::Opening) shared->state = DeviceState::Failed;
-  }
-  shared->changed.notify_all();
+  std::lock_guard<std::mutex> guard(shared->mutex);
+  if (shared->state == DeviceState::Opening) shared->state = DeviceState::Failed;
 }
 
 namespace {
@@ -361,21 +192,19 @@ DeviceAudio::~DeviceAudio() {
 }
 
 void DeviceAudio::redirectStderr(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
+  UniqueFd log = openLogFile(path);
+  if (!log) log.reset(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!log) return;
   std::fflush(stderr);
-  saved_stderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  dup2(fd, STDERR_FILENO);
-  close(fd);
+  saved_stderr_.reset(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+  dup2(log.get(), STDERR_FILENO);
 }
 
 void DeviceAudio::restoreStderr() {
-  if (saved_stderr_ < 0) return;
+  if (!saved_stderr_) return;
   std::fflush(stderr);
-  dup2(saved_stderr_, STDERR_FILENO);
-  close(saved_stderr_);
-  saved_stderr_ = -1;
+  dup2(saved_stderr_.get(), STDERR_FILENO);
+  saved_stderr_.reset();
 }
 
 bool DeviceAudio::timedOut() {
@@ -404,27 +233,8 @@ std::string DeviceAudio::takeNotice() {
   return "No sound device: playing silently.";
 }
 
-bool DeviceAudio::waitUntilOpen(int timeout_ms) {
-  {
-    std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                              [&] { return shared_->state != DeviceState::Opening; });
-  }
-  timedOut();
-  std::lock_guard<std::mutex> guard(shared_->mutex);
-  return shared_->state == DeviceState::Playing;
-}
-
-std::string DeviceAudio::driverName() const {
-  std::lock_guard<std::mutex> guard(shared_->mutex);
-  return shared_->state == DeviceState::Playing ? shared_->driver : std::string();
-}
-
-int DeviceAudio::latencySamples() const { return shared_->stream.latencySamples(); }
-
 void DeviceAudio::finish(PitClocks when) {
-  if (finished_) return;
-  finished_ = true;
+  if (finished_.exchange(true)) return;
   timedOut();
   std::unique_lock<std::mutex> lock(shared_->mutex);
   if (shared_->state == DeviceState::Opening) {

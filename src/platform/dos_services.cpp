@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/cp437.h"
+#include "platform/unique_fd.h"
 
 namespace tarvik {
 namespace {
@@ -37,10 +38,9 @@ bool isRegularFile(const std::string& path) {
 
 std::vector<std::string> listDirectory(const std::string& dir) {
   std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
-  ::closedir(d);
+  const UniqueDir d(::opendir(dir.empty() ? "." : dir.c_str()));
+  if (!d) return names;
+  while (dirent* e = ::readdir(d.get())) names.emplace_back(e->d_name);
   std::sort(names.begin(), names.end());
   return names;
 }

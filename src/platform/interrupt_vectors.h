@@ -15,10 +15,13 @@ class InterruptVectors {
   InterruptHandler get(Vector v) const { return slot(v); }
   void set(Vector v, InterruptHandler handler) { slot(v) = std::move(handler); }
   // Calls the handler if one is installed; false when the vector is empty.
+  // The call runs on a copy, so a handler may set its own vector (music
+  // that ends puts back the tick handler it found) without destroying the
+  // function it runs in.
   bool call(Vector v) const {
-    const InterruptHandler& h = slot(v);
-    if (!h) return false;
-    h();
+    const InterruptHandler handler = slot(v);
+    if (!handler) return false;
+    handler();
     return true;
   }
 

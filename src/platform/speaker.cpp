@@ -26,20 +26,32 @@ PitClocks Speaker::timelineNow() {
 
 PitClocks Speaker::stampTime() { return interrupt_time_ >= 0 ? interrupt_time_ : timelineNow(); }
 
-void Speaker::interruptBegin(PitClocks tick_time) {
-  mutex_.lock();
-  interrupt_time_ = tick_time;
+Speaker::InterruptScope::InterruptScope(Speaker* speaker, PitClocks tick_time) : speaker_(speaker) {
+  if (speaker_ == nullptr) return;
+  speaker_->mutex_.lock();
+  speaker_->interrupt_time_ = tick_time;
 }
 
-void Speaker::interruptEnd() {
-  interrupt_time_ = -1;
-  mutex_.unlock();
+Speaker::InterruptScope::~InterruptScope() {
+  if (speaker_ == nullptr) return;
+  speaker_->interrupt_time_ = -1;
+  speaker_->mutex_.unlock();
 }
 
-bool Speaker::sounding() const { return (port61_ & (kGateBit | kDataBit)) == (kGateBit | kDataBit); }
+bool Speaker::soundingLocked() const { return (port61_ & (kGateBit | kDataBit)) == (kGateBit | kDataBit); }
+
+bool Speaker::sounding() const {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  return soundingLocked();
+}
+
+std::uint8_t Speaker::readPort61() const {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  return port61_;
+}
 
 void Speaker::emitIfChanged() {
-  const std::uint16_t now_sounding = sounding() ? divisor_ : 0;
+  const std::uint16_t now_sounding = soundingLocked() ? divisor_ : 0;
   if (now_sounding == last_emitted_) return;
   last_emitted_ = now_sounding;
   output_.toneChanged(ToneChange{stampTime(), now_sounding});
@@ -68,6 +80,14 @@ void Speaker::writePort61(std::uint8_t value) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   port61_ = value;
   emitIfChanged();
+}
+
+std::uint8_t Speaker::modifyPort61(std::uint8_t clear_bits, std::uint8_t set_bits) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  const std::uint8_t old = port61_;
+  port61_ = static_cast<std::uint8_t>((old & ~clear_bits) | set_bits);
+  emitIfChanged();
+  return old;
 }
 
 void Speaker::programDivisor(std::uint32_t divisor) {

@@ -21,8 +21,11 @@ class Speaker {
 
   void writePort43(std::uint8_t value);
   void writePort42(std::uint8_t value);
-  std::uint8_t readPort61() const { return port61_; }
+  std::uint8_t readPort61() const;
   void writePort61(std::uint8_t value);
+  // Clears, then sets bits of port 61h in one step, so that a tick handler
+  // writing the port meanwhile is not undone; returns the port as it was.
+  std::uint8_t modifyPort61(std::uint8_t clear_bits, std::uint8_t set_bits);
 
   // 0xB6 to port 43h, then the divisor's low and high bytes to port 42h.
   // The divisor is held within 1..65535 (the PIT reads 0 as 65536).
@@ -34,15 +37,25 @@ class Speaker {
   // Waits `clocks` timer clocks on the timeline, cut short as above.
   bool waitClocks(PitClocks clocks, WaitCut* cut = nullptr);
 
-  // A tick handler's port writes are stamped at its tick's time, not on the
-  // main flow's timeline (TimerTick calls these around the handler).
-  void interruptBegin(PitClocks tick_time);
-  void interruptEnd();
+  // Held by the tick thread around a tick handler: the handler's port
+  // writes are stamped at its tick's time, not on the main flow's timeline,
+  // and the main flow's writes wait until it is done. Nothing is held for a
+  // null speaker.
+  class InterruptScope {
+   public:
+    InterruptScope(Speaker* speaker, PitClocks tick_time);
+    ~InterruptScope();
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+   private:
+    Speaker* speaker_;
+  };
 
   bool sounding() const;
-  std::uint16_t divisor() const { return divisor_; }
 
  private:
+  bool soundingLocked() const;
   PitClocks stampTime();
   PitClocks timelineNow();
   void emitIfChanged();
@@ -56,7 +69,9 @@ class Speaker {
   std::uint16_t last_emitted_ = 0;
   PitClocks timeline_ = 0;
   PitClocks interrupt_time_ = -1;
-  // The tick thread and the main flow both write the ports.
+  // Guards everything above: the tick thread and the main flow both use
+  // the ports. Recursive, since programDivisor and the interrupt scope hold
+  // it around port writes that take it again.
   mutable std::recursive_mutex mutex_;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/attribute_style.h"
 #include "platform/cp437.h"
 #include "platform/terminal_info.h"
+#include "platform/unique_fd.h"
 
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
@@ -88,8 +89,8 @@ struct TerminalDisplay::Impl {
   bool start_failed = false;
 
   SCREEN* screen = nullptr;
-  FILE* out = nullptr;
-  FILE* in = nullptr;
+  UniqueFile out;
+  UniqueFile in;
   std::array<wchar_t, 256> glyphs{};
   std::array<Look, 256> looks{};
 
@@ -126,29 +127,12 @@ bool TerminalDisplay::Impl::start() {
   // a shell may have exported long ago.
   use_env(TRUE);
   use_tioctl(TRUE);
-  const int out_fd = dup(options.output_fd);
-  const int in_fd = dup(feed_fd >= 0 ? feed_fd : options.input_fd);
-  out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
-  in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
-  if (out == nullptr || in == nullptr) {
-    if (out != nullptr) {
-      std::fclose(out);
-    } else if (out_fd >= 0) {
-      ::close(out_fd);
-    }
-    if (in != nullptr) {
-      std::fclose(in);
-    } else if (in_fd >= 0) {
-      ::close(in_fd);
-    }
-    out = in = nullptr;
-    return false;
-  }
-  screen = newterm(info.type.c_str(), out, in);
+  out = streamOf(UniqueFd(dup(options.output_fd)), "w");
+  in = streamOf(UniqueFd(dup(feed_fd >= 0 ? feed_fd : options.input_fd)), "r");
+  if (out && in) screen = newterm(info.type.c_str(), out.get(), in.get());
   if (screen == nullptr) {
-    std::fclose(out);
-    std::fclose(in);
-    out = in = nullptr;
+    out.reset();
+    in.reset();
     return false;
   }
   set_term(screen);
@@ -296,7 +280,7 @@ void TerminalDisplay::Impl::placeCursor() {
   wnoutrefresh(stdscr);
   doupdate();
   if (shapes && look != CursorLook::Hidden && (!cursor_known || look != shown_look)) {
-    std::fflush(out);
+    std::fflush(out.get());
     writeAll(options.output_fd, look == CursorLook::Bar ? info.cursor_underline : info.cursor_block);
   }
   shown_look = look;
@@ -313,9 +297,8 @@ void TerminalDisplay::Impl::finish() {
     delscreen(screen);
     screen = nullptr;
   }
-  if (out != nullptr) std::fclose(out);
-  if (in != nullptr) std::fclose(in);
-  out = in = nullptr;
+  out.reset();
+  in.reset();
   phase = Phase::Closed;
 }
 

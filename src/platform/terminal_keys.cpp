@@ -24,6 +24,7 @@
 
 #include "platform/break_signal.h"
 #include "platform/key_decoder.h"
+#include "platform/unique_fd.h"
 
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
@@ -196,18 +197,15 @@ class TerminalReader {
         std::lock_guard<std::mutex> guard(mutex_);
         stop_ = true;
       }
-      signalEvent(wake_fd_);
+      signalEvent(wake_fd_.get());
       thread_.join();
-    }
-    for (int fd : {wake_fd_, ready_fd_}) {
-      if (fd >= 0) ::close(fd);
     }
   }
   TerminalReader(const TerminalReader&) = delete;
   TerminalReader& operator=(const TerminalReader&) = delete;
 
   // Becomes readable when bursts are waiting.
-  int readyFd() const { return ready_fd_; }
+  int readyFd() const { return ready_fd_.get(); }
   PitClocks now() const { return arrival_clock_.now(); }
 
   void setReading(bool on) {
@@ -217,7 +215,7 @@ class TerminalReader {
       std::lock_guard<std::mutex> guard(mutex_);
       want_reading_ = on;
     }
-    signalEvent(wake_fd_);
+    signalEvent(wake_fd_.get());
     if (on) return;
     // Whoever has the terminal next (a shell, the user's shell after a stop)
     // must get every byte typed from now on.
@@ -241,7 +239,7 @@ class TerminalReader {
 
   std::deque<Burst> take() {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (ready_fd_ >= 0) clearEvent(ready_fd_);
+    if (ready_fd_) clearEvent(ready_fd_.get());
     std::deque<Burst> bursts;
     bursts.swap(bursts_);
     return bursts;
@@ -249,9 +247,9 @@ class TerminalReader {
 
  private:
   bool start() {
-    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    ready_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_fd_ < 0 || ready_fd_ < 0) return false;
+    wake_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    ready_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake_fd_ || !ready_fd_) return false;
     // Signals belong to the main flow, whose waits they must break.
     sigset_t all;
     sigset_t previous;
@@ -274,9 +272,9 @@ class TerminalReader {
         reading = reading_;
         changed_.notify_all();
       }
-      std::array<pollfd, 2> fds{{{wake_fd_, POLLIN, 0}, {tty_fd_, POLLIN, 0}}};
+      std::array<pollfd, 2> fds{{{wake_fd_.get(), POLLIN, 0}, {tty_fd_, POLLIN, 0}}};
       if (poll(fds.data(), reading ? 2 : 1, -1) < 0) continue;
-      if ((fds[0].revents & POLLIN) != 0) clearEvent(wake_fd_);
+      if ((fds[0].revents & POLLIN) != 0) clearEvent(wake_fd_.get());
       if (!reading || fds[1].revents == 0) continue;
       {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -296,15 +294,15 @@ class TerminalReader {
       ++reads_;
       if (!burst.bytes.empty()) {
         bursts_.push_back(std::move(burst));
-        signalEvent(ready_fd_);
+        signalEvent(ready_fd_.get());
       }
       changed_.notify_all();
     }
   }
 
   const int tty_fd_;
-  int wake_fd_ = -1;
-  int ready_fd_ = -1;
+  UniqueFd wake_fd_;
+  UniqueFd ready_fd_;
   // Arrival times are real time, whatever clock the program runs on.
   const RealClock arrival_clock_;
   std::thread thread_;
@@ -332,22 +330,19 @@ struct TerminalKeys::Impl {
   std::function<void()> on_refused;
   TerminalReader reader;
   // ncurses reads the bursts from here, one at a time.
-  int feed_read = -1;
-  int feed_write = -1;
+  UniqueFd feed_read;
+  UniqueFd feed_write;
 
   Impl(TerminalDisplay& d, Clock& c) : display(d), clock(c), reader(d.inputFd()) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
-    feed_read = fds[0];
-    feed_write = fds[1];
-    fcntl(feed_write, F_SETFL, fcntl(feed_write, F_GETFL) | O_NONBLOCK);
-    display.setInputFeed(feed_read, [this](bool reading) { reader.setReading(reading); });
+    feed_read.reset(fds[0]);
+    feed_write.reset(fds[1]);
+    fcntl(feed_write.get(), F_SETFL, fcntl(feed_write.get(), F_GETFL) | O_NONBLOCK);
+    display.setInputFeed(feed_read.get(), [this](bool reading) { reader.setReading(reading); });
   }
   ~Impl() {
     display.setInputFeed(-1, {});
-    for (int fd : {feed_read, feed_write}) {
-      if (fd >= 0) ::close(fd);
-    }
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -433,7 +428,7 @@ void TerminalKeys::Impl::drain() {
   reader.catchUp();
   // One burst at a time, so that each key is decoded with its own arrival.
   for (const Burst& burst : reader.take()) {
-    writeAll(feed_write, burst.bytes);
+    writeAll(feed_write.get(), burst.bytes);
     decodeCurses(burst.arrived);
   }
   // A resize comes without bytes.

@@ -32,12 +32,16 @@ PitClocks TimerTick::nextTickTime() const { return tickStart(fired_.load() + 1);
 
 PitClocks TimerTick::nextAlarmTime() const { return running_ ? nextTickTime() : kForever; }
 
+void TimerTick::setSpeaker(Speaker* speaker) {
+  std::lock_guard<std::mutex> guard(lock_);
+  speaker_ = speaker;
+}
+
 void TimerTick::fireAlarm() {
   const std::int64_t n = fired_.fetch_add(1) + 1;
   std::lock_guard<std::mutex> guard(lock_);
-  if (speaker_ != nullptr) speaker_->interruptBegin(tickStart(n));
+  const Speaker::InterruptScope speaker_held(speaker_, tickStart(n));
   vectors_.call(Vector::TimerTick);
-  if (speaker_ != nullptr) speaker_->interruptEnd();
 }
 
 void TimerTick::start() {

@@ -35,7 +35,7 @@ class TimerTick final : public ClockAlarm {
   PitClocks nextTickTime() const;
   std::mutex& interruptLock() { return lock_; }
   // Port writes of the hook are stamped at the tick's own time.
-  void setSpeaker(Speaker* speaker) { speaker_ = speaker; }
+  void setSpeaker(Speaker* speaker);
 
   // Ticks in a day, as the BIOS counts them (0x1800B0).
   static constexpr std::uint32_t kTicksPerDay = 0x1800B0;
@@ -55,7 +55,7 @@ class TimerTick final : public ClockAlarm {
   std::mutex lock_;
   std::atomic<bool> running_{false};
   std::thread thread_;
-  Speaker* speaker_ = nullptr;
+  Speaker* speaker_ = nullptr;  // under lock_
 };
 
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "library/import_export_commands.h"
+#include "library/song_store.h"
 #include "music/song_player.h"
 #include "shell/main_screen.h"
 #include "tui/area_attributes.h"
@@ -14,17 +15,18 @@
 #include "tui/menu_catalogue.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
+#include "tui/text_screen.h"
 #include "tui/tui_hooks.h"
 
 namespace tarvik {
 namespace {
 
 // Keys that end browsing the Display of Songs.
-constexpr char kCtrlE = 5;
-constexpr char kCtrlF = 6;
-constexpr char kCtrlS = 19;
-constexpr char kSongEndKeys[] = {kCtrlE, kCtrlF, kCtrlS, key::kBackspace, key::kTab, key::kEnter, key::kEsc, 0};
-constexpr std::array<std::uint8_t, 9> kSongEndScanKeys = {0x3D, 0x3E, 0x3F, 0x40, 0x42, 0x43, 0x44, 0x52, 0x53};
+constexpr char kSongEndKeys[] = {key::kCtrlE, key::kCtrlF, key::kCtrlS, key::kBackspace,
+                                 key::kTab,   key::kEnter, key::kEsc,   0};
+constexpr std::array<std::uint8_t, 9> kSongEndScanKeys = {key::scan::kF3,  key::scan::kF4,  key::scan::kF5,
+                                                          key::scan::kF6,  key::scan::kF8,  key::scan::kF9,
+                                                          key::scan::kF10, key::scan::kIns, key::scan::kDel};
 
 // Keys that end browsing the "Selected Songs" window.
 constexpr char kSelectedEndKeys[] = {key::kTab, key::kEnter, key::kEsc, 0};
@@ -37,8 +39,6 @@ constexpr int kSelectedColumn = 40;
 constexpr int kSelectedRows = 11;
 constexpr int kCounterRow = 21;
 constexpr int kCounterColumn = 69;
-
-constexpr int kMenuBarHelpTopic = 60;
 
 using MenuRun = CommandResult (*)(MainLoop&);
 
@@ -103,20 +103,20 @@ CommandResult runItem(std::span<const MenuItem> items, int item, MainLoop& loop)
 // Each item's text stands beside the command it runs, so the two cannot
 // part when items are added or moved.
 struct MainLoop::Menu {
-  static constexpr MenuRun kNotYetThere = [](MainLoop& loop) { return loop.notYetThere(); };
+  static constexpr MenuRun kRefused = [](MainLoop& loop) { return loop.RefuseCommand(); };
 
   static constexpr PullDown<4> kSelections = {{{
-      {"Conductor", kNotYetThere},
+      {"Conductor", kRefused},
       {"Undelete songs", [](MainLoop& loop) { return loop.library_.UndeleteSongs(); }},
       {"Purge deleted songs", [](MainLoop& loop) { return loop.library_.PurgeDeletedSongs(); }},
-      {"Select colors", kNotYetThere},
+      {"Select colors", kRefused},
   }}};
   static constexpr PullDown<7> kFile = {{{
-      {"Save", kNotYetThere},
-      {"Load", kNotYetThere},
-      {"Append", kNotYetThere},
-      {"Copy", kNotYetThere},
-      {"New", kNotYetThere},
+      {"Save", kRefused},
+      {"Load", kRefused},
+      {"Append", kRefused},
+      {"Copy", kRefused},
+      {"New", kRefused},
       {"Import", [](MainLoop& loop) { return loop.import_export_.ImportCommand(); }},
       {"Export", [](MainLoop& loop) { return loop.import_export_.ExportCommand(); }},
   }}};
@@ -125,8 +125,8 @@ struct MainLoop::Menu {
       {"Resume playing Tarvik", [](MainLoop&) { return CommandResult::Nothing; }},
   }}};
   static constexpr PullDown<2> kHelp = {{{
-      {"Main Help Menu", kNotYetThere},
-      {"Help Index", kNotYetThere},
+      {"Main Help Menu", kRefused},
+      {"Help Index", kRefused},
   }}};
 
   static constexpr std::array<BarItem, 4> kBar = {{
@@ -152,22 +152,22 @@ struct MainLoop::Menu {
   }
 };
 
-MainLoop::MainLoop(SongLibrary& library, SongPlayer& player, ImportExportCommands& import_export, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
-                   MainScreen& main_screen, ScreenDriver& screen, TextOutput& text, Portals& portals,
-                   KeyboardInput& input, const AreaAttributes& colors, const TuiHooks& hooks, ProgramExits& exits)
-    : library_(library),
+MainLoop::MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& main_screen, SongStore& songs,
+                   SongPlayer& player, HelpTopics& topics, ProgramExits& exits)
+    : library_(songs.library),
       player_(player),
-      import_export_(import_export),
-      browser_(browser),
-      menus_(menus),
-      dialogs_(dialogs),
+      import_export_(songs.commands),
+      browser_(tui.browser),
+      menus_(tui.menus),
+      dialogs_(tui.dialogs),
       main_screen_(main_screen),
-      screen_(screen),
-      text_(text),
-      portals_(portals),
-      input_(input),
+      screen_(tui.screen),
+      text_(tui.text),
+      portals_(tui.portals),
+      input_(tui.input),
       colors_(colors),
-      hooks_(hooks),
+      hooks_(tui.hooks),
+      topics_(topics),
       exits_(exits) {
   library_.setScreen(this);
 }
@@ -211,9 +211,9 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
   };
   const int current = library_.currentSongNumber();
   switch (end_key) {
-    case kCtrlS: return menu(Menu::kSelectionsBar, 1);
-    case kCtrlF: return menu(Menu::kFileBar, 1);
-    case kCtrlE: return menu(Menu::kExitBar, 1);
+    case key::kCtrlS: return menu(Menu::kSelectionsBar, 1);
+    case key::kCtrlF: return menu(Menu::kFileBar, 1);
+    case key::kCtrlE: return menu(Menu::kExitBar, 1);
     case key::kBackspace: return menu(Menu::kHelpBar, 1);
     case key::kF10: return menu(Menu::kSelectionsBar, 0);
     case key::kTab:
@@ -243,20 +243,20 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
     case key::kIns:
     case key::kF6:
     case key::kF9:
-      // The song editor and the debugger come with their own parts.
-      notYetThere();
+      // Editing and debugging a song: refused with a beep.
+      RefuseCommand();
       return false;
     default: return false;
   }
 }
 
-CommandResult MainLoop::notYetThere() {
+CommandResult MainLoop::RefuseCommand() {
   hooks_.Beep();
   return CommandResult::Nothing;
 }
 
 CommandResult MainLoop::MenuBarLoop(int bar_item, int pull_item) {
-  library_.screen().PushHelpTopic(kMenuBarHelpTopic);
+  const HelpTopicGuard topic(topics_, help_topic::kMenuBar);
   CommandResult result = CommandResult::Nothing;
   int bar = bar_item;
   int pull = pull_item;
@@ -271,7 +271,6 @@ CommandResult MainLoop::MenuBarLoop(int bar_item, int pull_item) {
     // the same item.
     pull = item + 1;
   }
-  library_.screen().PopHelpTopic();
   return result;
 }
 
@@ -294,11 +293,12 @@ void MainLoop::drawFunctionBar() {
 void MainLoop::RedrawMainScreen() {
   portals_.closePortal(songs_portal_);
   portals_.closePortal(selected_portal_);
-  screen_.hideCursor();
-  main_screen_.SetMainScreenGeometry();
-  main_screen_.DrawMainBackground();
-  drawFunctionBar();
-  screen_.showCursor();
+  {
+    const HiddenCursor hidden(screen_);
+    main_screen_.SetMainScreenGeometry();
+    main_screen_.DrawMainBackground();
+    drawFunctionBar();
+  }
   if (!library_.selectedSongs().empty()) drawSelectedSongs();
   if (!library_.songs().empty()) redrawSongList();
 }

@@ -6,6 +6,7 @@
 
 #include "library/song_library.h"
 #include "tui/command_result.h"
+#include "tui/help_topics.h"
 #include "tui/list_browser.h"
 #include "tui/menu_catalogue.h"
 #include "tui/portal.h"
@@ -21,7 +22,9 @@ class Menus;
 class Portals;
 class ScreenDriver;
 class SongPlayer;
+struct SongStore;
 class TextOutput;
+struct TextScreen;
 struct TuiHooks;
 
 // The program's ways out, as the main screen calls them.
@@ -38,9 +41,8 @@ class ProgramExits {
 // tables, and the "Selected Songs" window the song library shows.
 class MainLoop final : public LibraryScreen {
  public:
-  MainLoop(SongLibrary& library, SongPlayer& player, ImportExportCommands& import_export, ListBrowser& browser, Menus& menus, Dialogs& dialogs,
-           MainScreen& main_screen, ScreenDriver& screen, TextOutput& text, Portals& portals, KeyboardInput& input,
-           const AreaAttributes& colors, const TuiHooks& hooks, ProgramExits& exits);
+  MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& main_screen, SongStore& songs,
+           SongPlayer& player, HelpTopics& topics, ProgramExits& exits);
   ~MainLoop() override;
 
   // Runs until one of the program's exits ends it.
@@ -82,8 +84,8 @@ class MainLoop final : public LibraryScreen {
   ListLayout selectedSongsLayout() const;
   void drawSelectedSongs();
   void redrawSongList();
-  // A command of a later part of the program: refused with a beep.
-  CommandResult notYetThere();
+  // A key or menu command that does nothing here: a beep says so.
+  CommandResult RefuseCommand();
 
   SongLibrary& library_;
   SongPlayer& player_;
@@ -98,6 +100,7 @@ class MainLoop final : public LibraryScreen {
   KeyboardInput& input_;
   const AreaAttributes& colors_;
   const TuiHooks& hooks_;
+  HelpTopics& topics_;
   ProgramExits& exits_;
 
   PortalHandle songs_portal_;

@@ -7,6 +7,7 @@
 #include "music/music_state.h"
 #include "music/tone_generator.h"
 #include "platform/dos_services.h"
+#include "platform/unique_fd.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
 
@@ -31,10 +32,9 @@ void Qualifiers::confirm(std::string_view message) { text_.putFormatted(message)
 
 void Qualifiers::ReadConfiguration(std::string_view command_tail) {
   const std::string path = dos_.resolveName(kConfigurationFileName);
-  if (std::FILE* file = std::fopen(path.c_str(), "rb"); file != nullptr) {
+  if (const UniqueFile file(std::fopen(path.c_str(), "rb")); file) {
     char bytes[kConfigurationBytes + 1] = {};
-    const std::size_t read = std::fread(bytes, 1, kConfigurationBytes, file);
-    std::fclose(file);
+    const std::size_t read = std::fread(bytes, 1, kConfigurationBytes, file.get());
     if (read > 0) ParseQualifiers(std::string_view(bytes, read));
   }
   ParseQualifiers(command_tail);

@@ -4,45 +4,25 @@
 #include <string>
 
 #include "colors/color_scheme.h"
-#include "library/file_system.h"
-#include "library/import_export_commands.h"
-#include "library/song_export.h"
-#include "library/song_import.h"
-#include "library/song_file.h"
-#include "library/song_library.h"
+#include "library/song_store.h"
+#include "music/music_engine.h"
 #include "platform/allocation_hook.h"
-#include "platform/dos_services.h"
-#include "platform/interrupt_vectors.h"
-#include "platform/keyboard_bios.h"
-#include "platform/speaker.h"
-#include "platform/timer_tick.h"
+#include "platform/emulated_pc.h"
 #include "platform/video_bios.h"
-#include "music/background_player.h"
-#include "music/music_state.h"
-#include "music/note_display.h"
-#include "music/play_interpreter.h"
-#include "music/song_player.h"
-#include "music/tone_generator.h"
 #include "shell/host.h"
-#include "shell/qualifiers.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"
-#include "tui/box_dialogs.h"
+#include "shell/qualifiers.h"
+#include "tui/help_topics.h"
 #include "tui/keyboard_input.h"
-#include "tui/line_editor.h"
-#include "tui/list_browser.h"
-#include "tui/menu_bar.h"
-#include "tui/message_boxes.h"
-#include "tui/pick_list.h"
-#include "tui/portal.h"
 #include "tui/screen_driver.h"
-#include "tui/text_output.h"
-#include "tui/tui_hooks.h"
+#include "tui/text_screen.h"
 
 namespace tarvik {
 
-// The whole program: owns every subsystem, builds them in start-up order
-// (members are declared in that order, so they are torn down in reverse),
+// The whole program: owns every subsystem, in one bundle per layer, builds
+// them in start-up order (members are declared in that order, so they are
+// torn down in reverse),
 // wires the hooks by which lower layers call upwards, and runs start-up,
 // the main loop and every way out.
 class Tarvik final : public ProgramExits {
@@ -67,14 +47,19 @@ class Tarvik final : public ProgramExits {
   void BreakScreen();
 
   // Access for tests.
-  ScreenDriver& screen() { return screen_; }
-  VideoBios& video() { return video_; }
-  KeyboardInput& keyboardInput() { return input_; }
+  EmulatedPc& pc() { return pc_; }
+  TextScreen& textScreen() { return tui_; }
+  SongStore& songStore() { return songs_; }
+  MusicEngine& musicEngine() { return music_; }
+  HelpTopics& helpTopics() { return help_topics_; }
+  ScreenDriver& screen() { return tui_.screen; }
+  VideoBios& video() { return pc_.video; }
+  KeyboardInput& keyboardInput() { return tui_.input; }
   ColorScheme& colors() { return colors_; }
-  SongLibrary& library() { return library_; }
-  ConductorSettings& conductor() { return conductor_; }
-  SongPlayer& songPlayer() { return song_player_; }
-  AllocationHook& allocation() { return allocation_; }
+  SongLibrary& library() { return songs_.library; }
+  ConductorSettings& conductor() { return music_.conductor; }
+  SongPlayer& songPlayer() { return music_.player; }
+  AllocationHook& allocation() { return pc_.allocation; }
   const std::string& startupDirectory() const { return startup_directory_; }
 
  private:
@@ -95,43 +80,15 @@ class Tarvik final : public ProgramExits {
   void installHooks();
 
   Host& host_;
-  // The emulated PC.
-  InterruptVectors vectors_;
-  DosServices dos_;
-  AllocationHook allocation_;
-  TimerTick tick_;
-  Speaker speaker_;
-  VideoBios video_;
-  KeyboardBios keyboard_;
-  // The text screen.
-  TuiHooks hooks_;
-  ScreenDriver screen_;
+  EmulatedPc pc_;
+  // A layer above the text screen, but built before it: the screen draws
+  // in its colours.
   ColorScheme colors_;
-  TextOutput text_;
-  Portals portals_;
-  KeyboardInput input_;
+  TextScreen tui_;
   MainScreen main_screen_;
-  PickLists pick_lists_;
-  Menus menus_;
-  LineEditor line_editor_;
-  MessageBoxes message_boxes_;
-  BoxDialogs dialogs_;
-  ListBrowser browser_;
-  // The songs.
-  PosixFileSystem files_;
-  SongLibrary library_;
-  SongFiles song_files_;
-  SongImport song_import_;
-  SongExport song_export_;
-  ImportExportCommands import_export_;
-  // The music.
-  MusicState music_;
-  ConductorSettings conductor_;
-  ToneGenerator tone_;
-  BackgroundPlayer background_;
-  NoteDisplay note_display_;
-  PlayInterpreter interpreter_;
-  SongPlayer song_player_;
+  HelpTopics help_topics_;
+  SongStore songs_;
+  MusicEngine music_;
   Qualifiers qualifiers_;
   MainLoop main_loop_;
 

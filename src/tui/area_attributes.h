@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "colors/color_area.h"
+#include "tui/color_area.h"
 
 namespace tarvik {
 

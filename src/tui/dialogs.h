@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "colors/color_area.h"
+#include "tui/color_area.h"
 
 namespace tarvik {
 

@@ -17,16 +17,6 @@ namespace {
 constexpr int kLastColumn = ScreenDriver::kColumns - 1;
 constexpr int kIndicatorLength = 28;
 
-// Scan codes getKey translates.
-constexpr int kScanF1 = 59;
-constexpr int kScanF10 = 68;
-constexpr int kScanShiftF1 = 84;
-constexpr int kScanShiftF10 = 93;
-constexpr int kScanIns = 82;
-constexpr int kScanAltF10 = 113;
-// Alt 0, the Hot Keys' exit key.
-constexpr int kScanAlt0 = 129;
-
 // Ticks counted since the clock's zero at time t, as TimerTick counts them.
 std::int64_t ticksElapsed(PitClocks t) {
   return static_cast<std::int64_t>((static_cast<__int128>(t) * kTickDenominator) / kTickNumerator);
@@ -95,7 +85,7 @@ void KeyboardInput::idleTick() {
   const int minutes = static_cast<int>(seconds % 3600 / 60);
   seconds %= 60;
 
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   const bool full = geometry.statusRow == ScreenDriver::kRows - 1;
   screen_.gotoCell(geometry.statusRow, full ? 0 : 1);
   text_.putNumber(hours, 2, 2);
@@ -105,7 +95,6 @@ void KeyboardInput::idleTick() {
     text_.putCharAdvance(':', 1);
     text_.putNumber(static_cast<int>(seconds), 2, 2);
   }
-  screen_.popCursor();
 }
 
 PitClocks KeyboardInput::wakeUpTime() const {
@@ -148,25 +137,27 @@ void KeyboardInput::sleepUntilInput(std::int64_t when) { keyboard_.sleepUntilInp
 int KeyboardInput::getKey(int mode) {
   for (;;) {
     waitKey();
-    const KeyRead key = readKey();
-    if (key.character != 0) return key.character;
-    const int scan = key.scan;
-    if (scan >= kScanF1 && scan <= kScanF10) return scan == kScanF10 ? '0' : '1' + (scan - kScanF1);
-    if (scan >= kScanShiftF1 && scan <= kScanShiftF10) return "!@#$%^&*()"[scan - kScanShiftF1];
+    const KeyRead pressed = readKey();
+    if (pressed.character != 0) return pressed.character;
+    const int scan = pressed.scan;
+    if (scan >= key::scan::kF1 && scan <= key::scan::kF10) {
+      return scan == key::scan::kF10 ? '0' : '1' + (scan - key::scan::kF1);
+    }
+    if (scan >= key::scan::kShiftF1 && scan <= key::scan::kShiftF10) return "!@#$%^&*()"[scan - key::scan::kShiftF1];
     int code = scan;
-    if (scan == kScanIns) {
+    if (scan == key::scan::kIns) {
       // Ins means something only where the main list allows it.
       if (!insert_key_allowed_) continue;
-    } else if (scan == kScanAltF10) {
-      code = kScanAlt0;
+    } else if (scan == key::scan::kAltF10) {
+      code = key::scan::kAlt0;
     }
     switch (mode) {
       case 0:
-        return scan == kScanIns || scan == kScanAltF10 ? code : 0;
+        return scan == key::scan::kIns || scan == key::scan::kAltF10 ? code : 0;
       case 1:
         return code;
       default:
-        return key::kExtended + code;
+        return key::extended(code);
     }
   }
 }
@@ -190,7 +181,7 @@ void KeyboardInput::drawLockIndicators(std::uint8_t flags) {
   const int column = geometry.indicatorColumn;
   if (column == 0) return;
   if (!ScreenImage::inside(row, column)) return;
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   screen_.gotoCell(row, column);
   const std::uint8_t base = screen_.readAttribute() & ~kBrightBit;
   const int last = geometry.statusTextColumn == 0 ? kLastColumn : std::min(geometry.statusTextColumn - 1, kLastColumn);
@@ -200,7 +191,6 @@ void KeyboardInput::drawLockIndicators(std::uint8_t flags) {
   screen_.putText(text);
   screen_.gotoCell(row, column + kIndicatorLength);
   hooks_.ConductorStatusText();
-  screen_.popCursor();
 }
 
 void KeyboardInput::showStatusNotice(std::string_view text, int ticks) {
@@ -208,12 +198,13 @@ void KeyboardInput::showStatusNotice(std::string_view text, int ticks) {
   const int row = geometry.statusRow;
   const int column = geometry.indicatorColumn;
   if (column == 0 || ticks <= 0 || !ScreenImage::inside(row, column)) return;
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   screen_.gotoCell(row, column);
   const std::uint8_t base = screen_.readAttribute() & ~kBrightBit;
   screen_.putRun(' ', base, kLastColumn - column + 1);
-  screen_.putText(text.substr(0, static_cast<std::size_t>(kLastColumn - column + 1)));
-  screen_.popCursor();
+  // A blank first, as the indicators have, so it stands apart from the banner.
+  const std::string shown = " " + std::string(text);
+  screen_.putText(std::string_view(shown).substr(0, static_cast<std::size_t>(kLastColumn - column + 1)));
   notice_start_ = biosTicks();
   notice_ticks_ = ticks;
 }

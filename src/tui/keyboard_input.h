@@ -16,31 +16,83 @@ struct TuiHooks;
 // Key codes: an ordinary key is its character; an extended key is 256 plus
 // its BIOS scan code.
 namespace key {
-inline constexpr int kEnter = 13;
-inline constexpr int kEsc = 27;
-inline constexpr int kTab = 9;
+
+// BIOS scan codes of the extended keys the program acts on.
+namespace scan {
+inline constexpr int kAltH = 35;
+inline constexpr int kF1 = 59;
+inline constexpr int kF2 = 60;
+inline constexpr int kF3 = 61;
+inline constexpr int kF4 = 62;
+inline constexpr int kF5 = 63;
+inline constexpr int kF6 = 64;
+inline constexpr int kF7 = 65;
+inline constexpr int kF8 = 66;
+inline constexpr int kF9 = 67;
+inline constexpr int kF10 = 68;
+inline constexpr int kHome = 71;
+inline constexpr int kUp = 72;
+inline constexpr int kPgUp = 73;
+inline constexpr int kLeft = 75;
+inline constexpr int kRight = 77;
+inline constexpr int kEnd = 79;
+inline constexpr int kDown = 80;
+inline constexpr int kPgDn = 81;
+inline constexpr int kIns = 82;
+inline constexpr int kDel = 83;
+inline constexpr int kShiftF1 = 84;
+inline constexpr int kShiftF10 = 93;
+inline constexpr int kAltF10 = 113;
+inline constexpr int kCtrlLeft = 115;
+inline constexpr int kCtrlRight = 116;
+inline constexpr int kCtrlEnd = 117;
+inline constexpr int kCtrlHome = 119;
+// Alt 0, the Hot Keys' exit key.
+inline constexpr int kAlt0 = 129;
+}  // namespace scan
+
+// The scan codes `Scans` as a text, the form the end keys of a pick list or
+// an input line take.
+template <int... Scans>
+struct ScanText {
+  static constexpr char kCodes[] = {static_cast<char>(Scans)...};
+  static constexpr std::string_view kText{kCodes, sizeof...(Scans)};
+};
+
+inline constexpr int kCtrlE = 5;
+inline constexpr int kCtrlF = 6;
 inline constexpr int kBackspace = 8;
+inline constexpr int kTab = 9;
+inline constexpr int kEnter = 13;
+inline constexpr int kCtrlS = 19;
+inline constexpr int kCtrlU = 21;
+inline constexpr int kEsc = 27;
+inline constexpr int kSpace = 32;
+inline constexpr int kCtrlBackspace = 127;
+
 inline constexpr int kExtended = 256;
-inline constexpr int kF1 = 315;
-inline constexpr int kF2 = 316;
-inline constexpr int kF3 = 317;
-inline constexpr int kF4 = 318;
-inline constexpr int kF5 = 319;
-inline constexpr int kF6 = 320;
-inline constexpr int kF7 = 321;
-inline constexpr int kF8 = 322;
-inline constexpr int kF9 = 323;
-inline constexpr int kF10 = 324;
-inline constexpr int kHome = 327;
-inline constexpr int kUp = 328;
-inline constexpr int kPgUp = 329;
-inline constexpr int kLeft = 331;
-inline constexpr int kRight = 333;
-inline constexpr int kEnd = 335;
-inline constexpr int kDown = 336;
-inline constexpr int kPgDn = 337;
-inline constexpr int kIns = 338;
-inline constexpr int kDel = 339;
+constexpr int extended(int scan_code) { return kExtended + scan_code; }
+inline constexpr int kF1 = extended(scan::kF1);
+inline constexpr int kF2 = extended(scan::kF2);
+inline constexpr int kF3 = extended(scan::kF3);
+inline constexpr int kF4 = extended(scan::kF4);
+inline constexpr int kF5 = extended(scan::kF5);
+inline constexpr int kF6 = extended(scan::kF6);
+inline constexpr int kF7 = extended(scan::kF7);
+inline constexpr int kF8 = extended(scan::kF8);
+inline constexpr int kF9 = extended(scan::kF9);
+inline constexpr int kF10 = extended(scan::kF10);
+inline constexpr int kHome = extended(scan::kHome);
+inline constexpr int kUp = extended(scan::kUp);
+inline constexpr int kPgUp = extended(scan::kPgUp);
+inline constexpr int kLeft = extended(scan::kLeft);
+inline constexpr int kRight = extended(scan::kRight);
+inline constexpr int kEnd = extended(scan::kEnd);
+inline constexpr int kDown = extended(scan::kDown);
+inline constexpr int kPgDn = extended(scan::kPgDn);
+inline constexpr int kIns = extended(scan::kIns);
+inline constexpr int kDel = extended(scan::kDel);
+
 }  // namespace key
 
 // A key as the BIOS delivers it.

@@ -41,27 +41,28 @@ struct EditKey {
 
 // Extended keys by scan code.
 constexpr std::array<EditKey, 14> kScanKeys = {{
-    {71, EditOp::ToStart},           // Home
-    {79, EditOp::ToEnd},             // End
-    {75, EditOp::Left},              // Left
-    {77, EditOp::Right},             // Right
-    {72, EditOp::RowUp},             // Up
-    {80, EditOp::RowDown},           // Down
-    {73, EditOp::ToFirstRow},        // PgUp
-    {81, EditOp::ToLastRow},         // PgDn
-    {115, EditOp::WordLeft},         // Ctrl-Left
-    {116, EditOp::WordRight},        // Ctrl-Right
-    {117, EditOp::DeleteWordRight},  // Ctrl-End
-    {119, EditOp::DeleteWordLeft},   // Ctrl-Home
-    {83, EditOp::DeleteAtCursor},    // Del
-    {82, EditOp::Nothing},           // Ins: the keyboard toggles the state
+    {key::scan::kHome, EditOp::ToStart},
+    {key::scan::kEnd, EditOp::ToEnd},
+    {key::scan::kLeft, EditOp::Left},
+    {key::scan::kRight, EditOp::Right},
+    {key::scan::kUp, EditOp::RowUp},
+    {key::scan::kDown, EditOp::RowDown},
+    {key::scan::kPgUp, EditOp::ToFirstRow},
+    {key::scan::kPgDn, EditOp::ToLastRow},
+    {key::scan::kCtrlLeft, EditOp::WordLeft},
+    {key::scan::kCtrlRight, EditOp::WordRight},
+    {key::scan::kCtrlEnd, EditOp::DeleteWordRight},
+    {key::scan::kCtrlHome, EditOp::DeleteWordLeft},
+    {key::scan::kDel, EditOp::DeleteAtCursor},
+    // The keyboard toggles the Insert state.
+    {key::scan::kIns, EditOp::Nothing},
 }};
 
 // Control characters with a meaning; every other character is typed.
 constexpr std::array<EditKey, 3> kCharacterKeys = {{
-    {8, EditOp::DeleteBeforeCursor},  // Backspace
-    {21, EditOp::DeleteAll},          // Ctrl-U
-    {127, EditOp::DeleteToStart},     // Ctrl-Backspace
+    {key::kBackspace, EditOp::DeleteBeforeCursor},
+    {key::kCtrlU, EditOp::DeleteAll},
+    {key::kCtrlBackspace, EditOp::DeleteToStart},
 }};
 
 template <std::size_t N>
@@ -229,10 +230,9 @@ class EditSession {
       cells_.push_back(i < length() ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(i)]) : ' ');
       cells_.push_back(attribute_);
     }
-    screen_.hideCursor();
+    const HiddenCursor hidden(screen_);
     gotoPosition(from);
     screen_.writeCells(cells_, to - from);
-    screen_.showCursor();
   }
 
   ScreenDriver& screen_;
@@ -281,7 +281,7 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
       if (const EditKey* edit = findKey(kScanKeys, pressed.scan)) {
         session.apply(edit->op);
       } else if (holds(end_scan_keys, pressed.scan)) {
-        result = key::kExtended + pressed.scan;
+        result = key::extended(pressed.scan);
       }
       continue;
     }

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "colors/color_area.h"
 #include "platform/allocation_hook.h"
 #include "tui/box_characters.h"
+#include "tui/color_area.h"
 #include "tui/dialogs.h"
 #include "tui/screen_driver.h"
 #include "tui/tui_hooks.h"
@@ -69,9 +69,8 @@ ListBrowser::ListBrowser(ScreenDriver& screen, Portals& portals, KeyboardInput& 
 
 bool ListBrowser::prepareWindow(const ListLayout& layout, int text_width, PortalHandle& portal, Window& window) {
   // Building the window moves the cursor about; the caller's stays.
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   const bool opened = buildWindow(layout, text_width, portal, window);
-  screen_.popCursor();
   return opened;
 }
 
@@ -123,49 +122,46 @@ bool ListBrowser::buildWindow(const ListLayout& layout, int text_width, PortalHa
     window.firstRow = first_inside + (titled ? 2 : 0);
     window.lastRow = window.firstRow + rows - 1;
 
-    portals_.beginPortalDrawing();
-    portals_.fillRect(top, left, bottom, right, layout.attribute);
-    if (framed) portals_.drawFrame(top, left, bottom, right, layout.frame);
-    if (titled) {
-      const int from = framed ? left + 1 : left;
-      const int span = framed ? right - left - 1 : width;
-      screen_.gotoCell(first_inside, from);
-      screen_.putRun(' ', layout.titleAttribute, span);
-      const int column = std::max((left + right) / 2 - length(layout.title) / 2, from);
-      screen_.gotoCell(first_inside, column);
-      screen_.putText(visible(layout.title, from + span - column));
-    }
-    if (framed && !layout.footer.empty()) {
-      const int separator = bottom - (footer2_counts ? 3 : 2);
-      const bool single = layout.frame == 1;
-      screen_.gotoCell(separator, left);
-      screen_.putCell(single ? box::kSingleLeftJunction : box::kDoubleLeftJunction, layout.attribute);
-      screen_.gotoCell(separator, left + 1);
-      screen_.putRun(box::kHorizontal, layout.attribute, right - left - 1);
-      screen_.gotoCell(separator, right);
-      screen_.putCell(single ? box::kSingleRightJunction : box::kDoubleRightJunction, layout.attribute);
-      screen_.gotoCell(separator + 1, left + 3);
-      screen_.putText(visible(layout.footer, width));
-      if (footer2_counts) {
-        screen_.gotoCell(separator + 2, left + 3);
-        screen_.putText(visible(layout.footer2, width));
+    {
+      const PortalDrawing drawing(portals_);
+      portals_.fillRect(top, left, bottom, right, layout.attribute);
+      if (framed) portals_.drawFrame(top, left, bottom, right, layout.frame);
+      if (titled) {
+        const int from = framed ? left + 1 : left;
+        const int span = framed ? right - left - 1 : width;
+        screen_.gotoCell(first_inside, from);
+        screen_.putRun(' ', layout.titleAttribute, span);
+        const int column = std::max((left + right) / 2 - length(layout.title) / 2, from);
+        screen_.gotoCell(first_inside, column);
+        screen_.putText(visible(layout.title, from + span - column));
       }
+      if (framed && !layout.footer.empty()) {
+        const int separator = bottom - (footer2_counts ? 3 : 2);
+        const bool single = layout.frame == 1;
+        screen_.gotoCell(separator, left);
+        screen_.putCell(single ? box::kSingleLeftJunction : box::kDoubleLeftJunction, layout.attribute);
+        screen_.gotoCell(separator, left + 1);
+        screen_.putRun(box::kHorizontal, layout.attribute, right - left - 1);
+        screen_.gotoCell(separator, right);
+        screen_.putCell(single ? box::kSingleRightJunction : box::kDoubleRightJunction, layout.attribute);
+        screen_.gotoCell(separator + 1, left + 3);
+        screen_.putText(visible(layout.footer, width));
+        if (footer2_counts) {
+          screen_.gotoCell(separator + 2, left + 3);
+          screen_.putText(visible(layout.footer2, width));
+        }
+      }
+      // What a later call needs to draw into the kept window.
+      portal->width = width + frame_columns;
+      portal->callerWord1 = window.firstRow;
+      portal->callerWord2 = window.lastRow;
     }
-    // What a later call needs to draw into the kept window.
-    portal->width = width + frame_columns;
-    portal->callerWord1 = window.firstRow;
-    portal->callerWord2 = window.lastRow;
-    portals_.endPortalDrawing();
     portals_.showPortal(*portal, (layout.centred ? kShowExplode : kShowAtOnce) + layout.frame);
   }
   window.textColumn = window.left + (framed ? 3 : 2);
   window.separatorRow = framed && !layout.footer.empty() ? window.bottom - (footer2_counts ? 3 : 2) : -1;
   return true;
 }
-
-void ListBrowser::beginDrawing() { screen_.pushCursor(); }
-
-void ListBrowser::endDrawing() { screen_.popCursor(); }
 
 void ListBrowser::drawEntry(const Window& window, const ListLayout& layout, int row, std::string_view text,
                             std::uint8_t colour_modifier) {
@@ -207,14 +203,13 @@ void ListBrowser::drawCounter(int shown_number, int total) {
   const std::string text = rightAligned(shown_number, digits) + " of " + rightAligned(total, digits);
   const int usual_length = 2 * kUsualDigits + 4;
   const int column = std::max(at.column + usual_length - static_cast<int>(text.size()), 0);
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   screen_.gotoCell(at.row, column);
   screen_.putText(text);
-  screen_.popCursor();
 }
 
 void ListBrowser::showCursorBar(const Window& window, const ListLayout& layout, int row) {
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   if (layout.ownColours) {
     const auto bright = static_cast<std::uint8_t>(layout.attribute | kBrightBit);
     screen_.gotoCell(row, window.markColumn());
@@ -224,11 +219,10 @@ void ListBrowser::showCursorBar(const Window& window, const ListLayout& layout, 
   } else {
     screen_.invertCells(row, window.markColumn(), window.width + 1);
   }
-  screen_.popCursor();
 }
 
 void ListBrowser::hideCursorBar(const Window& window, const ListLayout& layout, int row) {
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   if (layout.ownColours) {
     screen_.gotoCell(row, window.markColumn());
     screen_.putCell(' ', layout.attribute);
@@ -238,7 +232,6 @@ void ListBrowser::hideCursorBar(const Window& window, const ListLayout& layout, 
     // Inverting again swaps the halves back.
     screen_.invertCells(row, window.markColumn(), window.width + 1);
   }
-  screen_.popCursor();
 }
 
 void ListBrowser::showFocus(const Window& window, const ListLayout& layout, bool focused) {
@@ -251,10 +244,9 @@ void ListBrowser::showFocus(const Window& window, const ListLayout& layout, bool
 }
 
 void ListBrowser::putMark(const Window& window, const ListLayout& layout, int row, bool mark) {
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   screen_.gotoCell(row, window.markColumn());
   screen_.putCell(mark ? '>' : ' ', layout.attribute);
-  screen_.popCursor();
 }
 
 KeyRead ListBrowser::nextKey() {

@@ -11,6 +11,7 @@
 #include "tui/list_entry.h"
 #include "tui/list_walk.h"
 #include "tui/portal.h"
+#include "tui/screen_driver.h"
 
 namespace tarvik {
 
@@ -100,10 +101,10 @@ class ListBrowser {
   void DrawList(const ListLayout& layout, Entry* list, int& current, int& cursor_row,
                 PortalHandle* kept_portal = nullptr);
 
-  // ListCounterPosition: where the counter goes; the caller sets it before
+  // counterPosition: where the counter goes; the caller sets it before
   // browsing (the main screen's song counter) and clears it afterwards.
   ListCounterPosition& counterPosition() { return counter_position_; }
-  // ListActive: set while the browser waits for keys. The Hot Keys
+  // listActive: set while the browser waits for keys. The Hot Keys
   // dispatcher, which sees every waiting key first, then leaves F1 and
   // Alt-H alone; the browser hands them over itself, its state put aside.
   bool listActive() const { return list_active_; }
@@ -159,8 +160,6 @@ class ListBrowser {
                  std::uint8_t colour_modifier);
   void drawEmptyRow(const Window& window, const ListLayout& layout, int row);
   void blankMark(const Window& window, const ListLayout& layout, int row);
-  void beginDrawing();
-  void endDrawing();
   // "  n of  N" at the counter position, when there is one; n is the
   // current entry's number + 1, 0 for an empty list.
   void drawCounter(int shown_number, int total);
@@ -272,7 +271,7 @@ void ListBrowser::DrawList(const ListLayout& layout, Entry* list, int& current, 
 
 template <BrowsableEntry Entry>
 void ListBrowser::drawEntries(const ListWalk<Entry>& walk, const Window& window, const ListLayout& layout) {
-  beginDrawing();
+  const CursorGuard kept_cursor(screen_);
   const Entry* entry = walk.top();
   for (int row = window.firstRow; row <= window.lastRow; ++row) {
     if (entry != nullptr) {
@@ -282,16 +281,10 @@ void ListBrowser::drawEntries(const ListWalk<Entry>& walk, const Window& window,
       drawEmptyRow(window, layout, row);
     }
   }
-  endDrawing();
 }
 
 template <BrowsableEntry Entry>
 int ListBrowser::browseKeys(ListWalk<Entry>& walk, const Window& window, const ListLayout& layout, int total) {
-  // Scan codes the browser acts on itself.
-  constexpr int kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81;
-  constexpr int kScanF1 = 59, kScanAltH = 35;
-  constexpr int kEnter = 13, kEsc = 27, kSpace = 32;
-
   const bool was_active = list_active_;
   showFocus(window, layout, true);
   putMark(window, layout, window.firstRow + walk.offset(), false);
@@ -308,39 +301,39 @@ int ListBrowser::browseKeys(ListWalk<Entry>& walk, const Window& window, const L
     pass_entry = walk.current();
     const int row = window.firstRow + walk.offset();
     showCursorBar(window, layout, row);
-    const KeyRead key = nextKey();
+    const KeyRead pressed = nextKey();
     hideCursorBar(window, layout, row);
 
     KeyOutcome outcome = KeyOutcome::Continue;
-    if (key.character == 0) {
-      const bool scroll_lock = (key.shiftFlags & kScrollLockBit) != 0;
-      switch (key.scan) {
-        case kScanHome: walk.home(); break;
-        case kScanEnd: walk.end(); break;
-        case kScanUp: walk.up(); break;
-        case kScanDown: walk.down(); break;
-        case kScanPgUp: walk.pageUp(scroll_lock); break;
-        case kScanPgDn: walk.pageDown(scroll_lock); break;
-        case kScanF1:
-        case kScanAltH: handOverHotKey(key.scan, window, layout, row); break;
+    if (pressed.character == 0) {
+      const bool scroll_lock = (pressed.shiftFlags & kScrollLockBit) != 0;
+      switch (pressed.scan) {
+        case key::scan::kHome: walk.home(); break;
+        case key::scan::kEnd: walk.end(); break;
+        case key::scan::kUp: walk.up(); break;
+        case key::scan::kDown: walk.down(); break;
+        case key::scan::kPgUp: walk.pageUp(scroll_lock); break;
+        case key::scan::kPgDn: walk.pageDown(scroll_lock); break;
+        case key::scan::kF1:
+        case key::scan::kAltH: handOverHotKey(pressed.scan, window, layout, row); break;
         default:
-          if (endsOnScan(layout, key.scan)) {
-            end_key = 256 + key.scan;
+          if (endsOnScan(layout, pressed.scan)) {
+            end_key = key::extended(pressed.scan);
             outcome = KeyOutcome::End;
           } else {
             beep();
           }
       }
-    } else if (key.character == kEnter && move.active) {
+    } else if (pressed.character == key::kEnter && move.active) {
       closeMoveMessage(move);
-    } else if (key.character == kEsc && move.active) {
+    } else if (pressed.character == key::kEsc && move.active) {
       walk.restore(move.home);
       closeMoveMessage(move);
-    } else if (key.character == kSpace) {
+    } else if (pressed.character == key::kSpace) {
       if (!move.active && !walk.empty()) openMoveMessage(move, window, walk.current()->number);
-    } else if (key.character == kEnter || key.character == kEsc || !walk.jump(key.character)) {
-      if (endsOn(layout, key.character)) {
-        end_key = key.character;
+    } else if (pressed.character == key::kEnter || pressed.character == key::kEsc || !walk.jump(pressed.character)) {
+      if (endsOn(layout, pressed.character)) {
+        end_key = pressed.character;
         outcome = KeyOutcome::End;
       } else {
         beep();

@@ -83,7 +83,7 @@ int Menus::itemColumn(ItemList items, int index) {
 int Menus::drawBar(ItemList items, int open, bool plain) {
   const std::uint8_t bar = colors_.attribute(ColorArea::MenuBar);
   const std::uint8_t pull_down = colors_.attribute(ColorArea::PullDownMenus);
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   screen_.gotoCell(kBarRow, 0);
   screen_.putRun(' ', bar, ScreenDriver::kColumns);
   int column = kFirstItemColumn;
@@ -114,7 +114,6 @@ int Menus::drawBar(ItemList items, int open, bool plain) {
     screen_.gotoCell(kBarRow, kHintColumn);
     screen_.putText(kHotKeysHint);
   }
-  screen_.popCursor();
   return open_column;
 }
 

@@ -4,7 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "colors/color_area.h"
+#include "tui/color_area.h"
+#include "tui/keyboard_input.h"
 
 namespace tarvik {
 
@@ -52,11 +53,12 @@ inline constexpr std::array<std::string_view, 2> kNoYes = {"NO", "YES"};
 // Extended keys that end a pick list, as their scan codes.
 namespace end_scans {
 inline constexpr std::string_view kNone{};
-inline constexpr std::string_view kF2 = "\x3C";
-inline constexpr std::string_view kF3 = "\x3D";
-inline constexpr std::string_view kF3F4 = "\x3D\x3E";
-// Up, Left and Right: the moves out of a pull-down.
-inline constexpr std::string_view kPullDownMoves = "HKM";
+inline constexpr std::string_view kF2 = key::ScanText<key::scan::kF2>::kText;
+inline constexpr std::string_view kF3 = key::ScanText<key::scan::kF3>::kText;
+inline constexpr std::string_view kF3F4 = key::ScanText<key::scan::kF3, key::scan::kF4>::kText;
+// The moves out of a pull-down.
+inline constexpr std::string_view kPullDownMoves =
+    key::ScanText<key::scan::kUp, key::scan::kLeft, key::scan::kRight>::kText;
 }  // namespace end_scans
 
 // How the program shows one of its centred pick lists (single frame).

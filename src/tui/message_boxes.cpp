@@ -66,16 +66,17 @@ void MessageBoxes::AlertBox(std::string_view message, int row, int column) {
   CursorSpot spot(screen_);
   PortalHandle box = portals_.openPortal(top, left, bottom, right, true, attribute);
   if (box == nullptr) return;
-  portals_.beginPortalDrawing();
-  portals_.fillRect(top, left, bottom, right, attribute);
-  portals_.drawFrame(top, left, bottom, right, kFrameDouble);
-  portals_.recolourBorder(top, left, bottom, right, attribute | kBrightBit);
-  screen_.gotoCell(row - 1, column - length(message) / 2);
-  screen_.putText(message);
-  screen_.gotoCell(row, column - length(kPressEsc) / 2);
-  screen_.putText(kPressEsc);
-  screen_.gotoCell(kHiddenRow, 0);
-  portals_.endPortalDrawing();
+  {
+    const PortalDrawing drawing(portals_);
+    portals_.fillRect(top, left, bottom, right, attribute);
+    portals_.drawFrame(top, left, bottom, right, kFrameDouble);
+    portals_.recolourBorder(top, left, bottom, right, attribute | kBrightBit);
+    screen_.gotoCell(row - 1, column - length(message) / 2);
+    screen_.putText(message);
+    screen_.gotoCell(row, column - length(kPressEsc) / 2);
+    screen_.putText(kPressEsc);
+    screen_.gotoCell(kHiddenRow, 0);
+  }
   portals_.showPortal(*box, kShowExplode + kFrameDouble);
 
   // Straight from the keyboard: no clock, no Hot Keys, only Esc counts.
@@ -104,18 +105,19 @@ PortalHandle MessageBoxes::ShowMessage(std::string_view text, int row, int colum
   CursorSpot spot(screen_);
   PortalHandle box = portals_.openPortal(top, left, bottom, right, true, attribute);
   if (box == nullptr) return box;
-  portals_.beginPortalDrawing();
-  portals_.fillRect(top, left, bottom, right, attribute);
-  portals_.drawFrame(top, left, bottom, right, kFrameDouble);
-  portals_.recolourBorder(top, left, bottom, right, attribute | kBrightBit);
-  screen_.gotoCell(row, left + 2);
-  screen_.putText(first);
-  if (two_lines) {
-    screen_.gotoCell(row + 1, left + 2);
-    screen_.putText(second);
+  {
+    const PortalDrawing drawing(portals_);
+    portals_.fillRect(top, left, bottom, right, attribute);
+    portals_.drawFrame(top, left, bottom, right, kFrameDouble);
+    portals_.recolourBorder(top, left, bottom, right, attribute | kBrightBit);
+    screen_.gotoCell(row, left + 2);
+    screen_.putText(first);
+    if (two_lines) {
+      screen_.gotoCell(row + 1, left + 2);
+      screen_.putText(second);
+    }
+    spot.restore();
   }
-  spot.restore();
-  portals_.endPortalDrawing();
   portals_.showPortal(*box, kShowExplode + kFrameDouble);
   screen_.applyCursorShape();
   return box;
@@ -165,36 +167,37 @@ int MessageBoxes::InputBox(int row, int column, std::string_view title, std::str
   CursorSpot spot(screen_);
   PortalHandle box = portals_.openPortal(top, left, bottom, right, true, box_attribute);
   if (box == nullptr) return 0;
-  portals_.beginPortalDrawing();
-  portals_.fillRect(top, left, bottom, right, box_attribute);
-  portals_.drawFrame(top, left, bottom, right, kFrameSingle);
-  portals_.recolourBorder(top, left, bottom, right, box_attribute | kBrightBit);
-  if (key_count > 0) {
-    screen_.gotoCell(separator_row, left);
-    screen_.putChar(box::kSingleLeftJunction);
-    screen_.gotoCell(separator_row, left + 1);
-    screen_.putRun(box::kHorizontal, box_attribute | kBrightBit, width - 2);
-    screen_.gotoCell(separator_row, right);
-    screen_.putChar(box::kSingleRightJunction);
+  {
+    const PortalDrawing drawing(portals_);
+    portals_.fillRect(top, left, bottom, right, box_attribute);
+    portals_.drawFrame(top, left, bottom, right, kFrameSingle);
+    portals_.recolourBorder(top, left, bottom, right, box_attribute | kBrightBit);
+    if (key_count > 0) {
+      screen_.gotoCell(separator_row, left);
+      screen_.putChar(box::kSingleLeftJunction);
+      screen_.gotoCell(separator_row, left + 1);
+      screen_.putRun(box::kHorizontal, box_attribute | kBrightBit, width - 2);
+      screen_.gotoCell(separator_row, right);
+      screen_.putChar(box::kSingleRightJunction);
+    }
+    if (!title.empty()) {
+      screen_.gotoCell(top + 1, (left + right - length(title)) / 2);
+      screen_.putText(title);
+    }
+    for (int i = 0; i < help_count; ++i) {
+      screen_.gotoCell(first_text_row + i, left + 3);
+      screen_.putText(untilNul(help_lines[static_cast<std::size_t>(i)]));
+    }
+    for (int i = 0; i < key_count; ++i) {
+      screen_.gotoCell(separator_row + 1 + i, left + 3);
+      screen_.putText(untilNul(key_lines[static_cast<std::size_t>(i)]));
+    }
+    if (!prompt.empty()) {
+      screen_.gotoCell(field_row, left + 3);
+      screen_.putText(prompt);
+    }
+    screen_.gotoCell(field_row, field_column);
   }
-  if (!title.empty()) {
-    screen_.gotoCell(top + 1, (left + right - length(title)) / 2);
-    screen_.putText(title);
-  }
-  for (int i = 0; i < help_count; ++i) {
-    screen_.gotoCell(first_text_row + i, left + 3);
-    screen_.putText(untilNul(help_lines[static_cast<std::size_t>(i)]));
-  }
-  for (int i = 0; i < key_count; ++i) {
-    screen_.gotoCell(separator_row + 1 + i, left + 3);
-    screen_.putText(untilNul(key_lines[static_cast<std::size_t>(i)]));
-  }
-  if (!prompt.empty()) {
-    screen_.gotoCell(field_row, left + 3);
-    screen_.putText(prompt);
-  }
-  screen_.gotoCell(field_row, field_column);
-  portals_.endPortalDrawing();
   portals_.showPortal(*box, kShowExplode + kFrameSingle);
 
   // Edited in a copy, so that Esc leaves the caller's text as it was.

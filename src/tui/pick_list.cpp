@@ -18,9 +18,6 @@ constexpr int kFlashLength = 16;
 
 constexpr std::uint8_t kMark = '>';
 
-constexpr int kScanF1 = 59;
-constexpr int kScanAltH = 35;
-
 // What the extended keys do in a list.
 enum class Move { ToFirst, ToLast, Up, Down, Help };
 
@@ -30,14 +27,14 @@ struct MoveKey {
 };
 
 constexpr std::array<MoveKey, 8> kMoveKeys = {{
-    {71, Move::ToFirst},  // Home
-    {73, Move::ToFirst},  // PgUp
-    {79, Move::ToLast},   // End
-    {81, Move::ToLast},   // PgDn
-    {72, Move::Up},
-    {80, Move::Down},
-    {kScanF1, Move::Help},
-    {kScanAltH, Move::Help},
+    {key::scan::kHome, Move::ToFirst},
+    {key::scan::kPgUp, Move::ToFirst},
+    {key::scan::kEnd, Move::ToLast},
+    {key::scan::kPgDn, Move::ToLast},
+    {key::scan::kUp, Move::Up},
+    {key::scan::kDown, Move::Down},
+    {key::scan::kF1, Move::Help},
+    {key::scan::kAltH, Move::Help},
 }};
 
 const MoveKey* findMove(int scan) {
@@ -125,51 +122,52 @@ int PickLists::PickList(int row, int column, bool centred, int& choice, std::str
     opened = portals_.openPortal(at.top, at.left, at.bottom, at.right, true, attribute);
     if (opened == nullptr) return kPickListNoPortal;
     portal = opened.get();
-    portals_.beginPortalDrawing();
-    portals_.fillRect(at.top, at.left, at.bottom, at.right, attribute);
-    if (framed) portals_.drawFrame(at.top, at.left, at.bottom, at.right, style);
-    if ((flags & pick_flags::kPullDown) != 0) {
-      screen_.gotoCell(at.top, at.left + 1);
-      screen_.putChar(box::kUpJunction);
-      screen_.gotoCell(at.top, at.left + 2 + pull_down_width);
-      screen_.putChar(box::kUpJunction);
+    {
+      const PortalDrawing drawing(portals_);
+      portals_.fillRect(at.top, at.left, at.bottom, at.right, attribute);
+      if (framed) portals_.drawFrame(at.top, at.left, at.bottom, at.right, style);
+      if ((flags & pick_flags::kPullDown) != 0) {
+        screen_.gotoCell(at.top, at.left + 1);
+        screen_.putChar(box::kUpJunction);
+        screen_.gotoCell(at.top, at.left + 2 + pull_down_width);
+        screen_.putChar(box::kUpJunction);
+      }
+      if (!title.empty()) {
+        screen_.gotoCell(framed ? at.top + 1 : at.top, (at.left + at.right) / 2 - textLength(title) / 2);
+        screen_.putText(title);
+      }
+      for (int i = 0; i < count; ++i) {
+        const std::string_view item = items[static_cast<std::size_t>(i)];
+        if (item.empty()) continue;
+        screen_.gotoCell(at.first_row + i, at.item_column);
+        screen_.putCell(static_cast<std::uint8_t>(item.front()), bright);
+        screen_.gotoCell(at.first_row + i, at.item_column + 1);
+        screen_.putText(item.substr(1));
+      }
+      int help_row = at.separator_row;
+      int help_column = at.left;
+      if (framed) {
+        const bool single = style == kFrameSingle;
+        screen_.gotoCell(at.separator_row, at.left);
+        screen_.putChar(single ? box::kSingleLeftJunction : box::kDoubleLeftJunction);
+        screen_.gotoCell(at.separator_row, at.left + 1);
+        screen_.putRun(box::kHorizontal, attribute, at.width - 2);
+        screen_.gotoCell(at.separator_row, at.right);
+        screen_.putChar(single ? box::kSingleRightJunction : box::kDoubleRightJunction);
+        help_row = at.separator_row + 1;
+        help_column = at.left + 3;
+      } else {
+        screen_.invertCells(at.separator_row, at.left, at.width);
+      }
+      screen_.gotoCell(help_row, help_column);
+      screen_.putText(kKeyHelp);
+      if (footer_length > 0) {
+        screen_.gotoCell(help_row + 1, help_column);
+        screen_.putText(footer2);
+      }
+      portal->callerWord1 = at.first_row;
+      portal->callerWord2 = at.last_row;
     }
-    if (!title.empty()) {
-      screen_.gotoCell(framed ? at.top + 1 : at.top, (at.left + at.right) / 2 - textLength(title) / 2);
-      screen_.putText(title);
-    }
-    for (int i = 0; i < count; ++i) {
-      const std::string_view item = items[static_cast<std::size_t>(i)];
-      if (item.empty()) continue;
-      screen_.gotoCell(at.first_row + i, at.item_column);
-      screen_.putCell(static_cast<std::uint8_t>(item.front()), bright);
-      screen_.gotoCell(at.first_row + i, at.item_column + 1);
-      screen_.putText(item.substr(1));
-    }
-    int help_row = at.separator_row;
-    int help_column = at.left;
-    if (framed) {
-      const bool single = style == kFrameSingle;
-      screen_.gotoCell(at.separator_row, at.left);
-      screen_.putChar(single ? box::kSingleLeftJunction : box::kDoubleLeftJunction);
-      screen_.gotoCell(at.separator_row, at.left + 1);
-      screen_.putRun(box::kHorizontal, attribute, at.width - 2);
-      screen_.gotoCell(at.separator_row, at.right);
-      screen_.putChar(single ? box::kSingleRightJunction : box::kDoubleRightJunction);
-      help_row = at.separator_row + 1;
-      help_column = at.left + 3;
-    } else {
-      screen_.invertCells(at.separator_row, at.left, at.width);
-    }
-    screen_.gotoCell(help_row, help_column);
-    screen_.putText(kKeyHelp);
-    if (footer_length > 0) {
-      screen_.gotoCell(help_row + 1, help_column);
-      screen_.putText(footer2);
-    }
-    portal->callerWord1 = at.first_row;
-    portal->callerWord2 = at.last_row;
-    portals_.endPortalDrawing();
     portals_.showPortal(*portal, (centred ? kShowExplode : kShowAtOnce) + style);
   }
 
@@ -258,7 +256,7 @@ int PickLists::PickList(int row, int column, bool centred, int& choice, std::str
         // go otherwise, like Down on the last item.
         if (holdsScan(end_scan_keys, scan)) {
           choice = bar_row - at.first_row;
-          result = key::kExtended + scan;
+          result = key::extended(scan);
         } else if (move == nullptr) {
           hooks_.Beep();
         }

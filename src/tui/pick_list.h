@@ -22,7 +22,7 @@ inline constexpr int kPullDown = 32;
 inline constexpr int kFlushKeys = 64;
 }  // namespace pick_flags
 
-// Results besides 13, 27 and 256 + scan code.
+// Results besides key::kEnter, key::kEsc and the extended key codes.
 inline constexpr int kPickListNoPortal = -1;
 
 // The one routine by which the user chooses among fixed texts: a framed
@@ -49,7 +49,7 @@ class PickLists {
   // kept needs its Portal.
   int PickList(const PickListUse& use, int& choice, PortalHandle* kept_portal = nullptr);
 
-  // ListActive: set while a pick list waits for keys, so that the Hot Keys
+  // listActive: set while a pick list waits for keys, so that the Hot Keys
   // dispatcher leaves F1 and Alt-H to it.
   bool listActive() const { return list_active_; }
 

@@ -106,7 +106,7 @@ void Portals::endPortalDrawing() {
 
 void Portals::showPortal(const Portal& portal, int mode) {
   if (!screen_.offscreenAvailable() || offscreen_ == nullptr) return;
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   if ((mode >> 4 & 0x0F) == 3 && portal_explode_) explodePortal(portal, mode & 0x0F);
   const Clipped area = clip(portal.top, portal.left, portal.bottom, portal.right);
   if (!area.empty()) {
@@ -116,7 +116,6 @@ void Portals::showPortal(const Portal& portal, int mode) {
       screen_.writeCells(image.subspan(static_cast<std::size_t>(ScreenImage::offset(row, area.left))), area.width());
     }
   }
-  screen_.popCursor();
 }
 
 void Portals::explodePortal(const Portal& portal, int style) {
@@ -203,14 +202,13 @@ void Portals::restoreRect(int top, int left, int bottom, int right, std::span<co
 
 void Portals::recolourRect(int top, int left, int bottom, int right, std::uint8_t attribute) {
   const Clipped area = clip(top, left, bottom, right);
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   for (int row = area.top; row <= area.bottom; ++row) {
     for (int column = area.left; column <= area.right; ++column) {
       screen_.gotoCell(row, column);
       screen_.setCellAttribute(attribute);
     }
   }
-  screen_.popCursor();
 }
 
 void Portals::recolourBorder(int top, int left, int bottom, int right, std::uint8_t attribute) {
@@ -219,7 +217,7 @@ void Portals::recolourBorder(int top, int left, int bottom, int right, std::uint
     screen_.gotoCell(row, column);
     screen_.setCellAttribute(attribute);
   };
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   for (int column = std::max(left, 0); column <= std::min(right, kLastColumn); ++column) {
     recolour(top, column);
     recolour(bottom, column);
@@ -228,7 +226,6 @@ void Portals::recolourBorder(int top, int left, int bottom, int right, std::uint
     recolour(row, left);
     recolour(row, right);
   }
-  screen_.popCursor();
 }
 
 void Portals::drawFrame(int top, int left, int bottom, int right, int style) {

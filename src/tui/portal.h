@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/scope_guard.h"
 #include "platform/screen_image.h"
 
 namespace tarvik {
@@ -95,5 +96,8 @@ class Portals {
   bool portal_explode_ = true;
   AllocationHook& allocation_;
 };
+
+// The drawing bracket for a scope.
+using PortalDrawing = PairGuard<Portals, &Portals::beginPortalDrawing, &Portals::endPortalDrawing>;
 
 }  // namespace tarvik

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/interrupt_vectors.h"
+#include "platform/scope_guard.h"
 #include "platform/screen_image.h"
 
 namespace tarvik {
@@ -24,7 +25,7 @@ inline constexpr std::uint8_t kPlainAttribute = 0x07;
 inline constexpr std::uint8_t kBrightBit = 0x08;
 inline constexpr std::uint8_t kBlinkBit = 0x80;
 
-// MonitorKind: the text mode found at start-up.
+// The monitorKind() of a monochrome display: the text mode found at start-up.
 inline constexpr std::uint8_t kMonochromeMode = 7;
 
 // The only code that touches the display. Output goes either straight into
@@ -166,5 +167,10 @@ class ScreenDriver {
   std::uint8_t fill_character_ = 176;
   InterruptHandler saved_print_screen_;
 };
+
+// The logical cursor on the position stack for a scope.
+using CursorGuard = PairGuard<ScreenDriver, &ScreenDriver::pushCursor, &ScreenDriver::popCursor>;
+// The cursor hidden for a scope.
+using HiddenCursor = PairGuard<ScreenDriver, &ScreenDriver::hideCursor, &ScreenDriver::showCursor>;
 
 }  // namespace tarvik

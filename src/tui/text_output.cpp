@@ -138,14 +138,13 @@ void TextOutput::putNumber(int value, int width, int min_digits) {
                                         : buffer.substr(static_cast<std::size_t>(size - digits));
   const int advance = width > 0 ? width : width < 0 ? -width : digits;
 
-  screen_.hideCursor();
+  const HiddenCursor hidden(screen_);
   const int row = screen_.cursorRow();
   const int start = screen_.cursorColumn();
   if (negative) putCharAdvance('-', 1);
   screen_.putText(printed);
   // The minus sign is not part of the field.
   screen_.gotoCell(row, start + advance);
-  screen_.showCursor();
 }
 
 std::string TextOutput::formatNumber(int value, int min_digits) {
@@ -197,7 +196,7 @@ void TextOutput::showStatusText(std::string_view text) {
   const int length = static_cast<int>(text.size());
   const int start = std::max(end + 1 - length, area);
 
-  screen_.pushCursor();
+  const CursorGuard kept_cursor(screen_);
   screen_.gotoCell(row, area - 1);
   const std::uint8_t base = screen_.readAttribute() & ~kBrightBit;
   screen_.gotoCell(row, area);
@@ -205,7 +204,6 @@ void TextOutput::showStatusText(std::string_view text) {
   screen_.gotoCell(row, start);
   screen_.putRun(' ', invertAttribute(base), end - start + 1);
   screen_.putText(text.substr(0, static_cast<std::size_t>(end - start + 1)));
-  screen_.popCursor();
 }
 
 }  // namespace tarvik

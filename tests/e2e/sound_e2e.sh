@@ -93,13 +93,15 @@ trap cleanup EXIT
 
 # run_tarvik DIR AUDIO: plays the song file in DIR (a copy, so whatever the
 # program keeps stays there too), standard input and output not a terminal.
-# Without a screen to protect the program reports on its sound device on
-# standard error: DIR/tarvik.err.
+# The program reports on its sound device in its audio log (under HOME);
+# that report and whatever reached standard error end up in DIR/tarvik.err.
 run_tarvik() {
-  local dir=$1 status=0
+  local dir=$1 status=0 audio_log=$1/home/.local/state/tarvik/audio.log
   cp "$songs" "$dir/SONGS.SNG"
+  rm -f "$audio_log"
   (cd "$dir" && HOME=$dir/home TARVIK_AUDIO=$2 "$tarvik" /P SONGS.SNG </dev/null >/dev/null 2>"$dir/tarvik.err") ||
     status=$?
+  [[ -f $audio_log ]] && cat "$audio_log" >>"$dir/tarvik.err"
   if [[ $status != 0 ]] || grep -Eq "Sanitizer|runtime error" "$dir/tarvik.err"; then
     echo "sound_e2e: tarvik (TARVIK_AUDIO=$2) ended with $status" >&2
     sed 's/^/  /' "$dir/tarvik.err" >&2

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "fake_dialogs.h"
-#include "library/file_system.h"
 #include "library/song_export.h"
 #include "library/song_import.h"
 #include "library/song_library.h"
+#include "library/song_store.h"
 #include "library_test_support.h"
+#include "platform/file_system.h"
 #include "tui/widget_rig.h"
 
 namespace tarvik {
@@ -17,9 +18,9 @@ namespace tarvik {
 // The real file system, with a write failure a test can inject.
 class ExchangeFileSystem final : public PosixFileSystem {
  public:
-  int replaceFile(const std::string& path, std::string_view bytes) override {
+  FileError replaceFile(const std::string& path, std::string_view bytes) override {
     ++replaced;
-    if (replace_error != 0) return replace_error;
+    if (replace_error != 0) return {FileError::Operation::Write, path, replace_error};
     return PosixFileSystem::replaceFile(path, bytes);
   }
   int replace_error = 0;
@@ -29,7 +30,10 @@ class ExchangeFileSystem final : public PosixFileSystem {
 // A library in a fresh directory, with the scripted dialogs, and the real
 // pick lists on the in-memory screen, driven by scripted keys.
 struct ExchangeRig {
-  ExchangeRig() { library.setScreen(&screen); }
+  ExchangeRig() {
+    library.setScreen(&screen);
+    dialogs.topics = &topics;
+  }
 
   void addSong(const std::string& title, const std::string& play) {
     library.songs().append(library.NewSong(title, play));
@@ -53,13 +57,19 @@ struct ExchangeRig {
   TempDirectory dir;
   tui_test::WidgetRig widgets;
   FakeDialogs dialogs;
+  HelpTopics topics;
+  // Its own allocation hook, so that a failure a test sets up is met by
+  // the songs, not by the screen's Portals.
   AllocationHook allocation;
-  SongLibrary library{dialogs, allocation};
-  FakeLibraryScreen screen{library};
   DosServices dos;
   ExchangeFileSystem files;
-  SongExport exporter{dialogs, widgets.pick_lists, dos, files};
-  SongImport importer{library, dialogs, dos, files};
+  // The program's song store, on the scripted dialogs and the faulty files.
+  SongStore store{dialogs, widgets.pick_lists, dos, files, allocation, topics};
+  SongLibrary& library = store.library;
+  SongImport& importer = store.importer;
+  SongExport& exporter = store.exporter;
+  ImportExportCommands& commands = store.commands;
+  FakeLibraryScreen screen{library};
 };
 
 }  // namespace tarvik

@@ -10,6 +10,8 @@
 
 #include "library/song_library.h"
 #include "tui/dialogs.h"
+#include "tui/help_topics.h"
+#include "tui/keyboard_input.h"
 
 namespace tarvik {
 
@@ -36,12 +38,14 @@ class FakeDialogs final : public Dialogs {
   int AskYesNo(std::string_view question, char default_answer, ColorArea area, int row, int column,
                bool centred) override {
     calls.push_back({Kind::Question, std::string(question), default_answer, area, row, column, centred, open_.size()});
+    if (topics != nullptr) question_topics.push_back(topics->current());
     if (answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << question;
       return -1;
     }
     const int answer = answers.front();
     answers.pop_front();
+    if (answer == kCtrlBreak) throw CtrlBreak{};
     return answer;
   }
 
@@ -56,15 +60,16 @@ class FakeDialogs final : public Dialogs {
   }
 
   int AskFileName(std::string& buffer, std::string_view help_line1, std::string_view help_line2) override {
+    offered.push_back(buffer);
     calls.push_back({Kind::FileName, std::string(help_line1) + "|" + std::string(help_line2), 0,
                      ColorArea::InputBoxes, 12, 40, true, open_.size()});
     if (file_names.empty()) {
       ADD_FAILURE() << "unexpected file name question: " << help_line1;
-      return 27;
+      return key::kEsc;
     }
     auto [key, text] = file_names.front();
     file_names.pop_front();
-    if (key == 13) buffer = text;
+    if (key == key::kEnter) buffer = text;
     return key;
   }
 
@@ -87,10 +92,18 @@ class FakeDialogs final : public Dialogs {
   }
 
   std::vector<Call> calls;
-  // Answers to AskYesNo, in order: 1 YES, 0 NO, -1 Esc.
+  // Answers to AskYesNo, in order: 1 YES, 0 NO, -1 Esc, kCtrlBreak.
   std::deque<int> answers;
+  // The answer that ends the program inside the box, as Ctrl-Break does.
+  static constexpr int kCtrlBreak = 0x0300;
+  struct CtrlBreak {};
   // Answers to AskFileName: the ending key and, for Enter, the text.
   std::deque<std::pair<int, std::string>> file_names;
+  // The name each file-name prompt offered.
+  std::vector<std::string> offered;
+  // When set, the help topic current at each question is noted.
+  const HelpTopics* topics = nullptr;
+  std::vector<int> question_topics;
 
  private:
   std::set<int> open_;
@@ -107,19 +120,11 @@ class FakeLibraryScreen final : public LibraryScreen {
     last_shown_row = library_.selectedRow();
   }
   void CloseSelectedSongsPortal() override { ++closed; }
-  void PushHelpTopic(int topic) override { topics.push_back(topic); }
-  void PopHelpTopic() override {
-    ASSERT_FALSE(topics.empty());
-    topics.pop_back();
-    ++popped;
-  }
 
   int shown = 0;
   int closed = 0;
-  int popped = 0;
   int last_shown_current = 0;
   int last_shown_row = 0;
-  std::vector<int> topics;
 
  private:
   SongLibrary& library_;

@@ -16,30 +16,6 @@ using test::keys::kEsc;
 
 std::uint16_t letter(char c) { return test::ScriptedKeys::keyWordFor(c); }
 
-// The scripted dialogs, noting the name each file-name prompt offered.
-class OfferingDialogs final : public Dialogs {
- public:
-  explicit OfferingDialogs(FakeDialogs& inner) : inner_(inner) {}
-  void AlertBox(std::string_view message, int row, int column) override { inner_.AlertBox(message, row, column); }
-  int AskYesNo(std::string_view question, char default_answer, ColorArea area, int row, int column,
-               bool centred) override {
-    return inner_.AskYesNo(question, default_answer, area, row, column, centred);
-  }
-  int ShowMessage(std::string_view text, ColorArea area, int row, int column) override {
-    return inner_.ShowMessage(text, area, row, column);
-  }
-  void CloseMessage(int handle) override { inner_.CloseMessage(handle); }
-  int AskFileName(std::string& buffer, std::string_view help_line1, std::string_view help_line2) override {
-    offered.push_back(buffer);
-    return inner_.AskFileName(buffer, help_line1, help_line2);
-  }
-
-  Strings offered;
-
- private:
-  FakeDialogs& inner_;
-};
-
 class ImportExportCommandsTest : public ::testing::Test, protected ExchangeRig {
  protected:
   ImportExportCommandsTest() {
@@ -61,7 +37,7 @@ class ImportExportCommandsTest : public ::testing::Test, protected ExchangeRig {
           if (widgets.rowText(row).find(title) != std::string::npos) lists.emplace_back(title);
         }
       }
-      topics_seen.push_back(screen.topics);
+      topics_seen.emplace_back(topics.stack().begin(), topics.stack().end());
     });
   }
   void expectLibraryUnchanged() {
@@ -69,13 +45,8 @@ class ImportExportCommandsTest : public ::testing::Test, protected ExchangeRig {
     EXPECT_FALSE(library.changed());
     expectConsistent(library);
   }
-  void expectHelpTopicsBalanced() {
-    EXPECT_TRUE(screen.topics.empty());
-    EXPECT_EQ(screen.popped, 1);
-  }
+  void expectHelpTopicsBalanced() { EXPECT_TRUE(topics.stack().empty()); }
 
-  OfferingDialogs offering{dialogs};
-  ImportExportCommands commands{library, offering, widgets.pick_lists, importer, exporter};
   Strings lists;
   std::vector<std::vector<int>> topics_seen;
 };
@@ -90,7 +61,7 @@ TEST_F(ImportExportCommandsTest, ImportAsciiAddsTheSongsUnderItsHelpTopic) {
   EXPECT_EQ(commands.ImportCommand(), CommandResult::Redraw);
   EXPECT_EQ(lists, (Strings{"Select Format", "Import Songs"}));
   EXPECT_EQ(topics_seen, (std::vector<std::vector<int>>{{65}, {65}}));
-  EXPECT_EQ(offering.offered, (Strings{""}));
+  EXPECT_EQ(dialogs.offered, (Strings{""}));
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Alpha", "Beta", "Gamma", "One", "Two"}));
   EXPECT_TRUE(library.changed());
   expectHelpTopicsBalanced();
@@ -137,15 +108,17 @@ TEST_F(ImportExportCommandsTest, CancellingOrNotNamingAFileImportsNothing) {
   const std::vector<Case> cases = {
       {"Esc in the format list", {kEsc}, {}, Cancelled},
       {"Esc in the placement list", {kEnter, kEsc}, {}, Cancelled},
-      {"Esc in the name box", {kEnter, kEnter}, {{27, ""}}, Cancelled},
-      {"an empty name", {kEnter, kEnter}, {{13, ""}}, Nothing},
-      {"a file that is not there", {kEnter, kEnter}, {{13, "none"}}, Nothing},
+      {"Esc in the name box", {kEnter, kEnter}, {{key::kEsc, ""}}, Cancelled},
+      {"an empty name", {kEnter, kEnter}, {{key::kEnter, ""}}, Nothing},
+      {"a file that is not there", {kEnter, kEnter}, {{key::kEnter, "none"}}, Nothing},
   };
   for (const Case& c : cases) {
+    topics_seen.clear();
+    noteList();
     for (std::uint16_t word : c.keys) widgets.keys.key(word);
     for (const auto& answer : c.names) dialogs.file_names.push_back(answer);
-    screen.popped = 0;
     EXPECT_EQ(commands.ImportCommand(), c.result) << c.name;
+    EXPECT_EQ(topics_seen, (std::vector<std::vector<int>>{{65}})) << c.name;
     expectHelpTopicsBalanced();
     expectLibraryUnchanged();
     EXPECT_TRUE(widgets.keys.empty()) << c.name;
@@ -167,7 +140,7 @@ TEST_F(ImportExportCommandsTest, AWildcardNameGoesToTheFilePicker) {
   name("*");
   EXPECT_EQ(commands.ImportCommand(), CommandResult::Redraw);
   EXPECT_EQ(extensions, (Strings{".BAS", ".BAS"}));
-  EXPECT_EQ(offering.offered, (Strings{"", "x*"}));
+  EXPECT_EQ(dialogs.offered, (Strings{"", "x*"}));
   EXPECT_EQ(titlesOf(library.songs()).back(), "Tune.bas");
   EXPECT_EQ(plays().back(), "ABC");
 }
@@ -181,7 +154,7 @@ TEST_F(ImportExportCommandsTest, ExportAllSongsOffersTheSongFileName) {
   EXPECT_EQ(commands.ExportCommand(), CommandResult::Nothing);
   EXPECT_EQ(lists, (Strings{"Export Songs", "Select Format"}));
   EXPECT_EQ(topics_seen, (std::vector<std::vector<int>>{{66}, {66}}));
-  EXPECT_EQ(offering.offered, (Strings{"DEMO.DAT"}));
+  EXPECT_EQ(dialogs.offered, (Strings{"DEMO.DAT"}));
   std::string expected;
   AppendAsciiSong(expected, "Alpha", "T120 CDE");
   AppendAsciiSong(expected, "Beta", "GAB");
@@ -199,7 +172,7 @@ TEST_F(ImportExportCommandsTest, SelectedSongsGoInTheOrderTheyWereSelected) {
   keys({kEnter, letter('B')});  // "Selected songs only" is offered first now
   name("sel");
   EXPECT_EQ(commands.ExportCommand(), CommandResult::Nothing);
-  EXPECT_EQ(offering.offered, (Strings{"DEMO.BAS"}));
+  EXPECT_EQ(dialogs.offered, (Strings{"DEMO.BAS"}));
   EXPECT_EQ(readBytes("SEL.BAS"), "10 REM Gamma\r\n20 PLAY \"O2 C\"\r\n30 REM Alpha\r\n40 PLAY \"T120 CDE\"\r\n");
   EXPECT_EQ(library.selectedSongs().size(), 2u);
   EXPECT_FALSE(library.changed());
@@ -211,7 +184,7 @@ TEST_F(ImportExportCommandsTest, TitlesOnlyWritesAListOfTitles) {
   name("DEMO.TXT");
   EXPECT_EQ(commands.ExportCommand(), CommandResult::Nothing);
   EXPECT_EQ(lists, (Strings{"Export Songs"})) << "no format list for titles";
-  EXPECT_EQ(offering.offered, (Strings{"DEMO.TXT"}));
+  EXPECT_EQ(dialogs.offered, (Strings{"DEMO.TXT"}));
   EXPECT_EQ(readBytes("DEMO.TXT"), "Alpha\r\nBeta\r\nGamma\r\n");
 }
 
@@ -235,7 +208,7 @@ TEST_F(ImportExportCommandsTest, NothingToExportIsToldAndCancels) {
   keys({letter('A')});
   EXPECT_EQ(commands.ExportCommand(), CommandResult::Cancelled);
   EXPECT_EQ(dialogs.alerts(), (Strings{"No songs selected.", "No songs to export."}));
-  EXPECT_TRUE(offering.offered.empty());
+  EXPECT_TRUE(dialogs.offered.empty());
 }
 
 TEST_F(ImportExportCommandsTest, CancellingOrFailingExportsNothing) {
@@ -252,19 +225,21 @@ TEST_F(ImportExportCommandsTest, CancellingOrFailingExportsNothing) {
   const std::vector<Case> cases = {
       {"Esc in the range list", {kEsc}, {}, Cancelled, 0, {}},
       {"Esc in the format list", {kEnter, kEsc}, {}, Cancelled, 0, {}},
-      {"Esc in the name box", {kEnter, kEnter}, {{27, ""}}, Cancelled, 0, {}},
-      {"an empty name", {kEnter, kEnter}, {{13, ""}}, Nothing, 0, {}},
-      {"Cancel Export", {kEnter, kEnter, letter('c')}, {{13, "DEMO.DAT"}}, Nothing, 0, {}},
-      {"a full disk", {kEnter, kEnter, kEnter}, {{13, "DEMO.DAT"}}, Nothing, ENOSPC,
+      {"Esc in the name box", {kEnter, kEnter}, {{key::kEsc, ""}}, Cancelled, 0, {}},
+      {"an empty name", {kEnter, kEnter}, {{key::kEnter, ""}}, Nothing, 0, {}},
+      {"Cancel Export", {kEnter, kEnter, letter('c')}, {{key::kEnter, "DEMO.DAT"}}, Nothing, 0, {}},
+      {"a full disk", {kEnter, kEnter, kEnter}, {{key::kEnter, "DEMO.DAT"}}, Nothing, ENOSPC,
        {"Disk full.  No songs exported."}},
   };
   for (const Case& c : cases) {
+    topics_seen.clear();
+    noteList();
     for (std::uint16_t word : c.keys) widgets.keys.key(word);
     for (const auto& answer : c.names) dialogs.file_names.push_back(answer);
     files.replace_error = c.disk_error;
     dialogs.calls.clear();
-    screen.popped = 0;
     EXPECT_EQ(commands.ExportCommand(), c.result) << c.name;
+    EXPECT_EQ(topics_seen, (std::vector<std::vector<int>>{{66}})) << c.name;
     EXPECT_EQ(dialogs.alerts(), c.alerts) << c.name;
     EXPECT_EQ(readBytes("DEMO.DAT"), "OLD\r\n") << c.name;
     EXPECT_TRUE(widgets.keys.empty()) << c.name;

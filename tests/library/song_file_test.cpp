@@ -37,13 +37,16 @@ class FaultyFileSystem final : public PosixFileSystem {
   bool mayReplace(const std::string& path) const override {
     return !directory_read_only && read_only.count(baseName(path)) == 0 && PosixFileSystem::mayReplace(path);
   }
-  int readFile(const std::string& path, std::string& bytes) const override {
-    if (unreadable.count(baseName(path)) != 0) return EACCES;
+  bool directoryWritable(const std::string& directory) const override {
+    return !directory_read_only && PosixFileSystem::directoryWritable(directory);
+  }
+  FileError readFile(const std::string& path, std::string& bytes) const override {
+    if (unreadable.count(baseName(path)) != 0) return {FileError::Operation::Open, path, EACCES};
     return PosixFileSystem::readFile(path, bytes);
   }
-  int replaceFile(const std::string& path, std::string_view bytes) override {
-    if (replace_error != 0) return replace_error;
-    if (directory_read_only || read_only.count(baseName(path)) != 0) return EACCES;
+  FileError replaceFile(const std::string& path, std::string_view bytes) override {
+    if (replace_error != 0) return {FileError::Operation::Write, path, replace_error};
+    if (directory_read_only || read_only.count(baseName(path)) != 0) return {FileError::Operation::Open, path, EACCES};
     return PosixFileSystem::replaceFile(path, bytes);
   }
 
@@ -80,7 +83,8 @@ class SongFileTest : public ::testing::Test {
   TempDirectory dir;
   FakeDialogs dialogs;
   AllocationHook allocation;
-  SongLibrary library{dialogs, allocation};
+  HelpTopics topics;
+  SongLibrary library{dialogs, allocation, topics};
   FakeLibraryScreen screen{library};
   DosServices dos;
   FaultyFileSystem files;
@@ -232,15 +236,15 @@ TEST_F(SongFileTest, AppendedSongsAreNumberedAfterTheOldOnes) {
 TEST_F(SongFileTest, SavingWithoutASongFileAsksForAName) {
   addSong("Kept", "CDE");
   // An empty answer: the user does not want to save, and nothing is written.
-  dialogs.file_names = {{13, ""}};
+  dialogs.file_names = {{key::kEnter, ""}};
   EXPECT_EQ(save(), 1);
   EXPECT_EQ(dialogs.calls.back().text, "Enter name of new file to save your songs in.|");
   EXPECT_TRUE(directoryNames(dir.path()).empty());
 
-  dialogs.file_names = {{27, ""}};
+  dialogs.file_names = {{key::kEsc, ""}};
   EXPECT_EQ(save(), 0);
 
-  dialogs.file_names = {{13, "kept"}};
+  dialogs.file_names = {{key::kEnter, "kept"}};
   EXPECT_EQ(save(), 1);
   EXPECT_EQ(library.currentFileName(), "KEPT.SNG");
   EXPECT_EQ(readBytes("KEPT.SNG"), "Kept\r\nCDE\r\n");

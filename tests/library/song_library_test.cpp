@@ -15,7 +15,10 @@ using Strings = std::vector<std::string>;
 
 class SongLibraryTest : public ::testing::Test {
  protected:
-  SongLibraryTest() { library.setScreen(&screen); }
+  SongLibraryTest() {
+    library.setScreen(&screen);
+    dialogs.topics = &topics;
+  }
 
   void addSongs(const Strings& titles) {
     for (const std::string& title : titles) library.songs().append(library.NewSong(title, "T120 C" + title));
@@ -39,7 +42,8 @@ class SongLibraryTest : public ::testing::Test {
 
   FakeDialogs dialogs;
   AllocationHook allocation;
-  SongLibrary library{dialogs, allocation};
+  HelpTopics topics;
+  SongLibrary library{dialogs, allocation, topics};
   FakeLibraryScreen screen{library};
 };
 
@@ -193,9 +197,16 @@ TEST_F(SongLibraryTest, DeleteWithNothingSelectedAsksAboutTheCurrentSong) {
   EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"B"}));
   EXPECT_TRUE(library.changed());
   EXPECT_TRUE(library.selectedSongs().empty());
-  EXPECT_TRUE(screen.topics.empty());
-  EXPECT_EQ(screen.popped, 1);
+  EXPECT_EQ(dialogs.question_topics, (std::vector<int>{help_topic::kDelete}));
+  EXPECT_TRUE(topics.stack().empty());
   expectConsistent(library);
+}
+
+TEST_F(SongLibraryTest, DeleteEndedInsideTheQuestionTakesItsHelpTopicAlong) {
+  addSongs({"A", "B"});
+  dialogs.answers = {FakeDialogs::kCtrlBreak};
+  EXPECT_THROW(library.DeleteSelectedSongs(0), FakeDialogs::CtrlBreak);
+  EXPECT_TRUE(topics.stack().empty());
 }
 
 TEST_F(SongLibraryTest, DeleteAnsweredNoLeavesNothingSelected) {
@@ -218,7 +229,7 @@ TEST_F(SongLibraryTest, DeleteWithNoSongsDoesNothing) {
   addSongs({"A"});
   EXPECT_EQ(library.DeleteSelectedSongs(3), CommandResult::Nothing);
   EXPECT_TRUE(dialogs.calls.empty());
-  EXPECT_TRUE(screen.topics.empty());
+  EXPECT_TRUE(topics.stack().empty());
 }
 
 TEST_F(SongLibraryTest, DeletingTheSelectionAndUndeletingIntoAnEmptyList) {
@@ -305,7 +316,8 @@ TEST_F(SongLibraryTest, AskCancelChangesAsksWithYesAsDefault) {
 TEST(SongList, LinksStayRightThroughInsertUnlinkAndSplice) {
   FakeDialogs dialogs;
   AllocationHook allocation;
-  SongLibrary library(dialogs, allocation);
+  HelpTopics topics;
+  SongLibrary library(dialogs, allocation, topics);
   SongList& list = library.songs();
   SongRecord* b = list.insertAfter(nullptr, library.NewSong("B", ""));
   list.insertAfter(nullptr, library.NewSong("A", ""));

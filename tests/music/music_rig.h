@@ -7,7 +7,9 @@
 
 #include "colors/color_scheme.h"
 #include "library/song_library.h"
+#include "library/song_store.h"
 #include "music/background_player.h"
+#include "music/music_engine.h"
 #include "music/music_state.h"
 #include "music/note_display.h"
 #include "music/play_interpreter.h"
@@ -18,6 +20,8 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/dos_services.h"
+#include "platform/emulated_pc.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_vectors.h"
 #include "platform/keyboard_bios.h"
 #include "platform/speaker.h"
@@ -25,10 +29,12 @@
 #include "platform/video_bios.h"
 #include "support/scripted_keys.h"
 #include "tui/dialogs.h"
+#include "tui/help_topics.h"
 #include "tui/keyboard_input.h"
 #include "tui/portal.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
+#include "tui/text_screen.h"
 #include "tui/tui_hooks.h"
 
 namespace tarvik::music_test {
@@ -40,7 +46,7 @@ class SilentDialogs final : public Dialogs {
   int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return -1; }
   int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
   void CloseMessage(int) override {}
-  int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }
+  int AskFileName(std::string&, std::string_view, std::string_view) override { return key::kEsc; }
 };
 
 // A stretch of sound: a divisor (0 for silence) held for `clocks`.
@@ -55,34 +61,22 @@ inline std::ostream& operator<<(std::ostream& out, const Segment& s) {
 }
 
 // The music engine on the virtual clock, the recording speaker, the
-// in-memory screen and scripted keys, started as the program starts it.
+// in-memory screen and scripted keys, built from the program's own bundles
+// and started in the program's order.
 struct MusicRig {
   MusicRig()
       : keys(clock),
-        video(display, clock),
-        keyboard(keys, clock),
-        tick(clock, vectors, 0),
-        speaker(clock, audio),
-        screen(video, keyboard, dos, vectors),
-        colors(dos),
-        text(screen, colors),
-        portals(screen, hooks, allocation),
-        input(keyboard, tick, clock, screen, text, hooks),
-        tone(speaker, music, conductor),
-        background(tick, vectors, speaker, clock),
-        notes(screen),
-        interpreter(music, conductor, tone, background, input, notes),
-        library(dialogs, allocation),
-        player(library, interpreter, tone, background, music, conductor, screen, text, portals, input, colors) {
-    clock.setWaitObserver(&video);
+        pc(clock, display, keys, audio, 0),
+        colors(pc.dos, pc.files),
+        tui(pc, colors),
+        songs(dialogs, tui.pick_lists, pc.dos, pc.files, pc.allocation, topics),
+        engine(pc, tui, colors, songs.library) {
     std::string directory;
-    screen.checkStartupEnvironment(directory);
+    tui.checkEnvironment(directory);
+    pc.startUp();
+    engine.startUp();
     colors.SetupColors("", screen.monitorKind());
-    screen.testMemoryMapped(true);
-    portals.createOffscreenImage();
-    tone.installHooks(hooks);
-    tick.start();
-    tone.MusicStartup();
+    tui.startUp(true, false);
   }
 
   // Plays one string from a quiet start and returns the sound it made.
@@ -132,28 +126,35 @@ struct MusicRig {
   RecordingAudio audio;
   MemoryDisplay display;
   test::ScriptedKeys keys;
-  VideoBios video;
-  KeyboardBios keyboard;
-  InterruptVectors vectors;
-  TimerTick tick;
-  Speaker speaker;
-  DosServices dos;
-  AllocationHook allocation;
-  TuiHooks hooks;
-  ScreenDriver screen;
-  ColorScheme colors;
-  TextOutput text;
-  Portals portals;
-  KeyboardInput input;
-  MusicState music;
-  ConductorSettings conductor;
-  ToneGenerator tone;
-  BackgroundPlayer background;
-  NoteDisplay notes;
-  PlayInterpreter interpreter;
   SilentDialogs dialogs;
-  SongLibrary library;
-  SongPlayer player;
+  HelpTopics topics;
+  EmulatedPc pc;
+  ColorScheme colors;
+  TextScreen tui;
+  SongStore songs;
+  MusicEngine engine;
+  // The parts by their own names.
+  VideoBios& video = pc.video;
+  KeyboardBios& keyboard = pc.keyboard;
+  InterruptVectors& vectors = pc.vectors;
+  TimerTick& tick = pc.tick;
+  Speaker& speaker = pc.speaker;
+  DosServices& dos = pc.dos;
+  PosixFileSystem& files = pc.files;
+  AllocationHook& allocation = pc.allocation;
+  TuiHooks& hooks = tui.hooks;
+  ScreenDriver& screen = tui.screen;
+  TextOutput& text = tui.text;
+  Portals& portals = tui.portals;
+  KeyboardInput& input = tui.input;
+  MusicState& music = engine.music;
+  ConductorSettings& conductor = engine.conductor;
+  ToneGenerator& tone = engine.tone;
+  BackgroundPlayer& background = engine.background;
+  NoteDisplay& notes = engine.note_display;
+  PlayInterpreter& interpreter = engine.interpreter;
+  SongLibrary& library = songs.library;
+  SongPlayer& player = engine.player;
 
  private:
   PitClocks start_ = 0;

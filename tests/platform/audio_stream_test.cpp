@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/audio_device.h"
+#include "platform/tone_stream.h"
 #include "tone_analysis.h"
 
 namespace tarvik {

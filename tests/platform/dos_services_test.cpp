@@ -1,6 +1,7 @@
 #include "platform/dos_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -44,12 +45,36 @@ TEST(CommandLineTest, APathIsAFileNameAndNoQualifiers) {
       {{"/P", "/O+"}, "/P /O+"},
       {{"-tmp"}, "/tmp"},
       {{"SONGS.SNG"}, "SONGS.SNG"},
+      // Too short to be a Qualifier or a path: kept as they are.
+      {{"-"}, "-"},
+      {{"/"}, "/"},
+      {{"SONGS.SNG", "-O+", "/X"}, "SONGS.SNG /O+ /X"},
   };
   for (const Case& c : cases) {
     const CommandLine line = parse(c.arguments);
     EXPECT_EQ(line.tail, c.tail) << c.arguments.front();
     EXPECT_EQ(line.arguments.size(), c.arguments.size()) << c.arguments.front();
   }
+}
+
+TEST(CommandLineTest, WhatIsAPathArgument) {
+  test::TempDirectory directory;
+  std::filesystem::create_directory("Songs");
+  directory.write("plain", "");
+  struct Case {
+    const char* argument;
+    bool path;
+  };
+  const Case cases[] = {
+      {"/tmp", true},         {"/TMP/x.sng", true},
+      {"/P", false},          {"/", false},
+      {"./x", true},          {"../x", true},
+      {"~/x", true},          {"Songs/x.sng", true},
+      {"songs/x.sng", true},  {"Songs/", true},
+      {"plain/x", false},     {"none/x", false},
+      {"x.sng", false},       {"/x.sng", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandLine::isPathArgument(c.argument), c.path) << c.argument;
 }
 
 TEST(CommandLineTest, ArgumentsAreCodePage437) {
@@ -91,6 +116,113 @@ TEST(ResolveNameTest, ANameFindsItsFileInUtf8WithoutRegardToCase) {
       {"?", "\xE7\x94\xA8"},
   };
   for (const Case& c : cases) EXPECT_EQ(dos.resolveName(c.shown), c.disk) << c.shown;
+}
+
+TEST(DosServicesTest, WildcardsMatchNameAndExtensionApart) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*", "ANY.NAME", true},
+      {"*.*", "README", true},
+      {"*.SNG", "songs.sng", true},
+      {"*.SNG", "SONGS.SNGX", false},
+      {"*.SNG", "SONGS", false},
+      {"*.", "README", true},
+      {"*.", "SONGS.SNG", false},
+      {"S*.SNG", "SONGS.SNG", true},
+      {"S*.SNG", "TUNES.SNG", false},
+      // "*" ends its part: what follows it there is never looked at.
+      {"S*X.SNG", "SONGS.SNG", true},
+      {"SONGS.*", "SONGS.BAS", true},
+      {"SONGS.*", "SONGS", true},
+      {"SONGS.*", "SONG.BAS", false},
+      // "?" takes one character, or none at the end of a part.
+      {"A?.SNG", "AB.SNG", true},
+      {"A?.SNG", "A.SNG", true},
+      {"A?.SNG", "ABC.SNG", false},
+      {"?.SNG", "", false},
+      {"???", "AB", true},
+      {"???", "ABCD", false},
+      {"A?C", "AXC", true},
+      {"A?C", "AC", false},
+      {"*.S?G", "X.SNG", true},
+      {"*.S?G", "X.S", false},
+      // The extension is what follows the last dot.
+      {"*.SNG", "OLD.SONGS.SNG", true},
+      {"OLD.*", "OLD.SONGS.SNG", false},
+      {"OLD.SONGS.*", "old.songs.sng", true},
+      // Without regard to case, code page 437 letters included.
+      {"f\x81r.*", "F\x9AR.SNG", true},
+      {"SONGS.SNG", "Songs.Sng", true},
+      {"SONGS.SNG", "SONGS.SNA", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosServices::wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+  }
+}
+
+// Regular files only, no hidden names, sorted as the directory's names
+// sort; the pattern's directory part is kept as given.
+TEST(DosServicesTest, FindFirstAndNextListMatchingFiles) {
+  test::TempDirectory directory;
+  std::filesystem::create_directory("sub");
+  std::filesystem::create_directory("dir.SNG");
+  for (const char* name : {"b.sng", "A.SNG", "AB.TXT", "README", ".hidden.SNG", "sub/C.SNG", "sub/d.txt"}) {
+    directory.write(name, "");
+  }
+  ASSERT_EQ(::mkfifo("pipe.SNG", 0600), 0);
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* pattern;
+    Names found;
+  };
+  const Case cases[] = {
+      {"*.SNG", {"A.SNG", "b.sng"}},
+      {"*.*", {"A.SNG", "AB.TXT", "README", "b.sng"}},
+      {"?.SNG", {"A.SNG", "b.sng"}},
+      {"A*.*", {"A.SNG", "AB.TXT"}},
+      {"*.", {"README"}},
+      {"readme", {"README"}},
+      {"sub/*.*", {"sub/C.SNG", "sub/d.txt"}},
+      {"SUB/*.SNG", {"SUB/C.SNG"}},
+      {"./*.TXT", {"./AB.TXT"}},
+      {"*.BAS", {}},
+      {"none/*.*", {}},
+  };
+  DosServices dos;
+  for (const Case& c : cases) {
+    Names found;
+    std::string name;
+    for (bool more = dos.findFirst(c.pattern, name); more; more = dos.findNext(name)) found.push_back(name);
+    EXPECT_EQ(found, c.found) << c.pattern;
+    EXPECT_FALSE(dos.findNext(name)) << c.pattern << ": the end stays the end";
+  }
+}
+
+TEST(DosServicesTest, ChangeDirectoryGivesTheDosErrorCodes) {
+  test::TempDirectory directory;
+  std::filesystem::create_directory("Songs");
+  directory.write("plain", "");
+  DosServices dos;
+  struct Case {
+    const char* path;
+    int result;
+    std::string now_in;
+  };
+  const Case cases[] = {
+      {"", 0, directory.path()},
+      {"none", 3, directory.path()},
+      {"plain", 3, directory.path()},
+      {"SONGS", 0, directory.path() + "/Songs"},
+      {"..", 0, directory.path()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos.changeDirectory(c.path), c.result) << c.path;
+    EXPECT_EQ(std::filesystem::path(dos.currentDirectory()), std::filesystem::canonical(c.now_in)) << c.path;
+  }
 }
 
 TEST(ResolveNameTest, TheFileListShowsNamesInTheCodePage) {

@@ -80,5 +80,43 @@ TEST(SpeakerTimeline, APauseBetweenNotesStartsANewRunWithoutComplaint) {
   EXPECT_TRUE(out.lateWakes().empty());
 }
 
+TEST(SpeakerPort61, ModifyClearsThenSetsAndReturnsThePortAsItWas) {
+  struct Case {
+    std::uint8_t before, clear_bits, set_bits, after;
+    bool sounding;
+  };
+  const Case cases[] = {
+      {0x30, 0x00, 0x03, 0x33, true},   // a tone starts
+      {0x33, 0x02, 0x00, 0x31, false},  // speaker data off, the gate kept
+      {0x31, 0x03, 0x02, 0x32, false},  // data without the gate is silent
+      {0x33, 0x00, 0x00, 0x33, true},   // nothing changes
+  };
+  for (const Case& c : cases) {
+    LateClock clock;
+    RecordingAudio out;
+    Speaker speaker(clock, out);
+    speaker.writePort61(c.before);
+    EXPECT_EQ(speaker.modifyPort61(c.clear_bits, c.set_bits), c.before);
+    EXPECT_EQ(speaker.readPort61(), c.after) << int{c.before} << " " << int{c.clear_bits} << " " << int{c.set_bits};
+    EXPECT_EQ(speaker.sounding(), c.sounding) << int{c.after};
+  }
+}
+
+TEST(SpeakerInterrupt, WritesInsideTheScopeAreStampedAtTheTickAndAfterItOnTheTimeline) {
+  LateClock clock;
+  RecordingAudio out;
+  Speaker speaker(clock, out);
+  clock.pass(100 * kMs);
+  speaker.programDivisor(1137);
+  {
+    const Speaker::InterruptScope held(&speaker, 95 * kMs);
+    speaker.modifyPort61(0, 0x03);
+  }
+  speaker.modifyPort61(0x02, 0);
+  EXPECT_EQ(out.changes(), (std::vector<ToneChange>{{95 * kMs, 1137}, {100 * kMs, 0}}));
+  // A scope without a speaker holds nothing.
+  const Speaker::InterruptScope none(nullptr, 0);
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -8,8 +8,10 @@
 
 #include "colors/color_scheme.h"
 #include "platform/dos_services.h"
+#include "platform/file_system.h"
 #include "support/temp_directory.h"
 #include "tui/dialogs.h"
+#include "tui/keyboard_input.h"
 
 namespace tarvik::tui_test {
 namespace {
@@ -21,7 +23,7 @@ class RecordingDialogs final : public Dialogs {
   int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return 1; }
   int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
   void CloseMessage(int) override {}
-  int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }
+  int AskFileName(std::string&, std::string_view, std::string_view) override { return key::kEsc; }
   std::vector<std::string> alerts;
 };
 
@@ -30,7 +32,8 @@ constexpr std::uint8_t kMono = 7;
 
 TEST(ColorScheme, DefaultsAndDerivedAttributes) {
   DosServices dos;
-  ColorScheme colors(dos);
+  PosixFileSystem files;
+  ColorScheme colors(dos, files);
   colors.SetupColors("", kColour);
   EXPECT_EQ(ColorScheme::fileText(colors.colours()), "5057174706310503");
   EXPECT_EQ(colors.attribute(ColorArea::DisplayOfSongs), 23);
@@ -81,8 +84,9 @@ TEST(ColorScheme, ValueRules) {
 TEST(ColorScheme, StoredColoursComeBackAtStartUp) {
   test::TempDirectory temp;
   DosServices dos;
+  PosixFileSystem files;
   RecordingDialogs dialogs;
-  ColorScheme colors(dos);
+  ColorScheme colors(dos, files);
   colors.SetupColors(kColorFileName, kColour);
   colors.setPair(ColorArea::Help, {4, 6});
   colors.setPair(ColorArea::MenuBar, {2, 0});
@@ -92,7 +96,7 @@ TEST(ColorScheme, StoredColoursComeBackAtStartUp) {
   // Sixteen digits, no line end.
   EXPECT_EQ(temp.read("TARVIK.CLR"), "2057174706310546");
 
-  ColorScheme again(dos);
+  ColorScheme again(dos, files);
   again.SetupColors(kColorFileName, kColour);
   EXPECT_EQ(again.colours(), colors.colours());
   EXPECT_EQ(again.attribute(ColorArea::Help), 0x46);
@@ -101,15 +105,39 @@ TEST(ColorScheme, StoredColoursComeBackAtStartUp) {
 TEST(ColorScheme, TheColourFileIsFoundWhateverItsCase) {
   test::TempDirectory temp;
   DosServices dos;
+  PosixFileSystem files;
   RecordingDialogs dialogs;
   temp.write("tarvik.clr", "1111111111111111");
-  ColorScheme colors(dos);
+  ColorScheme colors(dos, files);
   colors.SetupColors(kColorFileName, kColour);
   EXPECT_EQ(colors.attribute(ColorArea::StatusLine), 0x16);
   // Saving replaces that file rather than adding a second one.
   ASSERT_TRUE(colors.SaveColors(kColorFileName, dialogs));
   EXPECT_EQ(temp.read("tarvik.clr"), "1616161616161616");
   EXPECT_FALSE(temp.exists("TARVIK.CLR"));
+}
+
+// The colour file is saved like every other file: a link stays a link, a
+// second name keeps seeing the file, and no temporary is left in sight.
+TEST(ColorScheme, SavingKeepsLinksToTheColourFile) {
+  test::TempDirectory temp;
+  DosServices dos;
+  PosixFileSystem files;
+  RecordingDialogs dialogs;
+  std::filesystem::create_directory("shared");
+  temp.write("shared/colours", "1111111111111111");
+  std::filesystem::create_symlink("shared/colours", "TARVIK.CLR");
+  std::filesystem::create_hard_link("shared/colours", "shared/second");
+  ColorScheme colors(dos, files);
+  colors.SetupColors(kColorFileName, kColour);
+  colors.setPair(ColorArea::Help, {4, 6});
+  ASSERT_TRUE(colors.SaveColors(kColorFileName, dialogs));
+  EXPECT_TRUE(std::filesystem::is_symlink("TARVIK.CLR"));
+  EXPECT_EQ(temp.read("shared/colours"), "1616161616161646");
+  EXPECT_EQ(temp.read("shared/second"), "1616161616161646");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.path())) ++entries;
+  EXPECT_EQ(entries, 2);
 }
 
 TEST(ColorScheme, DamagedColourFilesNeverGiveAnUnreadableScreen) {
@@ -134,7 +162,8 @@ TEST(ColorScheme, DamagedColourFilesNeverGiveAnUnreadableScreen) {
     test::TempDirectory temp;
     temp.write("TARVIK.CLR", c.bytes);
     DosServices dos;
-    ColorScheme colors(dos);
+  PosixFileSystem files;
+    ColorScheme colors(dos, files);
     colors.SetupColors(kColorFileName, c.monochrome ? kMono : kColour);
     EXPECT_EQ(ColorScheme::fileText(colors.colours()), c.expected) << c.what;
     for (const ColorPair& p : colors.colours()) {
@@ -148,7 +177,8 @@ TEST(ColorScheme, DamagedColourFilesNeverGiveAnUnreadableScreen) {
   test::TempDirectory temp;
   ASSERT_EQ(::mkdir("TARVIK.CLR", 0755), 0);
   DosServices dos;
-  ColorScheme colors(dos);
+  PosixFileSystem files;
+  ColorScheme colors(dos, files);
   colors.SetupColors(kColorFileName, kColour);
   EXPECT_EQ(ColorScheme::fileText(colors.colours()), "5057174706310503");
 }
@@ -156,10 +186,11 @@ TEST(ColorScheme, DamagedColourFilesNeverGiveAnUnreadableScreen) {
 TEST(ColorScheme, FailedSaveTellsTheUserAndKeepsTheOldFile) {
   test::TempDirectory temp;
   DosServices dos;
+  PosixFileSystem files;
   RecordingDialogs dialogs;
   temp.write("TARVIK.CLR", "7070707070707070");
   ASSERT_EQ(::chmod(temp.path().c_str(), 0555), 0);
-  ColorScheme colors(dos);
+  ColorScheme colors(dos, files);
   colors.SetupColors(kColorFileName, kColour);
   const bool saved = colors.SaveColors(kColorFileName, dialogs);
   ::chmod(temp.path().c_str(), 0755);
@@ -172,10 +203,11 @@ TEST(ColorScheme, FailedSaveTellsTheUserAndKeepsTheOldFile) {
 TEST(ColorScheme, ADirectoryInTheWayIsNotReplaced) {
   test::TempDirectory temp;
   DosServices dos;
+  PosixFileSystem files;
   RecordingDialogs dialogs;
   ASSERT_EQ(::mkdir("TARVIK.CLR", 0755), 0);
   temp.write("TARVIK.CLR/keep", "x");
-  ColorScheme colors(dos);
+  ColorScheme colors(dos, files);
   EXPECT_FALSE(colors.SaveColors(kColorFileName, dialogs));
   EXPECT_EQ(dialogs.alerts, std::vector<std::string>{"Error saving color to file.  Colors not saved."});
   EXPECT_EQ(temp.read("TARVIK.CLR/keep"), "x");
@@ -188,8 +220,9 @@ TEST(ColorScheme, ADirectoryInTheWayIsNotReplaced) {
 TEST(ColorScheme, SavingIntoAMissingDirectoryFails) {
   test::TempDirectory temp;
   DosServices dos;
+  PosixFileSystem files;
   RecordingDialogs dialogs;
-  ColorScheme colors(dos);
+  ColorScheme colors(dos, files);
   EXPECT_FALSE(colors.SaveColors("no/such/dir/TARVIK.CLR", dialogs));
   EXPECT_EQ(dialogs.alerts.size(), 1u);
   // The colours stay in use.

@@ -8,6 +8,7 @@ namespace tarvik::tui_test {
 namespace {
 
 using test::keys::kCtrlBreak;
+using test::keys::kDel;
 using test::keys::kEnter;
 using test::keys::kF3;
 using test::keys::kIns;
@@ -36,9 +37,15 @@ TEST(KeyboardInput, GetKeyModes) {
     int mode0, mode1, mode2;
   };
   const Case cases[] = {
-      {kKeyA, 97, 97, 97},          {kEnter, 13, 13, 13},        {kF3, '3', '3', '3'},
-      {kF10, '0', '0', '0'},        {kShiftF2, '@', '@', '@'},   {kShiftF10, ')', ')', ')'},
-      {kUp, 0, 72, 328},            {kAltF10, 129, 129, 385},    {0x5300, 0, 83, 339},
+      {kKeyA, 97, 97, 97},
+      {kEnter, key::kEnter, key::kEnter, key::kEnter},
+      {kF3, '3', '3', '3'},
+      {kF10, '0', '0', '0'},
+      {kShiftF2, '@', '@', '@'},
+      {kShiftF10, ')', ')', ')'},
+      {kUp, 0, key::scan::kUp, key::kUp},
+      {kAltF10, key::scan::kAlt0, key::scan::kAlt0, key::extended(key::scan::kAlt0)},
+      {kDel, 0, key::scan::kDel, key::kDel},
   };
   for (const Case& c : cases) {
     TuiRig rig;
@@ -54,9 +61,9 @@ TEST(KeyboardInput, InsIsSwallowedWhereItIsNotAllowed) {
   rig.keys.key(kIns).key(kKeyA).key(kIns).key(kIns).key(kIns);
   EXPECT_EQ(rig.input.getKey(2), 'a');
   rig.input.setInsertKeyAllowed(true);
-  EXPECT_EQ(rig.input.getKey(2), 338);
-  EXPECT_EQ(rig.input.getKey(1), 82);
-  EXPECT_EQ(rig.input.getKey(0), 82);
+  EXPECT_EQ(rig.input.getKey(2), key::kIns);
+  EXPECT_EQ(rig.input.getKey(1), key::scan::kIns);
+  EXPECT_EQ(rig.input.getKey(0), key::scan::kIns);
 }
 
 TEST(KeyboardInput, PollOffersEveryKeyToTheHotKeys) {

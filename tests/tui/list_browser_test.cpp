@@ -12,6 +12,8 @@
 namespace tarvik::tui_test {
 namespace {
 
+using test::keys::kBackspace;
+using test::keys::kDel;
 using test::keys::kDown;
 using test::keys::kEnd;
 using test::keys::kEnter;
@@ -19,6 +21,7 @@ using test::keys::kEsc;
 using test::keys::kF1;
 using test::keys::kF3;
 using test::keys::kHome;
+using test::keys::kIns;
 using test::keys::kPgDn;
 using test::keys::kPgUp;
 using test::keys::kTab;
@@ -110,7 +113,7 @@ class FakeDialogs final : public Dialogs {
     return static_cast<int>(messages.size()) - 1;
   }
   void CloseMessage(int handle) override { messages.at(static_cast<std::size_t>(handle)).open = false; }
-  int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }
+  int AskFileName(std::string&, std::string_view, std::string_view) override { return key::kEsc; }
 
   int openCount() const {
     int count = 0;
@@ -212,7 +215,7 @@ TEST(ListBrowser, DisplayOfSongsGolden) {
   const TextEntry* chosen = rig.browse(mainLayout(), &kept);
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->text, "Yellow Rose of Texas");
-  EXPECT_EQ(rig.end_key, 13);
+  EXPECT_EQ(rig.end_key, key::kEnter);
   EXPECT_EQ(rig.current, 29);
   EXPECT_EQ(rig.cursor_row, 20);
   EXPECT_NE(kept, nullptr);
@@ -342,8 +345,14 @@ TEST(ListBrowser, EndingKeys) {
     int end_key;
     bool none;
   };
-  const Case cases[] = {{kEnter, 13, false}, {kEsc, 27, true},         {kTab, 9, false},   {kF3, 256 + 61, false},
-                        {0x5300, 339, false}, {0x5200, 338, false},    {0x0E08, 8, false}, {0x1205, 5, false}};
+  const Case cases[] = {{kEnter, key::kEnter, false},
+                        {kEsc, key::kEsc, true},
+                        {kTab, key::kTab, false},
+                        {kF3, key::kF3, false},
+                        {kDel, key::kDel, false},
+                        {kIns, key::kIns, false},
+                        {kBackspace, key::kBackspace, false},
+                        {0x1205, key::kCtrlE, false}};
   for (const Case& c : cases) {
     BrowserRig rig;
     rig.fill(kThirtySongs);
@@ -644,7 +653,7 @@ TEST(ListBrowser, EmptyList) {
   });
   rig.keys.key(kEsc);
   EXPECT_EQ(rig.browse(mainLayout(), &kept), nullptr);
-  EXPECT_EQ(rig.end_key, 27);
+  EXPECT_EQ(rig.end_key, key::kEsc);
   EXPECT_EQ(rig.current, 0);
   EXPECT_EQ(rig.cursor_row, 0);
   EXPECT_EQ(rig.rowText(21, 69, 78), "  0 of   0");
@@ -652,7 +661,7 @@ TEST(ListBrowser, EmptyList) {
   // Enter on an empty list ends too, with none.
   rig.keys.key(kEnter);
   EXPECT_EQ(rig.browse(mainLayout(), &kept), nullptr);
-  EXPECT_EQ(rig.end_key, 13);
+  EXPECT_EQ(rig.end_key, key::kEnter);
 }
 
 TEST(ListBrowser, CounterCountsEveryEntry) {

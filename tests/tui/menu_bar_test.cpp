@@ -123,7 +123,7 @@ TEST(MenuBar, PullDownGolden) {
   const ScreenImage before = rig.image();
   rig.keys.key(letter('f')).key(kDown).key(kDown).key(kEsc);
   int bar = 0, pull = 0;
-  EXPECT_EQ(runMenuBar(rig, bar, pull), 27);
+  EXPECT_EQ(runMenuBar(rig, bar, pull), key::kEsc);
   expectScreen(rig.shownDump(), "menu_bar_pull_down");
   EXPECT_EQ(rig.image(), before);
 }
@@ -133,7 +133,7 @@ TEST(MenuBar, BarItemSelectedGolden) {
   rig.drawBackground();
   rig.keys.key(kRight).key(kEsc);
   int bar = 0, pull = 0;
-  EXPECT_EQ(runMenuBar(rig, bar, pull), 27);
+  EXPECT_EQ(runMenuBar(rig, bar, pull), key::kEsc);
   expectScreen(rig.shownDump(), "menu_bar_selected");
 }
 

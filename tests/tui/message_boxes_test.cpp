@@ -360,5 +360,21 @@ TEST(BoxDialogs, MessagesCloseInStackOrder) {
   EXPECT_EQ(rig.dialogs.ShowMessage("Saving songs...", ColorArea::DisplayOfSongs), -1);
 }
 
+// The program ends by throwing through whatever is on the screen; the
+// cursor's hide and position stacks and the drawing bracket must come out
+// of that as balanced as they went in. The explosion's pauses are where a
+// box can be left: the cursor is pushed while it runs.
+TEST(AlertBox, AnExceptionWhileItOpensLeavesTheCursorStacksBalanced) {
+  struct Interrupted {};
+  WidgetRig rig;
+  rig.drawBackground();
+  const int hidden = rig.screen.hideDepth();
+  rig.hooks.delay = [](int) { throw Interrupted{}; };
+  EXPECT_THROW(rig.boxes.AlertBox("No songs selected."), Interrupted);
+  EXPECT_EQ(rig.screen.positionDepth(), 0);
+  EXPECT_EQ(rig.screen.hideDepth(), hidden);
+  EXPECT_EQ(rig.portals.drawingDepth(), 0);
+}
+
 }  // namespace
 }  // namespace tarvik::tui_test

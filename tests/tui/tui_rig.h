@@ -6,9 +6,12 @@
 
 #include "colors/color_scheme.h"
 #include "platform/allocation_hook.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/dos_services.h"
+#include "platform/emulated_pc.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_vectors.h"
 #include "platform/keyboard_bios.h"
 #include "platform/timer_tick.h"
@@ -17,8 +20,9 @@
 #include "tui/keyboard_input.h"
 #include "tui/portal.h"
 #include "tui/screen_driver.h"
-#include "tui/text_output.h"
 #include "tui/screen_golden.h"
+#include "tui/text_output.h"
+#include "tui/text_screen.h"
 #include "tui/tui_hooks.h"
 
 namespace tarvik::tui_test {
@@ -53,27 +57,20 @@ struct RigOptions {
 };
 
 // The text screen on the in-memory display, scripted keys and the virtual
-// clock, started up as the program does.
+// clock, built from the program's own bundles and started up as the
+// program starts them.
 struct TuiRig {
   explicit TuiRig(RigOptions options = {})
       : display(options.columns, options.rows, options.colour),
         keys(clock),
         counting(keys),
-        video(display, clock),
-        keyboard(counting, clock),
-        tick(clock, vectors, options.ticks_at_start),
-        screen(video, keyboard, dos, vectors),
-        colors(dos),
-        text(screen, colors),
-        portals(screen, hooks, allocation),
-        input(keyboard, tick, clock, screen, text, hooks) {
-    clock.setWaitObserver(&video);
+        pc(clock, display, counting, audio, options.ticks_at_start),
+        colors(pc.dos, pc.files),
+        tui(pc, colors) {
     std::string directory;
-    startup_result = screen.checkStartupEnvironment(directory);
-    screen.saveStartupCursorShape();
+    startup_result = tui.checkEnvironment(directory);
     colors.SetupColors("", screen.monitorKind());
-    screen.testMemoryMapped(options.output == Output::MemoryMapped);
-    if (options.offscreen) portals.createOffscreenImage();
+    tui.startUp(options.output == Output::MemoryMapped, !options.offscreen);
     hooks.delay = [this](int length) { delays.push_back(length); };
     hooks.beep = [this] { ++beeps; };
   }
@@ -92,18 +89,23 @@ struct TuiRig {
   MemoryDisplay display;
   test::ScriptedKeys keys;
   CountingInput counting;
-  VideoBios video;
-  KeyboardBios keyboard;
-  InterruptVectors vectors;
-  TimerTick tick;
-  DosServices dos;
-  AllocationHook allocation;
-  TuiHooks hooks;
-  ScreenDriver screen;
+  RecordingAudio audio;
+  EmulatedPc pc;
   ColorScheme colors;
-  TextOutput text;
-  Portals portals;
-  KeyboardInput input;
+  TextScreen tui;
+  // The parts by their own names.
+  VideoBios& video = pc.video;
+  KeyboardBios& keyboard = pc.keyboard;
+  InterruptVectors& vectors = pc.vectors;
+  TimerTick& tick = pc.tick;
+  DosServices& dos = pc.dos;
+  PosixFileSystem& files = pc.files;
+  AllocationHook& allocation = pc.allocation;
+  TuiHooks& hooks = tui.hooks;
+  ScreenDriver& screen = tui.screen;
+  TextOutput& text = tui.text;
+  Portals& portals = tui.portals;
+  KeyboardInput& input = tui.input;
   int startup_result = -1;
   std::vector<int> delays;
   int beeps = 0;

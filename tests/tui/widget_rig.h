@@ -32,13 +32,7 @@ inline constexpr std::array<ItemList, 4> kPullDowns = {ItemList(kSelections), It
 // The text screen with its message boxes, menus and line editor, the
 // cursor suppressed as the program keeps it outside the line editor.
 struct WidgetRig : TuiRig {
-  explicit WidgetRig(RigOptions options = {})
-      : TuiRig(options),
-        pick_lists(screen, portals, input, colors, hooks),
-        menus(screen, portals, input, colors, hooks, pick_lists),
-        editor(screen, input),
-        boxes(screen, portals, input, colors, hooks, pick_lists, editor),
-        dialogs(boxes, portals, colors) {
+  explicit WidgetRig(RigOptions options = {}) : TuiRig(options) {
     screen.setCursorSuppressed(true);
     screen.applyCursorShape();
     keys.setOnExhausted([this] { return dump(); });
@@ -67,11 +61,11 @@ struct WidgetRig : TuiRig {
     for (char c : characters) keyboard.pushKey(test::ScriptedKeys::keyWordFor(c));
   }
 
-  PickLists pick_lists;
-  Menus menus;
-  LineEditor editor;
-  MessageBoxes boxes;
-  BoxDialogs dialogs;
+  PickLists& pick_lists = tui.pick_lists;
+  Menus& menus = tui.menus;
+  LineEditor& editor = tui.line_editor;
+  MessageBoxes& boxes = tui.message_boxes;
+  BoxDialogs& dialogs = tui.dialogs;
 };
 
 // Key words the widget tests use besides those of the scripted keys.

@@ -1,0 +1,261 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace tarvik {
+namespace {
+
+using Operation = FileError::Operation;
+
+// Room left in a file name for the temporary file's additions.
+constexpr std::size_t kTempBaseLength = 200;
+
+FileError failed(Operation operation, const std::string& path, int error_number = errno) {
+  return {operation, path, error_number};
+}
+
+// A symbolic link is followed, so that saving replaces the file it names
+// and the link stays a link.
+std::string realTarget(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+std::string baseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+int readAll(int fd, std::string& bytes) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+// The file's contents become `bytes`, from the start, and are on the disk.
+int overwrite(int fd, std::string_view bytes) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  if (const int error = writeAll(fd, bytes); error != 0) return error;
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+  return ::fsync(fd) != 0 ? errno : 0;
+}
+
+// A new name must be on the disk too, or a crash could lose the file.
+void syncDirectory(const std::string& dir) {
+  const UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.get());
+}
+
+}  // namespace
+
+std::string FileError::describe() const {
+  static constexpr const char* kNames[] = {"", "inspect", "open", "read", "create", "write", "flush", "rename"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(Operation::Rename) + 1);
+  return std::string(kNames[static_cast<int>(operation)]) + " " + path + ": " + std::strerror(error_number);
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A file of ours beside the target, under a name no other file has (O_EXCL:
+// never through a link planted there) and that the file picker hides (the
+// leading ".").
+struct PosixFileSystem::Temporary {
+  std::string path;
+  UniqueFd fd;
+};
+
+FileError PosixFileSystem::createTemporary(const std::string& target, unsigned mode, Temporary& temporary) {
+  const std::string stem = directoryOf(target) + "/." + baseOf(target).substr(0, kTempBaseLength) + "." +
+                           std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary.path = stem + std::to_string(++temp_counter_) + ".tmp";
+    temporary.fd.reset(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (temporary.fd) return {};
+    if (errno != EEXIST) return failed(Operation::Create, temporary.path);
+  }
+  return failed(Operation::Create, temporary.path, EEXIST);
+}
+
+FileSystem::Kind PosixFileSystem::kind(const std::string& path) const {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Other;
+  return S_ISREG(st.st_mode) ? Kind::RegularFile : Kind::Other;
+}
+
+bool PosixFileSystem::mayRead(const std::string& path) const {
+  return static_cast<bool>(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
+}
+
+bool PosixFileSystem::mayReplace(const std::string& path) const {
+  const std::string target = realTarget(path);
+  return ::access(target.c_str(), W_OK) == 0 && directoryWritable(directoryOf(target));
+}
+
+bool PosixFileSystem::directoryWritable(const std::string& directory) const {
+  return ::access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes) const {
+  bytes.clear();
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return failed(Operation::Open, path);
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return failed(Operation::Inspect, path);
+  if (!S_ISREG(st.st_mode)) return failed(Operation::Inspect, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (const int error = readAll(fd.get(), bytes); error != 0) {
+    bytes.clear();
+    return failed(Operation::Read, path, error);
+  }
+  return {};
+}
+
+FileError PosixFileSystem::createFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd) return failed(Operation::Create, path);
+  if (::fsync(fd.get()) != 0) return failed(Operation::Flush, path);
+  if (fd.close() != 0) return failed(Operation::Flush, path);
+  syncDirectory(directoryOf(path));
+  return {};
+}
+
+FileError PosixFileSystem::replaceFile(const std::string& path, std::string_view bytes) {
+  const std::string target = realTarget(path);
+  struct stat old{};
+  const bool had_old = ::stat(target.c_str(), &old) == 0;
+  if (!had_old && errno != ENOENT) return failed(Operation::Inspect, target);
+  if (had_old && !S_ISREG(old.st_mode)) {
+    return failed(Operation::Inspect, target, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+  }
+  // The rename needs only the directory's permission; a file whose own
+  // permissions forbid writing must not be replaced all the same.
+  if (had_old && ::access(target.c_str(), W_OK) != 0) return failed(Operation::Open, target);
+  // A rename would cut the other names off.
+  if (had_old && old.st_nlink > 1) return writeInPlace(target, bytes);
+
+  Temporary temporary;
+  if (FileError error = createTemporary(target, 0666, temporary)) return error;
+  const auto discard = [&](FileError error) {
+    temporary.fd.reset();
+    ::unlink(temporary.path.c_str());
+    return error;
+  };
+  if (had_old) {
+    // Owner and group can only be given where we may (as root, or a group
+    // we are in); where not, a rename would hand the file to us.
+    [[maybe_unused]] const int chowned = ::fchown(temporary.fd.get(), old.st_uid, old.st_gid);
+    struct stat made{};
+    if (::fstat(temporary.fd.get(), &made) != 0) return discard(failed(Operation::Inspect, temporary.path));
+    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+      discard({});
+      return writeInPlace(target, bytes);
+    }
+    if (::fchmod(temporary.fd.get(), old.st_mode & 07777) != 0) {
+      return discard(failed(Operation::Write, temporary.path));
+    }
+  }
+  if (const int error = writeAll(temporary.fd.get(), bytes); error != 0) {
+    return discard(failed(Operation::Write, temporary.path, error));
+  }
+  if (::fsync(temporary.fd.get()) != 0 || temporary.fd.close() != 0) {
+    return discard(failed(Operation::Flush, temporary.path));
+  }
+  if (::rename(temporary.path.c_str(), target.c_str()) != 0) return discard(failed(Operation::Rename, target));
+  syncDirectory(directoryOf(target));
+  return {};
+}
+
+FileError PosixFileSystem::writeInPlace(const std::string& target, std::string_view bytes) {
+  const UniqueFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return failed(Operation::Open, target);
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return failed(Operation::Inspect, target);
+  if (!S_ISREG(st.st_mode)) return failed(Operation::Inspect, target, EINVAL);
+  std::string before;
+  if (const int error = readAll(fd.get(), before); error != 0) return failed(Operation::Read, target, error);
+
+  // The old contents wait on the disk beside the file until the new ones
+  // are there: a crash in between loses neither. Only we may read them.
+  Temporary copy;
+  if (FileError error = createTemporary(target, 0600, copy)) return error;
+  const int copied = writeAll(copy.fd.get(), before);
+  if (copied != 0 || ::fsync(copy.fd.get()) != 0 || copy.fd.close() != 0) {
+    const FileError error = failed(Operation::Write, copy.path, copied != 0 ? copied : errno);
+    copy.fd.reset();
+    ::unlink(copy.path.c_str());
+    return error;
+  }
+  syncDirectory(directoryOf(target));
+
+  if (const int error = overwrite(fd.get(), bytes); error != 0) {
+    // Put the old contents back; only if that fails too does the copy stay,
+    // as the one whole version left.
+    if (overwrite(fd.get(), before) == 0) ::unlink(copy.path.c_str());
+    return failed(Operation::Write, target, error);
+  }
+  ::unlink(copy.path.c_str());
+  syncDirectory(directoryOf(target));
+  return {};
+}
+
+std::string PosixFileSystem::absolutePath(const std::string& path) const {
+  if (!path.empty() && path.front() == '/') return path;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  std::string whole = cwd;
+  if (whole.back() != '/') whole += '/';
+  std::string_view rest = path;
+  while (rest.substr(0, 2) == "./") rest.remove_prefix(2);
+  return whole + std::string(rest);
+}
+
+UniqueFd openLogFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  struct stat st{};
+  // In a shared directory such as /tmp another user may have put something
+  // under our name first.
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+    return {};
+  }
+  if (::ftruncate(fd.get(), 0) != 0) return {};
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+  return fd;
+}
+
+}  // namespace tarvik

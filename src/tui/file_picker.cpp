@@ -1,0 +1,74 @@
+#include "tui/file_picker.h"
+
+#include "platform/allocation_hook.h"
+#include "platform/dos_services.h"
+#include "tui/area_attributes.h"
+#include "tui/dialogs.h"
+#include "tui/list_browser.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kCentreRow = 12;
+constexpr int kCentreColumn = 40;
+constexpr int kListRows = 16;
+// Enter chooses, Esc cancels.
+constexpr std::string_view kEndKeys = "\r\x1b";
+
+// Where the name begins: just after the last "/", so that a dot in a
+// directory's name is no extension.
+std::size_t nameStart(std::string_view pattern) {
+  const std::size_t slash = pattern.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+ListLayout pickerLayout(std::string_view title, std::uint8_t attribute) {
+  ListLayout layout;
+  layout.row = kCentreRow;
+  layout.column = kCentreColumn;
+  layout.centred = true;
+  layout.rows = kListRows;
+  layout.title = title;
+  layout.titleAttribute = attribute;
+  layout.attribute = attribute;
+  layout.frame = kFrameDouble;
+  layout.endKeys = kEndKeys;
+  layout.footer = FilePickers::kKeyHelp;
+  return layout;
+}
+
+}  // namespace
+
+FilePickers::FilePickers(ListBrowser& browser, Dialogs& dialogs, DosServices& dos, const AreaAttributes& colors,
+                         AllocationHook& allocation)
+    : browser_(browser), dialogs_(dialogs), dos_(dos), colors_(colors), allocation_(allocation) {}
+
+std::optional<std::string> FilePickers::FilePicker(std::string& pattern, std::string_view default_extension) {
+  const std::size_t name_start = nameStart(pattern);
+  if (pattern.find('.', name_start) == std::string::npos) pattern += default_extension;
+  const std::string directory = pattern.substr(0, name_start);
+
+  std::string found;
+  if (!dos_.findFirst(pattern, found)) {
+    dialogs_.AlertBox(std::string(kNotFound) + pattern, kCentreRow, kCentreColumn);
+    return std::nullopt;
+  }
+  EntryList files(allocation_);
+  do {
+    // The search hands back the pattern's directory with each name; the
+    // list shows the name alone. A file whose entry cannot be had is left
+    // out.
+    files.append(std::string_view(found).substr(directory.size()));
+  } while (dos_.findNext(found));
+
+  const ListLayout layout = pickerLayout(pattern, colors_.attribute(ColorArea::PullDownMenus));
+  int current = 0;
+  int cursor_row = 0;
+  const BrowseResult<TextEntry> chosen = browser_.BrowseList(layout, files.headPointer(), current, cursor_row);
+  if (chosen.entry == nullptr || !allocation_.mayAllocate()) return std::nullopt;
+  std::string full_name = directory + chosen.entry->text;
+  if (full_name.find('.') == std::string::npos) full_name += '.';
+  return full_name;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "platform/emulated_pc.h"
+#include "tui/area_attributes.h"
+#include "tui/box_dialogs.h"
+#include "tui/keyboard_input.h"
+#include "tui/line_editor.h"
+#include "tui/list_browser.h"
+#include "tui/menu_bar.h"
+#include "tui/message_boxes.h"
+#include "tui/pick_list.h"
+#include "tui/portal.h"
+#include "tui/screen_driver.h"
+#include "tui/text_output.h"
+#include "tui/tui_hooks.h"
+
+namespace tarvik {
+
+// The text screen on the emulated PC, from the screen driver up to the
+// dialogs and the list browser, in the colours of `colors`. The members are
+// declared in start-up order.
+struct TextScreen {
+  TextScreen(EmulatedPc& pc, const AreaAttributes& colors);
+  TextScreen(const TextScreen&) = delete;
+  TextScreen& operator=(const TextScreen&) = delete;
+
+  // The first step of a start: the screen the program needs, and the
+  // directory and cursor shape to leave behind. 0 when the program can run.
+  int checkEnvironment(std::string& startup_directory);
+  // Once the colours are set up: the way output reaches the screen (true
+  // when memory-mapped output works) and, unless `direct_update`, the
+  // off-screen image the Portals are drawn in.
+  bool startUp(bool memory_mapped_try, bool direct_update);
+
+  TuiHooks hooks;
+  ScreenDriver screen;
+  TextOutput text;
+  Portals portals;
+  KeyboardInput input;
+  PickLists pick_lists;
+  Menus menus;
+  LineEditor line_editor;
+  MessageBoxes message_boxes;
+  BoxDialogs dialogs;
+  ListBrowser browser;
+};
+
+}  // namespace tarvik

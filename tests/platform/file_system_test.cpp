@@ -1,0 +1,249 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/temp_directory.h"
+
+namespace tarvik {
+namespace {
+
+using Operation = FileError::Operation;
+using Names = std::set<std::string>;
+
+Names namesIn(const std::string& dir) {
+  Names names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// As a full disk would, a size limit stops a write part of the way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*handler_)(int);
+};
+
+TEST(FileSystemTest, AReplacementKeepsThePermissionsAndLeavesNoTemporary) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "old");
+  ASSERT_EQ(::chmod("SONGS.SNG", 0640), 0);
+  PosixFileSystem files;
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "new contents"));
+  EXPECT_EQ(dir.read("SONGS.SNG"), "new contents");
+  EXPECT_EQ(statOf("SONGS.SNG").st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(dir.path()), Names{"SONGS.SNG"});
+}
+
+TEST(FileSystemTest, ASymbolicLinkStaysALinkToTheNewContents) {
+  test::TempDirectory dir;
+  std::filesystem::create_directory("real");
+  dir.write("real/songs.sng", "old");
+  std::filesystem::create_symlink("real/songs.sng", "SONGS.SNG");
+  PosixFileSystem files;
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink("SONGS.SNG"));
+  EXPECT_EQ(dir.read("real/songs.sng"), "new");
+  EXPECT_EQ(namesIn(dir.path() + "/real"), Names{"songs.sng"});
+}
+
+// A rename would leave the other name on the old contents.
+TEST(FileSystemTest, AFileWithTwoNamesIsWrittenInPlace) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "the old and longer contents");
+  std::filesystem::create_hard_link("SONGS.SNG", "OTHER.SNG");
+  const ino_t inode = statOf("SONGS.SNG").st_ino;
+  PosixFileSystem files;
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "new"));
+  EXPECT_EQ(dir.read("OTHER.SNG"), "new");
+  EXPECT_EQ(statOf("SONGS.SNG").st_ino, inode);
+  EXPECT_EQ(statOf("SONGS.SNG").st_nlink, 2u);
+  EXPECT_EQ(namesIn(dir.path()), (Names{"OTHER.SNG", "SONGS.SNG"})) << "the copy aside is gone";
+}
+
+TEST(FileSystemTest, AFailedWriteInPlacePutsTheOldContentsBack) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "old");
+  std::filesystem::create_hard_link("SONGS.SNG", "OTHER.SNG");
+  PosixFileSystem files;
+  FileError error;
+  {
+    const FileSizeLimit limit(4096);
+    error = files.replaceFile("SONGS.SNG", std::string(10000, 'x'));
+  }
+  EXPECT_EQ(error.operation, Operation::Write);
+  EXPECT_EQ(error.path, "SONGS.SNG");
+  EXPECT_EQ(error.error_number, EFBIG);
+  EXPECT_EQ(dir.read("OTHER.SNG"), "old");
+  EXPECT_EQ(namesIn(dir.path()), (Names{"OTHER.SNG", "SONGS.SNG"}));
+}
+
+TEST(FileSystemTest, AFailedReplacementLeavesTheOldFileAndNoTemporary) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "old");
+  PosixFileSystem files;
+  FileError error;
+  {
+    const FileSizeLimit limit(4096);
+    error = files.replaceFile("SONGS.SNG", std::string(10000, 'x'));
+  }
+  EXPECT_EQ(error.operation, Operation::Write);
+  EXPECT_EQ(error.error_number, EFBIG);
+  EXPECT_EQ(error.path.rfind("./.SONGS.SNG.", 0), 0u) << error.path;
+  EXPECT_EQ(dir.read("SONGS.SNG"), "old");
+  EXPECT_EQ(namesIn(dir.path()), Names{"SONGS.SNG"});
+}
+
+// Whatever stands under the temporary's name beside the file (here a link
+// to another file) is neither followed nor removed.
+TEST(FileSystemTest, ANameTakenBesideTheFileIsNeverWrittenThrough) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "old");
+  dir.write("victim", "keep");
+  const std::string planted = ".SONGS.SNG." + std::to_string(::getpid()) + "-1.tmp";
+  std::filesystem::create_symlink("victim", planted);
+  PosixFileSystem files;
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "new"));
+  EXPECT_EQ(dir.read("SONGS.SNG"), "new");
+  EXPECT_EQ(dir.read("victim"), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+}
+
+TEST(FileSystemTest, ErrorsSayWhatFailedAndWhere) {
+  test::TempDirectory dir;
+  std::filesystem::create_directory("DIR.SNG");
+  dir.write("EXISTS.SNG", "");
+  ASSERT_EQ(::mkfifo("FIFO.SNG", 0600), 0);
+  PosixFileSystem files;
+  std::string bytes;
+  struct Case {
+    const char* what;
+    FileError error;
+    Operation operation;
+    const char* path;
+    int error_number;
+  };
+  const Case cases[] = {
+      {"replace a directory", files.replaceFile("DIR.SNG", "x"), Operation::Inspect, "DIR.SNG", EISDIR},
+      {"replace a FIFO", files.replaceFile("FIFO.SNG", "x"), Operation::Inspect, "FIFO.SNG", EINVAL},
+      {"create what exists", files.createFile("EXISTS.SNG"), Operation::Create, "EXISTS.SNG", EEXIST},
+      {"create in no directory", files.createFile("none/NEW.SNG"), Operation::Create, "none/NEW.SNG", ENOENT},
+      {"read what is missing", files.readFile("MISSING.SNG", bytes), Operation::Open, "MISSING.SNG", ENOENT},
+      {"read a directory", files.readFile("DIR.SNG", bytes), Operation::Inspect, "DIR.SNG", EISDIR},
+      // Opening a FIFO to read must not wait for a writer.
+      {"read a FIFO", files.readFile("FIFO.SNG", bytes), Operation::Inspect, "FIFO.SNG", EINVAL},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.operation, c.operation) << c.what;
+    EXPECT_EQ(c.error.path, c.path) << c.what;
+    EXPECT_EQ(c.error.error_number, c.error_number) << c.what;
+  }
+  const FileError missing = files.replaceFile("none/NEW.SNG", "x");
+  EXPECT_EQ(missing.operation, Operation::Create);
+  EXPECT_EQ(missing.path.rfind("none/.NEW.SNG.", 0), 0u) << missing.path;
+  EXPECT_EQ(missing.describe().rfind("create none/.NEW.SNG.", 0), 0u) << missing.describe();
+}
+
+TEST(FileSystemTest, DirectoryWritableAsksTheDirectory) {
+  test::TempDirectory dir;
+  std::filesystem::create_directory("locked");
+  ASSERT_EQ(::chmod("locked", 0555), 0);
+  dir.write("file", "");
+  const PosixFileSystem files;
+  EXPECT_TRUE(files.directoryWritable("."));
+  EXPECT_TRUE(files.directoryWritable(dir.path()));
+  EXPECT_FALSE(files.directoryWritable("missing"));
+  EXPECT_FALSE(files.directoryWritable("file"));
+  // Root writes into read-only directories.
+  EXPECT_EQ(files.directoryWritable("locked"), ::geteuid() == 0);
+  ::chmod("locked", 0755);
+}
+
+TEST(FileSystemTest, DirectoryOfAPath) {
+  struct Case {
+    const char* path;
+    const char* directory;
+  };
+  const Case cases[] = {
+      {"SONGS.SNG", "."}, {"/SONGS.SNG", "/"}, {"a/SONGS.SNG", "a"}, {"/home/me/SONGS.SNG", "/home/me"}};
+  for (const Case& c : cases) EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
+}
+
+TEST(LogFileTest, AFileOfOursIsEmptiedAndAppendedTo) {
+  test::TempDirectory dir;
+  dir.write("audio.log", "the last run's lines");
+  {
+    const UniqueFd log = openLogFile("audio.log");
+    ASSERT_TRUE(log);
+    ASSERT_EQ(::write(log.get(), "one\n", 4), 4);
+    ASSERT_EQ(::lseek(log.get(), 0, SEEK_SET), 0);
+    ASSERT_EQ(::write(log.get(), "two\n", 4), 4);
+  }
+  EXPECT_EQ(dir.read("audio.log"), "one\ntwo\n");
+  EXPECT_TRUE(openLogFile("new.log"));
+  EXPECT_EQ(statOf("new.log").st_mode & 07777, 0600u);
+}
+
+// What another user may have put under the log's name in a shared
+// directory is left alone, and nothing waits on it.
+TEST(LogFileTest, NoLinkFifoOrDirectoryIsOpened) {
+  test::TempDirectory dir;
+  dir.write("victim", "keep");
+  std::filesystem::create_symlink("victim", "linked.log");
+  std::filesystem::create_hard_link("victim", "hard.log");
+  ASSERT_EQ(::mkfifo("fifo.log", 0600), 0);
+  std::filesystem::create_directory("dir.log");
+  for (const char* name : {"linked.log", "hard.log", "fifo.log", "dir.log"}) {
+    EXPECT_FALSE(openLogFile(name)) << name;
+  }
+  EXPECT_EQ(dir.read("victim"), "keep");
+}
+
+TEST(UniqueFdTest, ClosesOnceAndHandsOver) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  UniqueFd read_end(fds[0]);
+  {
+    const UniqueFd write_end(fds[1]);
+  }
+  // The write end is closed: the read end sees the end of the pipe.
+  char byte = 0;
+  EXPECT_EQ(::read(read_end.get(), &byte, 1), 0);
+  UniqueFd moved = std::move(read_end);
+  EXPECT_FALSE(read_end);
+  EXPECT_TRUE(moved);
+  const int raw = moved.release();
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(::close(raw), 0) << "release gave it up without closing";
+}
+
+}  // namespace
+}  // namespace tarvik
