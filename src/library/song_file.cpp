@@ -105,26 +105,34 @@ int SongFiles::OpenSongFile(std::string& name) {
   return 0;
 }
 
-int SongFiles::CreateSongFile(std::string& name) {
+int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   if (name.empty()) return 0;
   CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
-  if (kind == FileSystem::Kind::RegularFile &&
-      dialogs_.AskYesNo("File exists.  Do you want to overwrite it?", 'Y', ColorArea::AlertBoxes) != 1) {
-    noSongFile(name);
-    return 0;
-  }
-  // An existing file is emptied by a safe replacement, which also refuses
-  // a file whose permissions protect it.
-  const std::string path = kind == FileSystem::Kind::Missing ? creationPath(name) : existing;
-  if (kind == FileSystem::Kind::Missing ? files_.createFile(path) : files_.replaceFile(path, {})) {
+  const auto failed = [&] {
     dialogs_.AlertBox("Error creating file.", 12, 40);
     library_.currentFileName().clear();
     return 0;
+  };
+  if (kind == FileSystem::Kind::Missing) {
+    const std::string path = creationPath(name);
+    if (files_.createFile(path)) return failed();
+    openHandle(path, true);
+    return 1;
   }
-  openHandle(path, true);
+  // A read-only file, or something that is no file, is never overwritten:
+  // asking first would promise what cannot be done.
+  if (kind != FileSystem::Kind::RegularFile || !files_.mayReplace(existing)) return failed();
+  if (dialogs_.AskYesNo("File exists.  Do you want to overwrite it?", 'Y', ColorArea::AlertBoxes) != 1) {
+    noSongFile(name);
+    return 0;
+  }
+  // Emptied by a safe replacement, which also refuses a file whose
+  // permissions protect it.
+  if (overwrite == Overwrite::Empty && files_.replaceFile(existing, {})) return failed();
+  openHandle(existing, true);
   return 1;
 }
 
@@ -240,7 +248,7 @@ int SongFiles::SaveSongs(std::string& name) {
   if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
   // An empty answer: the user does not want the songs saved.
   if (name.empty()) return 1;
-  if (CreateSongFile(name) == 0) return 0;
+  if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
   return WriteSongFile() ? 1 : 0;
 }
 

@@ -42,9 +42,18 @@ class SongFiles {
   // A file that may be read but not written is opened for browsing and
   // playing; the load tells the user that changes cannot be saved.
   int OpenSongFile(std::string& name);
-  // Makes a new empty song file, asking before it replaces an existing one.
-  // 1 created, 0 not.
-  int CreateSongFile(std::string& name);
+  // What becomes of an existing file the user agrees to overwrite.
+  enum class Overwrite {
+    // Emptied at once, by a safe replacement.
+    Empty,
+    // Left as it is until the next WriteSongFile replaces it whole, so
+    // that a failed write loses nothing.
+    ByNextWrite,
+  };
+  // Makes a new empty song file, asking before it replaces an existing one
+  // (and before touching it). A file that may not be replaced is not
+  // offered. 1 created, 0 not.
+  int CreateSongFile(std::string& name, Overwrite overwrite = Overwrite::Empty);
   // Reads every song of the open song file, replacing the song list or
   // appending to it; with a mode, hands each song to it instead. 1 loaded,
   // 0 not.

@@ -10,6 +10,7 @@ SongStore::SongStore(Dialogs& dialogs, PickLists& pick_lists, DosServices& dos, 
       song_files(library, dialogs, dos, files),
       importer(library, dialogs, dos, files),
       exporter(dialogs, pick_lists, dos, files),
-      commands(library, dialogs, pick_lists, topics, importer, exporter, std::move(pick_file_name)) {}
+      commands(library, dialogs, pick_lists, topics, importer, exporter, pick_file_name),
+      file_commands(library, song_files, dialogs, std::move(pick_file_name)) {}
 
 }  // namespace tarvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/file_commands.h"
 #include "library/import_export_commands.h"
 #include "library/song_export.h"
 #include "library/song_file.h"
@@ -27,6 +28,7 @@ struct SongStore {
   SongImport importer;
   SongExport exporter;
   ImportExportCommands commands;
+  FileCommands file_commands;
 };
 
 }  // namespace tarvik

@@ -105,17 +105,38 @@ int SongPlayer::PlaySongByNumber(int play_number, int version) {
     }
     // A song leaves the tempo as the run had it, however it ends.
     const ScopeGuard restore_tempo([&] { music_.tempo = kept_tempo; });
-    if (version == ConductorSettings::kBrief) {
-      work_ = play::BriefVersion(song->play(), kWorkBufferSize - 1);
-      result = interpreter_.PlayString(work_);
-    } else {
-      result = interpreter_.PlayString(song->play());
-    }
+    result = playVersion(song->play(), version);
     if (result != 1 || !music_.chainFlag) break;
     ++play_number;
     ++chain_count_;
   }
   if (top_saved) portals_.restoreRect(0, 0, 0, kColumns - 1, top_row_);
+  return result;
+}
+
+int SongPlayer::playVersion(std::string_view play, int version) {
+  if (version != ConductorSettings::kBrief) return interpreter_.PlayString(play);
+  work_ = play::BriefVersion(play, kWorkBufferSize - 1);
+  return interpreter_.PlayString(work_);
+}
+
+int SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
+  const std::int16_t kept_tempo = music_.tempo;
+  music_.ResetPlayDefaults();
+  background_.StopBackgroundMusic();
+  portals_.saveRect(0, 0, 0, kColumns - 1, top_row_);
+  int result = 0;
+  {
+    // The cursor of the field being edited would wander with the notes.
+    const HiddenCursor hidden(screen_);
+    const CursorGuard kept_cursor(screen_);
+    screen_.gotoCell(0, 0);
+    ShowTitleLine(title, colors_.inverseAttribute(ColorArea::StatusLine));
+    const ScopeGuard restore_tempo([&] { music_.tempo = kept_tempo; });
+    result = playVersion(play, conductor_.version);
+    portals_.restoreRect(0, 0, 0, kColumns - 1, top_row_);
+  }
+  if (result == 0) keys_.readKeyNoWait();
   return result;
 }
 

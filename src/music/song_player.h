@@ -48,6 +48,11 @@ class SongPlayer {
   // The selected songs in their order, or the current song when none is
   // selected; 1 when the user ended the run with Esc.
   int PlaySelectedSongs(int current_index);
+  // A song that is not stored, as PlaySongByNumber plays one (the Conductor's
+  // version, the title line on the top row, put back afterwards) but with
+  // no chaining and the Function Bar left alone. A key stops it and is
+  // dropped. 1 when it ran to its end.
+  int PlaySongText(std::string_view title, std::string_view play);
   // 1 when Esc ended the wait (and with it the play run).
   int WaitBetweenSongs();
   // The title across the 80 columns of the cursor's row.
@@ -60,6 +65,8 @@ class SongPlayer {
   void beginRun();
   // Reads the key that stopped a song or a wait: 1 for Esc.
   int takeStoppingKey();
+  // The Full or Brief version of `play`, as the interpreter's result.
+  int playVersion(std::string_view play, int version);
   // One song of a play run: 1 when Esc ended the run.
   int playInRun(int index);
 

@@ -1,12 +1,14 @@
 #include "platform/dos_services.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/unique_fd.h"
@@ -54,7 +56,29 @@ std::string findIgnoringCase(const std::string& dir, const std::string& shown) {
   return {};
 }
 
-std::string resolveShownName(const std::string& path) {
+// "~" at the start of a name is the user's home directory, as a shell
+// reads it.
+std::string expandHome(const std::string& path) {
+  if (path != "~" && path.rfind("~/", 0) != 0) return path;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    const passwd* user = ::getpwuid(::getuid());
+    if (user == nullptr || user->pw_dir == nullptr) return path;
+    home = user->pw_dir;
+  }
+  return utf8NameToCp437(home) + path.substr(1);
+}
+
+// DOS writes a name without an extension as "FOLK.": on Linux that names
+// the file "FOLK" when there is no "FOLK." to find. "." and ".." stay what
+// they are.
+std::string withoutFinalDot(const std::string& part) {
+  if (part.size() < 2 || part.back() != '.' || part.find_first_not_of('.') == std::string::npos) return part;
+  return part.substr(0, part.size() - 1);
+}
+
+std::string resolveShownName(const std::string& given) {
+  const std::string path = expandHome(given);
   const std::string as_given = cp437NameToUtf8(path);
   if (path.empty() || exists(as_given)) return as_given;
   std::string resolved;
@@ -69,7 +93,13 @@ std::string resolveShownName(const std::string& path) {
     if (!part.empty()) {
       std::string candidate = resolved + cp437NameToUtf8(part);
       if (!exists(candidate)) {
-        const std::string match = findIgnoringCase(resolved.empty() ? "." : resolved, part);
+        const std::string dir = resolved.empty() ? "." : resolved;
+        std::string match = findIgnoringCase(dir, part);
+        const std::string dos_part = withoutFinalDot(part);
+        if (match.empty() && dos_part != part) {
+          match = exists(resolved + cp437NameToUtf8(dos_part)) ? cp437NameToUtf8(dos_part)
+                                                                : findIgnoringCase(dir, dos_part);
+        }
         // What does not exist yet keeps the name as given.
         if (match.empty()) return resolved + cp437NameToUtf8(path.substr(start));
         candidate = resolved + match;

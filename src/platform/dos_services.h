@@ -24,7 +24,9 @@ class DosServices {
   // component, the existing entry that the screen shows as that name
   // without regard to case; from the first component that matches nothing
   // on, the name as given. So a new file made with the result is created
-  // in the existing directories under the name as shown.
+  // in the existing directories under the name as shown. A leading "~" is
+  // the home directory; a final "." (DOS's "no extension") also finds the
+  // file without it.
   std::string resolveName(const std::string& path) const;
 
   // 4Eh and 4Fh: regular files matching a DOS wildcard pattern ("*.SNG",

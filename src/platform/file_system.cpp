@@ -121,8 +121,16 @@ bool PosixFileSystem::mayRead(const std::string& path) const {
   return static_cast<bool>(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
 }
 
+namespace {
+// A file nobody may write is read-only for us too, even when root could
+// write it: DOS's read-only attribute held for every program.
+bool readOnlyForAll(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+}  // namespace
+
 bool PosixFileSystem::mayReplace(const std::string& path) const {
   const std::string target = realTarget(path);
+  struct stat st{};
+  if (::stat(target.c_str(), &st) == 0 && readOnlyForAll(st)) return false;
   return ::access(target.c_str(), W_OK) == 0 && directoryWritable(directoryOf(target));
 }
 
@@ -164,6 +172,7 @@ FileError PosixFileSystem::replaceFile(const std::string& path, std::string_view
   }
   // The rename needs only the directory's permission; a file whose own
   // permissions forbid writing must not be replaced all the same.
+  if (had_old && readOnlyForAll(old)) return failed(Operation::Open, target, EACCES);
   if (had_old && ::access(target.c_str(), W_OK) != 0) return failed(Operation::Open, target);
   // A rename would cut the other names off.
   if (had_old && old.st_nlink > 1) return writeInPlace(target, bytes);

@@ -275,6 +275,11 @@ bool isFinalByte(std::string_view sequence, char32_t ch) {
 
 constexpr std::size_t kLongestSequence = 16;
 
+// The markers a terminal in bracketed paste mode puts around pasted text,
+// after their Escape.
+constexpr std::string_view kPasteStart = "[200~";
+constexpr std::string_view kPasteEnd = "[201~";
+
 }  // namespace
 
 std::optional<KeyAction> keyActionFor(const TermEvent& event) {
@@ -315,7 +320,80 @@ void KeyDecoder::emitPlain(const TermEvent& event, std::vector<KeyAction>& out) 
   if (const std::optional<KeyAction> action = keyActionFor(event)) out.push_back(*action);
 }
 
+void KeyDecoder::emitPasted(char32_t ch, std::vector<KeyAction>& out) {
+  if (ch < 0x20 || ch == 0x7F) return;
+  if (ch < 0x7F) {
+    out.push_back({KeyAction::Kind::Pasted, word(scanCodeOf(ch), static_cast<std::uint8_t>(ch))});
+    return;
+  }
+  // As typed, but a character without a code page 437 form is dropped
+  // quietly: one beep for each would sound like an alarm.
+  const std::optional<std::uint8_t> code = unicodeToCp437(ch);
+  if (code && *code >= 0x80) out.push_back({KeyAction::Kind::Pasted, word(0, *code)});
+}
+
+void KeyDecoder::feedPaste(const TermEvent& event, std::vector<KeyAction>& out) {
+  if (state_ == State::PasteSequence) {
+    feedPasteSequence(event, out);
+    return;
+  }
+  if (state_ == State::PasteEscape) {
+    // The Escape itself is dropped; only "Escape [" may begin the end marker.
+    state_ = State::Paste;
+    if (event.kind == TermEvent::Kind::Character && event.character == U'[') {
+      state_ = State::PasteSequence;
+      sequence_.assign(1, '[');
+      return;
+    }
+  }
+  const bool cr_before = after_cr_;
+  after_cr_ = false;
+  // A key the terminal library found among the pasted bytes is not pressed.
+  if (event.kind == TermEvent::Kind::Key) return;
+  const char32_t ch = event.character;
+  if (ch == kEscape) {
+    state_ = State::PasteEscape;
+    return;
+  }
+  if (ch == U'\r' || ch == U'\n') {
+    after_cr_ = ch == U'\r';
+    // CR LF ends one line, not two.
+    if (!(ch == U'\n' && cr_before)) emitPasted(U' ', out);
+    return;
+  }
+  emitPasted(ch, out);
+}
+
+void KeyDecoder::feedPasteSequence(const TermEvent& event, std::vector<KeyAction>& out) {
+  const bool sequence_byte = event.kind == TermEvent::Kind::Character && event.character >= 0x20 &&
+                             event.character < 0x7F;
+  if (!sequence_byte) {
+    // Broken off: the fragment is dropped, the event counts by itself.
+    state_ = State::Paste;
+    feedPaste(event, out);
+    return;
+  }
+  const bool final_byte = isFinalByte(sequence_, event.character);
+  sequence_.push_back(static_cast<char>(event.character));
+  if (final_byte) {
+    // Any sequence but the end marker is dropped, like the keys in a paste.
+    state_ = sequence_ == kPasteEnd ? State::Ground : State::Paste;
+  } else if (sequence_.size() > kLongestSequence) {
+    state_ = State::Paste;
+  }
+}
+
 void KeyDecoder::feed(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out) {
+  if (pasting()) {
+    // A paste whose end marker was lost ends when the terminal fell silent.
+    if (pasteOver(now)) {
+      state_ = State::Ground;
+    } else {
+      paste_time_ = now;
+      feedPaste(event, out);
+      return;
+    }
+  }
   // An Escape that waited longer than its window was the Esc key, whatever
   // follows it.
   if (state_ != State::Ground && now - escape_time_ > escape_window_) idle(now, out);
@@ -330,6 +408,7 @@ void KeyDecoder::feed(const TermEvent& event, PitClocks now, std::vector<KeyActi
       return;
     case State::Escape: feedAfterEscape(event, now, out); return;
     case State::Sequence: feedSequence(event, now, out); return;
+    default: return;
   }
 }
 
@@ -385,6 +464,12 @@ void KeyDecoder::feedSequence(const TermEvent& event, PitClocks now, std::vector
   sequence_.push_back(static_cast<char>(ch));
   if (final_byte) {
     state_ = State::Ground;
+    if (sequence_ == kPasteStart) {
+      state_ = State::Paste;
+      paste_time_ = now;
+      after_cr_ = false;
+      return;
+    }
     if (const std::optional<TermEvent> key = parseKeySequence(sequence_)) emitPlain(*key, out);
   } else if (sequence_.size() > kLongestSequence) {
     state_ = State::Ground;
@@ -392,6 +477,10 @@ void KeyDecoder::feedSequence(const TermEvent& event, PitClocks now, std::vector
 }
 
 void KeyDecoder::idle(PitClocks now, std::vector<KeyAction>& out) {
+  if (pasting()) {
+    if (pasteOver(now)) state_ = State::Ground;
+    return;
+  }
   if (state_ == State::Ground || now - escape_time_ < escape_window_) return;
   if (state_ == State::Escape) {
     out.push_back(KeyAction::key(kEscKeyWord));
@@ -404,7 +493,8 @@ void KeyDecoder::idle(PitClocks now, std::vector<KeyAction>& out) {
 }
 
 PitClocks KeyDecoder::settleTime() const {
-  return state_ == State::Ground ? kForever : escape_time_ + escape_window_;
+  // A paste that ends by silence has nothing left to hand over.
+  return state_ == State::Ground || pasting() ? kForever : escape_time_ + escape_window_;
 }
 
 }  // namespace tarvik

@@ -67,6 +67,7 @@ struct KeyAction {
     Key,      // key_word goes to the keyboard buffer
     Refused,  // a character code page 437 cannot hold: the caller beeps
     Suspend,  // Ctrl-Z: stop as terminal programs do
+    Pasted,   // key_word is a character of pasted text: text, never a command
   };
   Kind kind = Kind::Key;
   std::uint16_t key_word = 0;
@@ -96,9 +97,19 @@ std::vector<std::string> knownKeySequences();
 // bytes begin with an Escape (Esc pressed just before F10). "Escape [" and
 // "Escape O" start a sequence the terminal library did not recognise: it is
 // read to its end and decoded here, or dropped, never typed as text.
+//
+// A bracketed paste ("Escape [200~" ... "Escape [201~") is text: its line
+// ends (CR, LF, CR LF) become blanks; control characters, characters code
+// page 437 cannot hold and the keys the terminal library found in it are
+// dropped, so nothing in a paste acts as Enter, Esc or a function key. A
+// paste whose end marker never comes ends once the terminal has been silent
+// for `paste_silence`.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(PitClocks escape_window) : escape_window_(escape_window) {}
+  static constexpr PitClocks kPasteSilence = kPitClocksPerSecond;
+
+  explicit KeyDecoder(PitClocks escape_window, PitClocks paste_silence = kPasteSilence)
+      : escape_window_(escape_window), paste_silence_(paste_silence) {}
 
   // An event that arrived at `now` (never earlier than the one before).
   void feed(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out);
@@ -109,15 +120,27 @@ class KeyDecoder {
   PitClocks settleTime() const;
 
  private:
-  enum class State : std::uint8_t { Ground, Escape, Sequence };
+  // Paste: inside a paste; PasteEscape: an Escape came in it; PasteSequence:
+  // "Escape [" came in it, read to its end (the end marker, or dropped).
+  enum class State : std::uint8_t { Ground, Escape, Sequence, Paste, PasteEscape, PasteSequence };
 
+  bool pasting() const { return state_ >= State::Paste; }
+  bool pasteOver(PitClocks now) const { return now - paste_time_ >= paste_silence_; }
   void feedAfterEscape(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out);
   void feedSequence(const TermEvent& event, PitClocks now, std::vector<KeyAction>& out);
+  void feedPaste(const TermEvent& event, std::vector<KeyAction>& out);
+  void feedPasteSequence(const TermEvent& event, std::vector<KeyAction>& out);
+  void emitPasted(char32_t ch, std::vector<KeyAction>& out);
   void emitPlain(const TermEvent& event, std::vector<KeyAction>& out);
 
   PitClocks escape_window_;
+  PitClocks paste_silence_;
   State state_ = State::Ground;
   PitClocks escape_time_ = 0;
+  // When the last byte of a paste came.
+  PitClocks paste_time_ = 0;
+  // The paste's last character was a CR: an LF after it ends the same line.
+  bool after_cr_ = false;
   std::string sequence_;
 };
 

@@ -12,6 +12,9 @@ class KeySink {
  public:
   virtual ~KeySink() = default;
   virtual void pushKey(std::uint16_t key_word) = 0;
+  // A character of pasted text: text for a field being edited, never a
+  // command. A sink without fields drops it.
+  virtual void pushPasted(std::uint16_t /*key_word*/) {}
 };
 
 // Lock states in the bits of the BIOS shift flags.

@@ -26,6 +26,12 @@ namespace {
 
 constexpr int kEscapeDelayMs = 25;
 
+// Bracketed paste (xterm's mode 2004): the terminal marks pasted text, so
+// that it can be taken as text and not as keys. Terminals without the mode
+// ignore both.
+constexpr std::string_view kPasteModeOn = "\x1b[?2004h";
+constexpr std::string_view kPasteModeOff = "\x1b[?2004l";
+
 bool windowSize(int fd, winsize& size) { return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0; }
 
 bool codesetIsUtf8() {
@@ -60,7 +66,7 @@ std::string noticeText(int columns, int rows) {
   return std::string(text).substr(0, static_cast<std::size_t>(std::max(columns, 0)));
 }
 
-void writeAll(int fd, const std::string& bytes) {
+void writeAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -155,6 +161,8 @@ bool TerminalDisplay::Impl::start() {
   wbkgrndset(stdscr, &blank);
   curs_set(0);
   cursor_known = false;
+  std::fflush(out.get());
+  writeAll(options.output_fd, kPasteModeOn);
   phase = Phase::Running;
   start_failed = false;
   if (on_reading) on_reading(true);
@@ -290,6 +298,7 @@ void TerminalDisplay::Impl::placeCursor() {
 void TerminalDisplay::Impl::finish() {
   if (phase == Phase::Running && on_reading) on_reading(false);
   if (phase == Phase::Running) {
+    writeAll(options.output_fd, kPasteModeOff);
     writeAll(options.output_fd, info.cursor_default);
     endwin();
   }
@@ -306,6 +315,10 @@ TerminalDisplay::TerminalDisplay(TerminalDisplayOptions options) : impl_(std::ma
   impl_->options = std::move(options);
   impl_->info = probeTerminal(impl_->options.term, impl_->options.output_fd);
   impl_->depth = colourDepthFor(impl_->info.colours, impl_->options.colour_allowed);
+  if (impl_->info.known) {
+    impl_->info.reset += kPasteModeOff;
+    impl_->info.resume += kPasteModeOn;
+  }
   // Early, while the program has a single thread: the locale is process-wide.
   if (isTerminal()) chooseUtf8Locale();
 }
@@ -374,6 +387,7 @@ void TerminalDisplay::windowChanged() {
 void TerminalDisplay::suspend() {
   if (impl_->phase != Impl::Phase::Running) return;
   if (impl_->on_reading) impl_->on_reading(false);
+  writeAll(impl_->options.output_fd, kPasteModeOff);
   writeAll(impl_->options.output_fd, impl_->info.cursor_default);
   endwin();
   impl_->phase = Impl::Phase::Suspended;
@@ -382,6 +396,7 @@ void TerminalDisplay::suspend() {
 void TerminalDisplay::resume() {
   if (impl_->phase != Impl::Phase::Suspended) return;
   impl_->phase = Impl::Phase::Running;
+  writeAll(impl_->options.output_fd, kPasteModeOn);
   if (impl_->on_reading) impl_->on_reading(true);
   windowChanged();
 }

@@ -63,7 +63,8 @@ class TerminalDisplay final : public Display {
 
   // For signal handlers, which can only write prepared bytes: what puts the
   // terminal back as the user had it (attributes, cursor, keypad mode,
-  // normal screen), and what takes it over again after a stop.
+  // paste mode, normal screen), and what takes it over again after a stop.
+  // While the display runs the terminal is in bracketed paste mode.
   const std::string& resetSequence() const;
   const std::string& resumeSequence() const;
 

@@ -461,6 +461,7 @@ void TerminalKeys::pump(KeySink& sink) {
     impl_->pending.pop_front();
     switch (action.kind) {
       case KeyAction::Kind::Key: sink.pushKey(action.key_word); break;
+      case KeyAction::Kind::Pasted: sink.pushPasted(action.key_word); break;
       case KeyAction::Kind::Refused:
         if (impl_->on_refused) impl_->on_refused();
         break;

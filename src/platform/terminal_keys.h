@@ -21,6 +21,9 @@ namespace tarvik {
 // program is busy, and stamps each burst with its time of arrival; ncurses
 // decodes them burst by burst, so an Escape is told from an Alt key by when
 // its bytes came, not by when the program got round to them.
+//
+// The terminal is in bracketed paste mode (TerminalDisplay): pasted text
+// arrives as pasted characters (KeySink::pushPasted), never as keys.
 class TerminalKeys final : public KeyInput {
  public:
   TerminalKeys(TerminalDisplay& display, Clock& clock);

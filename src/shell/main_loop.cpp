@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "library/file_commands.h"
 #include "library/import_export_commands.h"
 #include "library/song_store.h"
 #include "music/song_player.h"
@@ -112,11 +113,11 @@ struct MainLoop::Menu {
       {"Select colors", kRefused},
   }}};
   static constexpr PullDown<7> kFile = {{{
-      {"Save", kRefused},
-      {"Load", kRefused},
-      {"Append", kRefused},
-      {"Copy", kRefused},
-      {"New", kRefused},
+      {"Save", [](MainLoop& loop) { return loop.file_commands_.SaveCommand(); }},
+      {"Load", [](MainLoop& loop) { return loop.file_commands_.LoadCommand(); }},
+      {"Append", [](MainLoop& loop) { return loop.file_commands_.AppendCommand(); }},
+      {"Copy", [](MainLoop& loop) { return loop.file_commands_.CopyCommand(); }},
+      {"New", [](MainLoop& loop) { return loop.file_commands_.NewCommand(); }},
       {"Import", [](MainLoop& loop) { return loop.import_export_.ImportCommand(); }},
       {"Export", [](MainLoop& loop) { return loop.import_export_.ExportCommand(); }},
   }}};
@@ -157,6 +158,7 @@ MainLoop::MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& ma
     : library_(songs.library),
       player_(player),
       import_export_(songs.commands),
+      file_commands_(songs.file_commands),
       browser_(tui.browser),
       menus_(tui.menus),
       dialogs_(tui.dialogs),
@@ -168,8 +170,10 @@ MainLoop::MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& ma
       colors_(colors),
       hooks_(tui.hooks),
       topics_(topics),
-      exits_(exits) {
+      exits_(exits),
+      editor_(library_, screen_, text_, tui.line_editor, colors_, topics_) {
   library_.setScreen(this);
+  editor_.setPreview(this);
 }
 
 MainLoop::~MainLoop() { library_.setScreen(nullptr); }
@@ -240,10 +244,21 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
     case key::kF4: player_.PlaySelectedSongs(current); return false;
     case key::kF5: player_.PlayAllSongs(current); return false;
     case key::kF8: library_.ClearSelections(); return false;
-    case key::kIns:
     case key::kF6:
+      if (!library_.songs().empty()) {
+        editor_.EditSongs(current);
+        return true;
+      }
+      [[fallthrough]];
+    case key::kIns:
+      if (const SongRecord* created = editor_.CreateSong(current); created != nullptr) {
+        // The new song becomes current, one row further down.
+        library_.currentSongNumber() = created->number;
+        if (created->number > 0) ++library_.currentRow();
+      }
+      return true;
     case key::kF9:
-      // Editing and debugging a song: refused with a beep.
+      // Debugging a song: refused with a beep.
       RefuseCommand();
       return false;
     default: return false;
@@ -340,6 +355,8 @@ void MainLoop::drawSelectedSongs() {
 void MainLoop::ShowSelectedSongsWindow() { drawSelectedSongs(); }
 
 void MainLoop::CloseSelectedSongsPortal() { portals_.closePortal(selected_portal_); }
+
+void MainLoop::PlaySongText(std::string_view title, std::string_view play) { player_.PlaySongText(title, play); }
 
 void MainLoop::UnselectSongs() {
   while (!library_.selectedSongs().empty()) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "library/song_editor.h"
 #include "library/song_library.h"
 #include "tui/command_result.h"
 #include "tui/help_topics.h"
@@ -15,6 +16,7 @@ namespace tarvik {
 
 class AreaAttributes;
 class Dialogs;
+class FileCommands;
 class ImportExportCommands;
 class KeyboardInput;
 class MainScreen;
@@ -39,7 +41,7 @@ class ProgramExits {
 // The main screen's loop: the Display of Songs in the list browser, the
 // dispatch on the key that ended browsing, the Menu Bar with its command
 // tables, and the "Selected Songs" window the song library shows.
-class MainLoop final : public LibraryScreen {
+class MainLoop final : public LibraryScreen, public SongPreview {
  public:
   MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& main_screen, SongStore& songs,
            SongPlayer& player, HelpTopics& topics, ProgramExits& exits);
@@ -66,6 +68,8 @@ class MainLoop final : public LibraryScreen {
   // The song library's screen.
   void ShowSelectedSongsWindow() override;
   void CloseSelectedSongsPortal() override;
+  // The song editor's F4.
+  void PlaySongText(std::string_view title, std::string_view play) override;
 
   static constexpr const char* kFunctionBarText =
       " F1=Help  Enter=Exit  F3=Select  F4/F5 Play/All  F6=Edit  F8=Clear  F9=Debug\n"
@@ -90,6 +94,7 @@ class MainLoop final : public LibraryScreen {
   SongLibrary& library_;
   SongPlayer& player_;
   ImportExportCommands& import_export_;
+  FileCommands& file_commands_;
   ListBrowser& browser_;
   Menus& menus_;
   Dialogs& dialogs_;
@@ -102,6 +107,7 @@ class MainLoop final : public LibraryScreen {
   const TuiHooks& hooks_;
   HelpTopics& topics_;
   ProgramExits& exits_;
+  SongEditor editor_;
 
   PortalHandle songs_portal_;
   PortalHandle selected_portal_;

@@ -1,5 +1,8 @@
 #include "shell/tarvik.h"
 
+#include <optional>
+#include <utility>
+
 #include "library/song_file_format.h"
 #include "platform/cp437.h"
 #include "shell/batch_modes.h"
@@ -123,9 +126,12 @@ void Tarvik::askSongFileName() {
   }
 }
 
-bool Tarvik::PickFileName(std::string& name, std::string_view) {
-  // A wildcard name picks no file here: the name is asked for again.
-  return name.find('*') == std::string::npos;
+bool Tarvik::PickFileName(std::string& name, std::string_view default_extension) {
+  if (name.find('*') == std::string::npos) return true;
+  std::optional<std::string> chosen = tui_.file_pickers.FilePicker(name, default_extension);
+  if (!chosen) return false;
+  name = std::move(*chosen);
+  return true;
 }
 
 void Tarvik::openSongFile() {

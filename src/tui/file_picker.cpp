@@ -1,5 +1,7 @@
 #include "tui/file_picker.h"
 
+#include <memory>
+
 #include "platform/allocation_hook.h"
 #include "platform/dos_services.h"
 #include "tui/area_attributes.h"
@@ -14,6 +16,27 @@ constexpr int kCentreColumn = 40;
 constexpr int kListRows = 16;
 // Enter chooses, Esc cancels.
 constexpr std::string_view kEndKeys = "\r\x1b";
+// A list the screen has room for inside a double frame, with a margin; a
+// longer name is shown by its start and its end, which holds the extension.
+constexpr std::size_t kListWidth = 72;
+constexpr std::size_t kShownEnd = 24;
+constexpr std::string_view kElision = "...";
+
+// The name a listed entry stands for, when its text is shortened.
+struct FullName final : ListEntryData {
+  explicit FullName(std::string_view whole) : name(whole) {}
+  std::string name;
+};
+
+std::string shortened(std::string_view name) {
+  const std::size_t start = kListWidth - kElision.size() - kShownEnd;
+  return std::string(name.substr(0, start)) + std::string(kElision) + std::string(name.substr(name.size() - kShownEnd));
+}
+
+std::string_view nameOf(const TextEntry& entry) {
+  const auto* whole = dynamic_cast<const FullName*>(entry.data.get());
+  return whole != nullptr ? std::string_view(whole->name) : std::string_view(entry.text);
+}
 
 // Where the name begins: just after the last "/", so that a dot in a
 // directory's name is no extension.
@@ -58,7 +81,12 @@ std::optional<std::string> FilePickers::FilePicker(std::string& pattern, std::st
     // The search hands back the pattern's directory with each name; the
     // list shows the name alone. A file whose entry cannot be had is left
     // out.
-    files.append(std::string_view(found).substr(directory.size()));
+    const std::string_view name = std::string_view(found).substr(directory.size());
+    if (name.size() <= kListWidth) {
+      files.append(name);
+    } else {
+      files.append(shortened(name), 0, std::make_unique<FullName>(name));
+    }
   } while (dos_.findNext(found));
 
   const ListLayout layout = pickerLayout(pattern, colors_.attribute(ColorArea::PullDownMenus));
@@ -66,7 +94,7 @@ std::optional<std::string> FilePickers::FilePicker(std::string& pattern, std::st
   int cursor_row = 0;
   const BrowseResult<TextEntry> chosen = browser_.BrowseList(layout, files.headPointer(), current, cursor_row);
   if (chosen.entry == nullptr || !allocation_.mayAllocate()) return std::nullopt;
-  std::string full_name = directory + chosen.entry->text;
+  std::string full_name = directory + std::string(nameOf(*chosen.entry));
   if (full_name.find('.') == std::string::npos) full_name += '.';
   return full_name;
 }

@@ -12,9 +12,12 @@ namespace tarvik {
 namespace help_topic {
 inline constexpr int kIndex = 0;
 inline constexpr int kDelete = 50;
+// Creating a song opens help at the same page as deleting one.
+inline constexpr int kCreateSong = 50;
 inline constexpr int kMenuBar = 60;
 inline constexpr int kImport = 65;
 inline constexpr int kExport = 66;
+inline constexpr int kEditor = 70;
 }  // namespace help_topic
 
 // The topic stack: each screen pushes its topic while it runs, and help

@@ -32,8 +32,8 @@ bool KeyboardInput::keyAvailable() { return keyboard_.keyAvailable(); }
 
 KeyRead KeyboardInput::peekKey() {
   if (!keyboard_.keyAvailable()) return {};
-  const std::uint16_t word = keyboard_.peekKey();
-  return {word & 0xFF, word >> 8, 0};
+  const KeyboardBios::BufferedKey key = keyboard_.peekBufferedKey();
+  return {key.word & 0xFF, key.word >> 8, 0, key.pasted};
 }
 
 std::uint16_t KeyboardInput::readKeyNoWait() { return keyboard_.keyAvailable() ? keyboard_.readKey() : 0; }
@@ -42,17 +42,28 @@ std::uint8_t KeyboardInput::shiftFlags() const { return keyboard_.shiftFlags(); 
 
 KeyRead KeyboardInput::readKey() {
   const std::uint8_t flags = screen_.applyCursorShape();
-  const std::uint16_t word = keyboard_.readKey();
-  return {word & 0xFF, word >> 8, flags};
+  const KeyboardBios::BufferedKey key = keyboard_.readBufferedKey();
+  return {key.word & 0xFF, key.word >> 8, flags, key.pasted};
 }
+
+bool KeyboardInput::pastesAccepted() const { return keyboard_.pastesAccepted(); }
+
+void KeyboardInput::setPastesAccepted(bool accepted) { keyboard_.setPastesAccepted(accepted); }
 
 bool KeyboardInput::pollKey() {
   bool waiting = false;
   if (keyboard_.keyAvailable()) {
     const KeyRead key = peekKey();
-    // The BIOS stores Ctrl-Break as key word 0.
-    if (key.character == 0 && key.scan == 0) hooks_.BreakHandler();
-    waiting = !hooks_.HotKey(key.character, key.scan);
+    if (key.pasted) {
+      // Text for the field being edited, never a Hot Key.
+      waiting = true;
+    } else {
+      // The BIOS stores Ctrl-Break as key word 0.
+      if (key.character == 0 && key.scan == 0) hooks_.BreakHandler();
+      // What a Hot Key opens (a menu, help) is no field: a paste there is dropped.
+      const PasteScope no_pastes(*this, false);
+      waiting = !hooks_.HotKey(key.character, key.scan);
+    }
   }
   if (text_.geometry().statusRow < 0) return waiting;
   const std::uint8_t flags = shiftFlags();

@@ -100,6 +100,8 @@ struct KeyRead {
   int character = 0;
   int scan = 0;
   std::uint8_t shiftFlags = 0;
+  // A character of pasted text: text for the field, never a command.
+  bool pasted = false;
 };
 
 // All keyboard input: the raw BIOS operations, the poll that offers every
@@ -155,6 +157,10 @@ class KeyboardInput {
   void setDrawnConductorMark(std::uint8_t mark) { drawn_conductor_mark_ = mark; }
   // What the Conductor functions do after a change: the next poll redraws.
   void requestStatusRedraw() { drawn_conductor_mark_ = 0xFF; }
+  // Whether pasted characters reach the reader (a field being edited);
+  // every other wait for a key drops them.
+  bool pastesAccepted() const;
+  void setPastesAccepted(bool accepted);
   bool insertKeyAllowed() const { return insert_key_allowed_; }
   void setInsertKeyAllowed(bool allowed) { insert_key_allowed_ = allowed; }
 
@@ -191,6 +197,22 @@ class KeyboardInput {
   // The Status Line notice: shown at notice_start_, for notice_ticks_ (0: none).
   std::uint32_t notice_start_ = 0;
   int notice_ticks_ = 0;
+};
+
+// Pasted text is taken (or, with accept false, dropped) while this stands;
+// the state before it comes back afterwards.
+class PasteScope {
+ public:
+  explicit PasteScope(KeyboardInput& input, bool accept = true) : input_(input), saved_(input.pastesAccepted()) {
+    input_.setPastesAccepted(accept);
+  }
+  ~PasteScope() { input_.setPastesAccepted(saved_); }
+  PasteScope(const PasteScope&) = delete;
+  PasteScope& operator=(const PasteScope&) = delete;
+
+ private:
+  KeyboardInput& input_;
+  bool saved_;
 };
 
 }  // namespace tarvik

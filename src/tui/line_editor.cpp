@@ -8,6 +8,7 @@
 #include "platform/key_input.h"
 #include "tui/keyboard_input.h"
 #include "tui/screen_driver.h"
+#include "tui/tui_hooks.h"
 
 namespace tarvik {
 namespace {
@@ -75,6 +76,10 @@ bool holds(std::string_view codes, int code) {
   return code != 0 &&
          std::any_of(codes.begin(), codes.end(), [code](char c) { return static_cast<std::uint8_t>(c) == code; });
 }
+
+// A song file holds its texts as lines: a control code would end a line
+// early or, as Ctrl-Z, the whole file at the next load.
+bool songFileCanHold(std::uint8_t ch) { return ch >= key::kSpace; }
 
 // One call's editing: the text, where it stands and the cursor in it.
 class EditSession {
@@ -186,6 +191,16 @@ class EditSession {
     ++cursor_;
   }
 
+  // Pasted text never pushes the end of the text out as typing in insert
+  // mode does: a character without room is refused (false).
+  bool typePasted(std::uint8_t ch, bool insert) {
+    if (cursor_ >= limit_ || (insert && length() >= limit_)) return false;
+    type(ch, insert);
+    return true;
+  }
+
+  std::string_view text() const { return text_; }
+
   // The text as it is handed back: without trailing blanks.
   std::string finish() {
     const std::size_t last = text_.find_last_not_of(' ');
@@ -248,10 +263,16 @@ class EditSession {
 
 }  // namespace
 
-LineEditor::LineEditor(ScreenDriver& screen, KeyboardInput& input) : screen_(screen), input_(input) {}
+LineEditor::LineEditor(ScreenDriver& screen, KeyboardInput& input, const TuiHooks& hooks)
+    : screen_(screen), input_(input), hooks_(hooks) {}
 
 int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, std::string_view end_keys,
                          std::string_view end_scan_keys) {
+  return LineEdit(text, size, attribute, end_keys, end_scan_keys, LineEditExtras{});
+}
+
+int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, std::string_view end_keys,
+                         std::string_view end_scan_keys, const LineEditExtras& extras) {
   if (size == 0) return 0;
   const int row = screen_.cursorRow();
   const int column = screen_.cursorColumn();
@@ -271,17 +292,41 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
   EditSession session(screen_, text, size, attribute, row, column);
   session.drawField();
 
+  const auto typeChecked = [&](std::uint8_t ch, bool insert) {
+    if (extras.songText && !songFileCanHold(ch)) {
+      hooks_.Beep();
+    } else {
+      session.type(ch, insert);
+    }
+  };
+
+  // A paste is typed here; what does not fit is dropped with one beep.
+  const PasteScope pastes(input_);
+  bool paste_overflowed = false;
+
   int result = 0;
   while (result == 0) {
     session.placeCursor();
     input_.waitKey();
     const KeyRead pressed = input_.readKey();
     const bool insert = (pressed.shiftFlags & kInsertBit) != 0;
+    if (pressed.pasted) {
+      // Only text: a paste never edits or ends editing.
+      if (!session.typePasted(static_cast<std::uint8_t>(pressed.character), insert) && !paste_overflowed) {
+        hooks_.Beep();
+        paste_overflowed = true;
+      }
+      continue;
+    }
+    paste_overflowed = false;
     if (pressed.character == 0) {
       if (const EditKey* edit = findKey(kScanKeys, pressed.scan)) {
         session.apply(edit->op);
       } else if (holds(end_scan_keys, pressed.scan)) {
         result = key::extended(pressed.scan);
+      } else if (extras.extraKey) {
+        const PasteScope no_pastes(input_, false);
+        extras.extraKey(key::extended(pressed.scan), session.text());
       }
       continue;
     }
@@ -289,13 +334,13 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
     // A character typed with Alt on the numeric keypad has no scan code and
     // is always text, even where its code would be a control key.
     if (pressed.scan == 0) {
-      session.type(ch, insert);
+      typeChecked(ch, insert);
     } else if (const EditKey* edit = findKey(kCharacterKeys, ch)) {
       session.apply(edit->op);
     } else if (ch == key::kEnter || ch == key::kEsc || holds(end_keys, ch)) {
       result = ch;
     } else {
-      session.type(ch, insert);
+      typeChecked(ch, insert);
     }
   }
 

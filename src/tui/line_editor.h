@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,19 @@ namespace tarvik {
 
 class KeyboardInput;
 class ScreenDriver;
+struct TuiHooks;
+
+// What a caller may add to plain line editing.
+struct LineEditExtras {
+  // The text goes into a song file: characters that a text line there cannot
+  // hold (the control codes below 32: NUL, line ends, the end-of-file mark)
+  // are refused with a beep.
+  bool songText = false;
+  // Given every extended key that neither edits nor ends editing, with the
+  // text as it stands; editing then goes on with the text and the cursor as
+  // they were.
+  std::function<void(int key, std::string_view text)> extraKey;
+};
 
 // Edits one text in place on the screen, from the logical cursor on, until
 // an ending key. A field longer than the rest of its row goes on at column
@@ -15,7 +29,7 @@ class ScreenDriver;
 // state, read with every key; the cursor shape shows it.
 class LineEditor {
  public:
-  LineEditor(ScreenDriver& screen, KeyboardInput& input);
+  LineEditor(ScreenDriver& screen, KeyboardInput& input, const TuiHooks& hooks);
 
   // `size` is the most characters the text may hold (a longer text is cut
   // to it); 0 returns 0 at once without drawing, a negative size means no
@@ -26,10 +40,13 @@ class LineEditor {
   // blanks, after Esc too: a caller that must undo keeps its own copy.
   int LineEdit(std::string& text, int size, std::uint8_t attribute, std::string_view end_keys,
                std::string_view end_scan_keys = {});
+  int LineEdit(std::string& text, int size, std::uint8_t attribute, std::string_view end_keys,
+               std::string_view end_scan_keys, const LineEditExtras& extras);
 
  private:
   ScreenDriver& screen_;
   KeyboardInput& input_;
+  const TuiHooks& hooks_;
 };
 
 }  // namespace tarvik

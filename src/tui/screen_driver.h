@@ -59,6 +59,8 @@ class ScreenDriver {
   int changeDirectory(const std::string& path);
   // The Print Screen handler found at start-up, for the song editor.
   const InterruptHandler& savedPrintScreenVector() const { return saved_print_screen_; }
+  // Sets that handler back (SetVector).
+  void restorePrintScreenVector() { vectors_.set(Vector::PrintScreen, saved_print_screen_); }
 
   // The logical cursor.
   void gotoCell(int row, int column);

@@ -9,10 +9,11 @@ TextScreen::TextScreen(EmulatedPc& pc, const AreaAttributes& colors)
       input(pc.keyboard, pc.tick, pc.clock, screen, text, hooks),
       pick_lists(screen, portals, input, colors, hooks),
       menus(screen, portals, input, colors, hooks, pick_lists),
-      line_editor(screen, input),
+      line_editor(screen, input, hooks),
       message_boxes(screen, portals, input, colors, hooks, pick_lists, line_editor),
       dialogs(message_boxes, portals, colors),
-      browser(screen, portals, input, dialogs, hooks) {}
+      browser(screen, portals, input, dialogs, hooks),
+      file_pickers(browser, dialogs, pc.dos, colors, pc.allocation) {}
 
 int TextScreen::checkEnvironment(std::string& startup_directory) {
   const int result = screen.checkStartupEnvironment(startup_directory);

@@ -5,6 +5,7 @@
 #include "platform/emulated_pc.h"
 #include "tui/area_attributes.h"
 #include "tui/box_dialogs.h"
+#include "tui/file_picker.h"
 #include "tui/keyboard_input.h"
 #include "tui/line_editor.h"
 #include "tui/list_browser.h"
@@ -45,6 +46,7 @@ struct TextScreen {
   MessageBoxes message_boxes;
   BoxDialogs dialogs;
   ListBrowser browser;
+  FilePickers file_pickers;
 };
 
 }  // namespace tarvik

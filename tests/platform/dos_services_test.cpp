@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,62 @@ TEST(ResolveNameTest, ANameFindsItsFileInUtf8WithoutRegardToCase) {
       {"?", "\xE7\x94\xA8"},
   };
   for (const Case& c : cases) EXPECT_EQ(dos.resolveName(c.shown), c.disk) << c.shown;
+}
+
+// The test's own home directory, whatever the caller's.
+class HomeDirectory {
+ public:
+  explicit HomeDirectory(const std::string& home) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeDirectory() {
+    if (old_) {
+      ::setenv("HOME", old_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+  HomeDirectory(const HomeDirectory&) = delete;
+  HomeDirectory& operator=(const HomeDirectory&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(ResolveNameTest, TildeIsHomeAndAFinalDotMeansNoExtension) {
+  test::TempDirectory directory;
+  std::filesystem::create_directories("home/Music");
+  directory.write("home/Music/Folk", "");
+  directory.write("home/Music/Dotted.", "");
+  directory.write("Plain", "");
+  const HomeDirectory home(directory.path() + "/home");
+  const DosServices dos;
+  struct Case {
+    std::string shown;
+    std::string disk;
+  };
+  const std::string at_home = directory.path() + "/home/";
+  const Case cases[] = {
+      {"~/MUSIC/FOLK.", at_home + "Music/Folk"},
+      {"~/music/folk", at_home + "Music/Folk"},
+      {"~", at_home.substr(0, at_home.size() - 1)},
+      // A file whose name truly ends in "." is found as it is.
+      {"~/MUSIC/DOTTED.", at_home + "Music/Dotted."},
+      {"PLAIN.", "Plain"},
+      // "~" inside a name is a character like any other.
+      {"A~/B", "A~/B"},
+      // A new name keeps its dot: it is created as shown.
+      {"NEW.", "NEW."},
+      {"..", ".."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos.resolveName(c.shown), c.disk) << c.shown;
+
+  DosServices search;
+  std::string found;
+  ASSERT_TRUE(search.findFirst("~/music/F*", found));
+  EXPECT_EQ(found, "~/music/Folk") << "the directory part as typed";
+  EXPECT_FALSE(search.findNext(found));
 }
 
 TEST(DosServicesTest, WildcardsMatchNameAndExtensionApart) {

@@ -290,6 +290,113 @@ TEST(KeyDecoder, PastedTextArrivesWhole) {
   for (std::size_t i = 0; i < text.size(); ++i) ASSERT_EQ(got[i].key_word & 0xFF, static_cast<unsigned char>(text[i]));
 }
 
+KeyAction pasted(char c) {
+  const KeyAction typed = *keyActionFor(ch(static_cast<unsigned char>(c)));
+  return {KeyAction::Kind::Pasted, typed.key_word};
+}
+KeyAction pastedWord(std::uint16_t w) { return {KeyAction::Kind::Pasted, w}; }
+Actions pastedText(const std::string& text) {
+  Actions actions;
+  for (char c : text) actions.push_back(pasted(c));
+  return actions;
+}
+const std::string kPasteStart = "\x1b[200~";
+const std::string kPasteEnd = "\x1b[201~";
+Events paste(const std::string& text) { return chars(kPasteStart + text + kPasteEnd); }
+
+TEST(KeyDecoder, APasteIsTextNeverKeys) {
+  const Events start = chars(kPasteStart);
+  const Events end = chars(kPasteEnd);
+  runCases({
+      {"letters keep their key words", paste("aB1"), pastedText("aB1")},
+      {"CR LF, CR and LF each end a line as one blank", paste("a\r\nb\rc\nd"), pastedText("a b c d")},
+      {"an empty line is a blank of its own", paste("a\r\n\r\nb"), pastedText("a  b")},
+      {"Tab, Backspace, Ctrl-C, Ctrl-Z and NUL are dropped", join(join(start, {ch(0x09), ch(0x7F), ch(0x08), ch(0x03), ch(0x1A), ch(0x00),
+                                                       ch('x')}),
+                                          end),
+       pastedText("x")},
+      {"an Escape in a paste is no Esc", paste("a\x1b" "b"), pastedText("ab")},
+      {"sequences in a paste are dropped, not keys", paste("a\x1b[Ab\x1b[31mc\x1b[21~"), pastedText("abc")},
+      {"keys the terminal library found in a paste are dropped",
+       join(join(start, {ch('a'), key(TermKey::Up).sentAsSequence(), fn(10).sentAsSequence(), key(TermKey::Enter),
+                         ch('b')}),
+            end),
+       pastedText("ab")},
+      {"code page 437 characters kept, others dropped without a beep",
+       join(join(start, {ch(U'\u00E9'), ch(U'\u20AC'), ch(U'\U0001F3B5'), ch(U'\u266A'), ch(U'\u2550')}), end),
+       {pastedWord(0x0082), pastedWord(0x00CD)}},
+      {"keys are keys again after the end marker", join(paste("x"), chars("\rq")),
+       {pasted('x'), word(0x1C0D), word(0x1071)}},
+      {"a start marker inside a paste is dropped", paste("a" + kPasteStart + "b"), pastedText("ab")},
+      {"Escape just before the end marker", chars(kPasteStart + "a\x1b" + kPasteEnd + "q"),
+       {pasted('a'), word(0x1071)}},
+      {"a sequence broken off by a line end", paste("a\x1b[1\rb"), pastedText("a b")},
+      {"Esc pressed just before a paste", join({ch(0x1B)}, paste("a")), {word(0x011B), pasted('a')}},
+      {"an empty paste", join(paste(""), chars("q")), {word(0x1071)}},
+  });
+}
+
+TEST(KeyDecoder, PasteMarkersSplitOverReadsAndALostEndMarker) {
+  struct Timed {
+    std::string bytes;
+    int at_ms;
+  };
+  struct TimedCase {
+    const char* name;
+    std::vector<Timed> reads;
+    Actions expected;
+  };
+  const TimedCase cases[] = {
+      {"markers split over reads",
+       {{"\x1b[20", 0}, {"0~ab\x1b", 2}, {"[2", 3}, {"01~", 4}, {"\r", 500}},
+       {pasted('a'), pasted('b'), word(0x1C0D)}},
+      {"the start marker's Escape alone in a read", {{"\x1b", 0}, {"[200~a" + kPasteEnd, 1}}, {pasted('a')}},
+      {"an end marker late by a pause is still the end", {{kPasteStart + "a\x1b[", 0}, {"201~\r", 800}},
+       {pasted('a'), word(0x1C0D)}},
+      {"a paste goes on over a pause", {{kPasteStart + "a", 0}, {"\rb" + kPasteEnd, 900}}, pastedText("a b")},
+      {"no end marker: after a second of silence keys are keys",
+       {{kPasteStart + "a", 0}, {"\r", 1100}, {"\x1b", 1200}},
+       {pasted('a'), word(0x1C0D), word(0x011B)}},
+      {"a late end marker types nothing", {{kPasteStart + "a", 0}, {kPasteEnd + "q", 2000}}, {pasted('a'), word(0x1071)}},
+  };
+  for (const TimedCase& c : cases) {
+    KeyDecoder decoder(kWindow);
+    Actions got;
+    for (const Timed& t : c.reads) {
+      for (unsigned char byte : t.bytes) decoder.feed(ch(byte), pitFromMilliseconds(t.at_ms), got);
+      decoder.idle(pitFromMilliseconds(t.at_ms), got);
+    }
+    decoder.idle(pitFromMilliseconds(10'000), got);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], c.expected[i]) << c.name << " #" << i << ": got 0x" << std::hex << got[i].key_word;
+    }
+  }
+}
+
+TEST(KeyDecoder, APasteNeedsNoWakeUp) {
+  KeyDecoder decoder(kWindow);
+  Actions out;
+  for (unsigned char byte : kPasteStart + "a") decoder.feed(ch(byte), 0, out);
+  EXPECT_EQ(decoder.settleTime(), kForever);
+  decoder.feed(ch(0x1B), 0, out);
+  EXPECT_EQ(decoder.settleTime(), kForever);
+  decoder.idle(pitFromMilliseconds(100), out);
+  EXPECT_EQ(out, (Actions{pasted('a')}));
+}
+
+TEST(KeyDecoder, ALongPasteArrivesWholeAsText) {
+  std::string text;
+  while (text.size() < 1500) text += "T120 L8 O3 CDEFGAB>C\r\n";
+  const Actions got = decode(paste(text));
+  std::string expected;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') continue;
+    expected.push_back(text[i] == '\r' ? ' ' : text[i]);
+  }
+  EXPECT_EQ(got, pastedText(expected));
+}
+
 TEST(KeySequences, EveryKnownSequenceDecodes) {
   const std::vector<std::string> sequences = knownKeySequences();
   EXPECT_GT(sequences.size(), 200u);

@@ -76,7 +76,9 @@ TerminalDisplayOptions on(const Pty& pty, const char* term = "xterm-256color") {
 class KeyList final : public KeySink {
  public:
   void pushKey(std::uint16_t key_word) override { words.push_back(key_word); }
+  void pushPasted(std::uint16_t key_word) override { pasted.push_back(static_cast<char>(key_word & 0xFF)); }
   std::vector<std::uint16_t> words;
+  std::string pasted;
 };
 
 ScreenImage picture() {
@@ -204,6 +206,32 @@ TEST(TerminalDisplay, CloseGivesTheTerminalBack) {
   EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);    // cursor visible
 }
 
+constexpr const char* kPasteOn = "\x1b[?2004h";
+constexpr const char* kPasteOff = "\x1b[?2004l";
+
+TEST(TerminalDisplay, BracketedPasteIsOnWhileTheProgramHasTheTerminal) {
+  Pty pty(80, 25);
+  TerminalDisplay display(on(pty));
+  EXPECT_NE(display.resetSequence().find(kPasteOff), std::string::npos);
+  EXPECT_NE(display.resumeSequence().find(kPasteOn), std::string::npos);
+  display.show(picture(), kHidden);
+  std::string bytes = pty.output();
+  EXPECT_NE(bytes.find(kPasteOn), std::string::npos);
+  EXPECT_EQ(bytes.find(kPasteOff), std::string::npos);
+
+  display.suspend();
+  bytes = pty.output();
+  EXPECT_NE(bytes.find(kPasteOff), std::string::npos);
+  EXPECT_EQ(bytes.find(kPasteOn), std::string::npos);
+  display.resume();
+  EXPECT_NE(pty.output().find(kPasteOn), std::string::npos);
+
+  display.close();
+  bytes = pty.output();
+  EXPECT_NE(bytes.find(kPasteOff), std::string::npos);
+  EXPECT_EQ(bytes.find(kPasteOn), std::string::npos);
+}
+
 struct Typed {
   const char* name;
   const char* term;
@@ -266,6 +294,46 @@ TEST(TerminalKeys, ALongPasteArrivesWhole) {
   keys.pump(sink);
   ASSERT_EQ(sink.words.size(), text.size());
   for (std::size_t i = 0; i < text.size(); ++i) ASSERT_EQ(sink.words[i] & 0xFF, text[i]) << i;
+}
+
+TEST(TerminalKeys, APasteArrivesAsTextNotKeys) {
+  struct PasteCase {
+    const char* name;
+    std::vector<std::string> reads;  // typed with a short pause between
+    std::string pasted;
+    std::vector<std::uint16_t> words;
+  };
+  std::string long_text;
+  while (long_text.size() < 1500) long_text += "MB T180 O3 L16 CDEFGAB\r\n";
+  std::string long_pasted;
+  for (char c : long_text) {
+    if (c != '\n') long_pasted.push_back(c == '\r' ? ' ' : c);
+  }
+  const PasteCase cases[] = {
+      {"line ends, Esc and keys inside", {"\x1b[200~ab\r\nc\x1b\x1bOP\x1b[21~\rd\x1b[201~\r"}, "ab c d", {0x1C0D}},
+      {"markers split over reads", {"\x1b[20", "0~xy\x1b[2", "01~q"}, "xy", {0x1071}},
+      {"a long paste", {"\x1b[200~" + long_text + "\x1b[201~"}, long_pasted, {}},
+  };
+  for (const PasteCase& c : cases) {
+    Pty pty(80, 25);
+    RealClock clock;
+    TerminalDisplay display(on(pty));
+    TerminalKeys keys(display, clock);
+    display.show(picture(), kHidden);
+    for (const std::string& read : c.reads) {
+      pty.type(read);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    KeyList sink;
+    const PitClocks until = clock.now() + 2 * kPitClocksPerSecond;
+    while (sink.pasted.size() < c.pasted.size() && clock.now() < until) {
+      keys.pump(sink);
+      keys.waitForInput(clock.now() + pitFromMilliseconds(50));
+    }
+    keys.pump(sink);
+    EXPECT_EQ(sink.pasted, c.pasted) << c.name;
+    EXPECT_EQ(sink.words, c.words) << c.name;
+  }
 }
 
 TEST(TerminalKeys, WaitingSleepsUntilTheDeadlineOrInput) {
@@ -455,7 +523,9 @@ TEST(TerminalSessionDeathTest, ASecondInterruptRestoresTheTerminalAndExits) {
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
+  const std::string bytes = pty.output();
+  EXPECT_NE(bytes.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_GT(bytes.rfind(kPasteOff), bytes.rfind(kPasteOn));
 }
 
 TEST(TerminalSessionDeathTest, ACrashRestoresTheTerminalFirst) {
@@ -474,7 +544,9 @@ TEST(TerminalSessionDeathTest, ACrashRestoresTheTerminalFirst) {
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_NE(pty.output().find("\x1b[?1049l"), std::string::npos);
+  const std::string bytes = pty.output();
+  EXPECT_NE(bytes.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_GT(bytes.rfind(kPasteOff), bytes.rfind(kPasteOn));
 }
 
 TEST(TerminalSession, CloseRestoresTheTerminalAndThenPrints) {

@@ -57,6 +57,10 @@ TEST(MainLoopMenu, EachItemRunsTheCommandItsTextNames) {
   const std::vector<Case> cases = {
       {"Undelete songs", kCtrlS, 'u', "No songs to undelete.", {keys::kEsc, keys::kEsc}},
       {"Purge deleted songs", kCtrlS, 'p', "Deleted songs list is empty.", {keys::kEsc, keys::kEsc}},
+      {"Load", kCtrlF, 'l', "Enter name of file to load,", {keys::kEsc, keys::kEsc}},
+      {"Append", kCtrlF, 'a', "Enter name of file to append,", {keys::kEsc, keys::kEsc}},
+      {"Copy", kCtrlF, 'c', "Enter new file name to copy songs.", {keys::kEsc, keys::kEsc}},
+      {"New", kCtrlF, 'n', "Enter new file name.", {keys::kEsc, keys::kEsc}},
       {"Import", kCtrlF, 'i', "Select Format", {keys::kEsc, keys::kEsc}},
       {"Export", kCtrlF, 'e', "Export Songs", {keys::kEsc, keys::kEsc}},
   };

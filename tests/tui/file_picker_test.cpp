@@ -194,6 +194,18 @@ TEST(FilePicker, LongListScrollsAndLetterJumps) {
   EXPECT_EQ(after_down, std::vector<std::string>(names.begin() + 4, names.begin() + 20));
 }
 
+TEST(FilePicker, ALongNameIsShortenedInTheListAndWholeInTheResult) {
+  PickerRig rig;
+  const std::string long_name = std::string(90, 'L') + "-end.sng";
+  rig.files({long_name, "SHORT.SNG"});
+  std::vector<std::string> shown;
+  rig.keys.then([&] { shown = rig.listed(); }).key(kEnter);
+  EXPECT_EQ(rig.pick("*"), long_name);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], std::string(45, 'L') + "..." + std::string(16, 'L') + "-end.sng");
+  EXPECT_EQ(shown[1], "SHORT.SNG");
+}
+
 TEST(FilePicker, EscPicksNothing) {
   PickerRig rig;
   rig.files({"DEMO.SNG", "HYMNS.SNG"});

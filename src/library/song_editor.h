@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "library/song_library.h"
+#include "library/song_record.h"
+
+namespace tarvik {
+
+class AreaAttributes;
+class LineEditor;
+class ScreenDriver;
+class TextOutput;
+
+// What the editor needs of the music engine above it: hearing a song as it
+// is being written.
+class SongPreview {
+ public:
+  virtual ~SongPreview() = default;
+  // Plays `play` as F4 on the main screen plays a song, with `title` on the
+  // title line, until its end or a key (which is dropped). Nothing is
+  // stored and the screen is left as it was.
+  virtual void PlaySongText(std::string_view title, std::string_view play) = 0;
+};
+
+// The song editor: a full-screen page with the title on the top row and the
+// PLAY string below a rule, each edited by the line editor. F6 edits the
+// selected songs one after another (or the current song), Ins creates a
+// song after the current one, empty or as a copy of the first selected song.
+class SongEditor {
+ public:
+  static constexpr const char* kEditFunctionBar =
+      "Tab=Change between Title/Song   F3=Exit   Enter=Goto next song   Esc=Cancel";
+  static constexpr const char* kCreateFunctionBar =
+      "Tab=Change between Title/Song   F3=Exit   Enter=Exit   Esc=Cancel";
+  // What EditSong returns when F3 ended the editing.
+  static constexpr int kExitKey = 51;
+
+  SongEditor(SongLibrary& library, ScreenDriver& screen, TextOutput& text, LineEditor& line_editor,
+             const AreaAttributes& colors, HelpTopics& topics);
+  SongEditor(const SongEditor&) = delete;
+  SongEditor& operator=(const SongEditor&) = delete;
+
+  // Installs what F4 plays through; none (the default) makes F4 do nothing.
+  void setPreview(SongPreview* preview) { preview_ = preview; }
+
+  // Edits one record, a song or a Selected Songs entry, on the page the
+  // command has set up: Esc (27) stored nothing, Enter (13) or F3
+  // (kExitKey) stored both fields.
+  int EditSong(SongRecord& record);
+  // The F6 command.
+  void EditSongs(int current_song_number);
+  // The Ins command: the new song, or none when there was no memory for it.
+  SongRecord* CreateSong(int current_song_number);
+
+ private:
+  enum class Field { Title, Play };
+
+  void setUpPage(const char* function_bar);
+  void drawPage(std::string_view title, std::string_view play);
+  // One field in the line editor; returns its ending key.
+  int editField(Field field, std::string& title, std::string& play);
+  void recolourRows(int first, int last);
+  void store(SongRecord& record, std::string_view title, std::string_view play);
+  // The selection follows a copy: the source's entry becomes the copy's.
+  void moveSelection(SongRecord& source, SongRecord& copy);
+
+  SongLibrary& library_;
+  ScreenDriver& screen_;
+  TextOutput& text_;
+  LineEditor& line_editor_;
+  const AreaAttributes& colors_;
+  HelpTopics& topics_;
+  SongPreview* preview_ = nullptr;
+
+  // The page's last row: the main screen's first Function Bar row.
+  int last_row_ = 22;
+  bool create_mode_ = false;
+  bool print_screen_restored_ = false;
+};
+
+}  // namespace tarvik
