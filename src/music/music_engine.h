@@ -2,9 +2,11 @@
 
 #include "library/song_library.h"
 #include "music/background_player.h"
+#include "music/conductor_menu.h"
 #include "music/music_state.h"
 #include "music/note_display.h"
 #include "music/play_interpreter.h"
+#include "music/song_debugger.h"
 #include "music/song_player.h"
 #include "music/tone_generator.h"
 #include "platform/emulated_pc.h"
@@ -17,7 +19,7 @@ namespace tarvik {
 // songs of `library` on the text screen. The members are declared in
 // start-up order; building it gives the text screen its beep and delay.
 struct MusicEngine {
-  MusicEngine(EmulatedPc& pc, TextScreen& tui, const AreaAttributes& colors, SongLibrary& library);
+  MusicEngine(EmulatedPc& pc, TextScreen& tui, const AreaAttributes& colors, SongLibrary& library, HelpTopics& topics);
   MusicEngine(const MusicEngine&) = delete;
   MusicEngine& operator=(const MusicEngine&) = delete;
 
@@ -29,8 +31,10 @@ struct MusicEngine {
   ToneGenerator tone;
   BackgroundPlayer background;
   NoteDisplay note_display;
+  SongDebugger debugger;
   PlayInterpreter interpreter;
   SongPlayer player;
+  ConductorMenu conductor_menu;
 };
 
 }  // namespace tarvik

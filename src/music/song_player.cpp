@@ -6,6 +6,7 @@
 #include "music/background_player.h"
 #include "music/play_interpreter.h"
 #include "music/play_language.h"
+#include "music/song_debugger.h"
 #include "music/tone_generator.h"
 #include "platform/scope_guard.h"
 #include "tui/area_attributes.h"
@@ -203,6 +204,40 @@ int SongPlayer::PlaySelectedSongs(int current_index) {
     if (playInRun(song->number) == 1) return 1;
   }
   return 0;
+}
+
+int SongPlayer::DebugSelectedSongs(int current_index) {
+  if (debugger_ == nullptr) return PlaySelectedSongs(current_index);
+  // The flag stands for this run only, however it ends.
+  debugger_->setDebugging(true);
+  const ScopeGuard flag_off([&] { debugger_->setDebugging(false); });
+  return PlaySelectedSongs(current_index);
+}
+
+int SongPlayer::randomCandidateCount() const {
+  int count = 0;
+  for (const SongRecord* song = library_.songs().head(); song != nullptr; song = song->next) ++count;
+  return count;
+}
+
+int SongPlayer::PlayRandomSong() {
+  if (background_.playing()) {
+    background_.StopBackgroundMusic();
+    return 1;
+  }
+  // Gathered anew for every song: the list may change between songs.
+  const int count = randomCandidateCount();
+  if (count == 0) return 0;
+  const int index = static_cast<int>(random_() % static_cast<std::uint32_t>(count));
+  return PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0 ? 1 : 0;
+}
+
+void SongPlayer::PlaySongsRandomly() {
+  beginRun();
+  for (;;) {
+    if (PlayRandomSong() == 1 && takeStoppingKey() == 1) return;
+    if (WaitBetweenSongs() == 1) return;
+  }
 }
 
 int SongPlayer::WaitBetweenSongs() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@ class KeyboardInput;
 class PlayInterpreter;
 class Portals;
 class ScreenDriver;
+class SongDebugger;
 class SongLibrary;
 class TextOutput;
 class ToneGenerator;
@@ -48,6 +50,10 @@ class SongPlayer {
   // The selected songs in their order, or the current song when none is
   // selected; 1 when the user ended the run with Esc.
   int PlaySelectedSongs(int current_index);
+  // PlaySelectedSongs under the song debugger: every song is shown and
+  // stepped through. Without a debugger it plays them plainly.
+  int DebugSelectedSongs(int current_index);
+  void setDebugger(SongDebugger* debugger) { debugger_ = debugger; }
   // A song that is not stored, as PlaySongByNumber plays one (the Conductor's
   // version, the title line on the top row, put back afterwards) but with
   // no chaining and the Function Bar left alone. A key stops it and is
@@ -55,6 +61,15 @@ class SongPlayer {
   int PlaySongText(std::string_view title, std::string_view play);
   // 1 when Esc ended the wait (and with it the play run).
   int WaitBetweenSongs();
+  // Songs of the list in random order, with the wait between them, until Esc.
+  void PlaySongsRandomly();
+  // 1 when a key stopped the song (or background music was stopped
+  // instead), 0 when it ran to its end or there was nothing to play.
+  int PlayRandomSong();
+  // Random play draws from every song of the list.
+  int randomCandidateCount() const;
+  // At start-up, from the clock.
+  void seedRandom(std::uint32_t seed) { random_.seed(seed); }
   // The title across the 80 columns of the cursor's row.
   void ShowTitleLine(std::string_view text, std::uint8_t attribute);
 
@@ -81,11 +96,13 @@ class SongPlayer {
   Portals& portals_;
   KeyboardInput& keys_;
   const AreaAttributes& colors_;
+  SongDebugger* debugger_ = nullptr;
 
   // Songs after the first that the last PlaySongByNumber played by chaining.
   int chain_count_ = 0;
   std::string work_;
   std::array<std::uint8_t, 160> top_row_{};
+  std::minstd_rand random_;
 };
 
 }  // namespace tarvik

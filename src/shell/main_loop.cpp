@@ -7,6 +7,7 @@
 #include "library/file_commands.h"
 #include "library/import_export_commands.h"
 #include "library/song_store.h"
+#include "music/conductor_menu.h"
 #include "music/song_player.h"
 #include "shell/main_screen.h"
 #include "tui/area_attributes.h"
@@ -107,7 +108,7 @@ struct MainLoop::Menu {
   static constexpr MenuRun kRefused = [](MainLoop& loop) { return loop.RefuseCommand(); };
 
   static constexpr PullDown<4> kSelections = {{{
-      {"Conductor", kRefused},
+      {"Conductor", [](MainLoop& loop) { return loop.conductor_menu_.RunConductorMenu(); }},
       {"Undelete songs", [](MainLoop& loop) { return loop.library_.UndeleteSongs(); }},
       {"Purge deleted songs", [](MainLoop& loop) { return loop.library_.PurgeDeletedSongs(); }},
       {"Select colors", kRefused},
@@ -154,9 +155,10 @@ struct MainLoop::Menu {
 };
 
 MainLoop::MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& main_screen, SongStore& songs,
-                   SongPlayer& player, HelpTopics& topics, ProgramExits& exits)
+                   SongPlayer& player, ConductorMenu& conductor_menu, HelpTopics& topics, ProgramExits& exits)
     : library_(songs.library),
       player_(player),
+      conductor_menu_(conductor_menu),
       import_export_(songs.commands),
       file_commands_(songs.file_commands),
       browser_(tui.browser),
@@ -257,10 +259,7 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
         if (created->number > 0) ++library_.currentRow();
       }
       return true;
-    case key::kF9:
-      // Debugging a song: refused with a beep.
-      RefuseCommand();
-      return false;
+    case key::kF9: player_.DebugSelectedSongs(current); return false;
     default: return false;
   }
 }

@@ -15,6 +15,7 @@
 namespace tarvik {
 
 class AreaAttributes;
+class ConductorMenu;
 class Dialogs;
 class FileCommands;
 class ImportExportCommands;
@@ -43,8 +44,8 @@ class ProgramExits {
 // tables, and the "Selected Songs" window the song library shows.
 class MainLoop final : public LibraryScreen, public SongPreview {
  public:
-  MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& main_screen, SongStore& songs,
-           SongPlayer& player, HelpTopics& topics, ProgramExits& exits);
+  MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& main_screen, SongStore& songs, SongPlayer& player,
+           ConductorMenu& conductor_menu, HelpTopics& topics, ProgramExits& exits);
   ~MainLoop() override;
 
   // Runs until one of the program's exits ends it.
@@ -93,6 +94,7 @@ class MainLoop final : public LibraryScreen, public SongPreview {
 
   SongLibrary& library_;
   SongPlayer& player_;
+  ConductorMenu& conductor_menu_;
   ImportExportCommands& import_export_;
   FileCommands& file_commands_;
   ListBrowser& browser_;

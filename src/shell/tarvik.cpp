@@ -26,9 +26,10 @@ Tarvik::Tarvik(Host& host)
       main_screen_(tui_.screen, tui_.text, tui_.portals, tui_.input, colors_),
       songs_(tui_.dialogs, tui_.pick_lists, pc_.dos, pc_.files, pc_.allocation, help_topics_,
              [this](std::string& name, std::string_view extension) { return PickFileName(name, extension); }),
-      music_(pc_, tui_, colors_, songs_.library),
+      music_(pc_, tui_, colors_, songs_.library, help_topics_),
       qualifiers_(tui_.text, music_.tone, music_.conductor, pc_.dos),
-      main_loop_(tui_, colors_, main_screen_, songs_, music_.player, help_topics_, *this) {
+      main_loop_(tui_, colors_, main_screen_, songs_, music_.player, music_.conductor_menu, help_topics_, *this),
+      hot_keys_(tui_, music_, host.display, help_topics_, *this, [this] { BreakHandler(); }) {
   installHooks();
 }
 
@@ -40,6 +41,11 @@ Tarvik::~Tarvik() {
 void Tarvik::installHooks() {
   tui_.hooks.keyWait = [this] { showAudioNotice(); };
   tui_.hooks.breakHandler = [this] { BreakHandler(); };
+  tui_.hooks.conductorStatusText = [this] {
+    if (conductor_text_on_) music_.conductor_menu.ConductorStatusText();
+  };
+  tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
+  tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
 }
 
 void Tarvik::showAudioNotice() {
@@ -77,6 +83,7 @@ void Tarvik::startUp(const CommandLine& command_line) {
   pc_.vectors.set(Vector::CtrlBreak, [this] { BreakHandler(); });
   pc_.startUp();
   music_.startUp();
+  music_.player.seedRandom(tui_.input.biosTicks());
   memory_mapped_try_ = true;
   qualifiers_.ReadConfiguration(command_line.tail);
   applyStartupOptions();

@@ -10,6 +10,7 @@
 #include "platform/emulated_pc.h"
 #include "platform/video_bios.h"
 #include "shell/host.h"
+#include "shell/hot_keys.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"
 #include "shell/qualifiers.h"
@@ -61,6 +62,7 @@ class Tarvik final : public ProgramExits {
   SongPlayer& songPlayer() { return music_.player; }
   AllocationHook& allocation() { return pc_.allocation; }
   const std::string& startupDirectory() const { return startup_directory_; }
+  HotKeys& hotKeys() { return hot_keys_; }
 
  private:
   void startUp(const CommandLine& command_line);
@@ -91,6 +93,7 @@ class Tarvik final : public ProgramExits {
   MusicEngine music_;
   Qualifiers qualifiers_;
   MainLoop main_loop_;
+  HotKeys hot_keys_;
 
   // Start-up state.
   std::string startup_directory_;

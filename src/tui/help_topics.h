@@ -15,6 +15,7 @@ inline constexpr int kDelete = 50;
 // Creating a song opens help at the same page as deleting one.
 inline constexpr int kCreateSong = 50;
 inline constexpr int kMenuBar = 60;
+inline constexpr int kConductor = 61;
 inline constexpr int kImport = 65;
 inline constexpr int kExport = 66;
 inline constexpr int kEditor = 70;

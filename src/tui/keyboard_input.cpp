@@ -124,14 +124,21 @@ PitClocks KeyboardInput::wakeUpTime() const {
   return tickStart(ticksElapsed(clock_.now()) + ticks);
 }
 
-void KeyboardInput::waitKey() {
+void KeyboardInput::waitKey() { waitKeyUntil(kForever); }
+
+bool KeyboardInput::waitKeyFor(PitClocks duration) {
+  return waitKeyUntil(clock_.now() + std::max<PitClocks>(duration, 0));
+}
+
+bool KeyboardInput::waitKeyUntil(PitClocks deadline) {
   screen_.applyCursorShape();
   for (;;) {
     idleTick();
-    if (pollKey()) return;
+    if (pollKey()) return true;
+    if (clock_.now() >= deadline) return false;
     hooks_.KeyWait();
     // Blocks until a key comes or the clock is due: no busy waiting.
-    keyboard_.waitForKey(wakeUpTime());
+    keyboard_.waitForKey(std::min(wakeUpTime(), deadline));
   }
 }
 

@@ -131,6 +131,8 @@ class KeyboardInput {
   void idleTick();
   // Until pollKey reports a key, which stays in the buffer.
   void waitKey();
+  // As waitKey, but for at most `duration`: true when a key is waiting.
+  bool waitKeyFor(std::int64_t duration);
   // A key waits that the Hot Keys would not take (Ctrl-Break among them):
   // what cuts a playing note short. Nothing is taken or acted on.
   bool stoppingKeyWaiting();
@@ -176,6 +178,8 @@ class KeyboardInput {
  private:
   // When the wait for a key must wake up to serve the Status Line.
   std::int64_t wakeUpTime() const;
+  // waitKey up to `deadline`: true when a key is waiting.
+  bool waitKeyUntil(std::int64_t deadline);
   // True while a Status Line notice still stands; redraws the indicators
   // once its time is up.
   bool statusNoticeStanding(std::uint8_t flags);

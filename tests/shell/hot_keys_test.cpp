@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/hot_keys.h"
+#include "support/screen_dump.h"
+#include "support/test_machine.h"
+
+namespace tarvik::test {
+namespace {
+
+constexpr std::uint16_t kAltH = 0x2300;
+constexpr std::uint16_t kAltPlus = 0x8300;
+constexpr std::uint16_t kAltMinus = 0x8200;
+constexpr std::uint16_t kAltF = 0x2100;
+constexpr std::uint16_t kAltS = 0x1F00;
+constexpr std::uint16_t kAltR = 0x1300;
+constexpr std::uint16_t kAltC = 0x2E00;
+constexpr std::uint16_t kAltD = 0x2000;
+
+// Two quarter notes at tempo 120: half a second each.
+constexpr const char* kTwoNotes = "Two\r\nT120L4CC\r\n";
+
+std::vector<ToneChange> tonesSince(const TestMachine& m, PitClocks from) {
+  std::vector<ToneChange> out;
+  for (const ToneChange& change : m.audio.changes()) {
+    if (change.when >= from) out.push_back(change);
+  }
+  return out;
+}
+
+// F4 plays the song; `hot_key`, when given, arrives a quarter of a second
+// into its first note. The tones from the song's first one on.
+std::vector<ToneChange> playTwoNotes(std::optional<std::uint16_t> hot_key, PitClocks first_tone) {
+  TestMachine m;
+  m.writeFile("SONGS.SNG", kTwoNotes);
+  m.keys.key(keys::kF4);
+  if (hot_key) {
+    m.keys.keyAt(first_tone + kPitClocksPerSecond / 4, *hot_key);
+    // At a time of its own: it must also end whatever the key might start.
+    m.keys.keyAt(first_tone + 5 * kPitClocksPerSecond, keys::kEsc);
+  } else {
+    m.keys.key(keys::kEsc);
+  }
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+  return tonesSince(m, first_tone);
+}
+
+struct Played {
+  std::vector<ToneChange> plain;
+  PitClocks first_tone;
+};
+
+Played playPlain() {
+  std::vector<ToneChange> all = playTwoNotes(std::nullopt, 0);
+  // The song's first C: the first tone after start-up's quiet.
+  PitClocks first = 0;
+  for (const ToneChange& change : all) {
+    if (change.divisor != 0) {
+      first = change.when;
+      break;
+    }
+  }
+  return {playTwoNotes(std::nullopt, first), first};
+}
+
+std::vector<std::uint16_t> divisors(const std::vector<ToneChange>& changes) {
+  std::vector<std::uint16_t> out;
+  for (const ToneChange& change : changes) {
+    if (change.divisor != 0) out.push_back(change.divisor);
+  }
+  return out;
+}
+
+TEST(HotKeys, AKeyDuringANoteActsOnTheNextNoteAndDoesNotCutThisOne) {
+  const Played plain = playPlain();
+  ASSERT_EQ(divisors(plain.plain).size(), 2u);
+  ASSERT_GE(plain.plain.size(), 4u);
+
+  // Alt + : the second C an octave up, the first as long as before and the
+  // second on time.
+  const std::vector<ToneChange> raised = playTwoNotes(kAltPlus, plain.first_tone);
+  ASSERT_EQ(raised.size(), plain.plain.size());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(raised[i].when, plain.plain[i].when) << i;
+  EXPECT_EQ(divisors(raised)[0], divisors(plain.plain)[0]);
+  EXPECT_NEAR(divisors(raised)[1], divisors(plain.plain)[1] / 2, 1);
+
+  // Alt F: the first note as long as before, the second shorter.
+  const std::vector<ToneChange> faster = playTwoNotes(kAltF, plain.first_tone);
+  ASSERT_EQ(faster.size(), plain.plain.size());
+  EXPECT_EQ(faster[1].when, plain.plain[1].when);
+  EXPECT_EQ(faster[2].when, plain.plain[2].when);
+  EXPECT_LT(faster[3].when - faster[2].when, plain.plain[3].when - plain.plain[2].when);
+  EXPECT_EQ(divisors(faster), divisors(plain.plain));
+
+  // Alt R inside a playing string is taken and does nothing: the song goes
+  // on as if nothing was pressed.
+  const std::vector<ToneChange> random = playTwoNotes(kAltR, plain.first_tone);
+  EXPECT_EQ(random, plain.plain);
+}
+
+TEST(HotKeys, VoiceAndTempoStopAtTheEndsOfTheirRangesWithABeep) {
+  struct Case {
+    const char* name;
+    std::uint16_t key;
+    int presses;
+    int voice;
+    int tempo_step;
+  };
+  const Case cases[] = {
+      {"Alt +", kAltPlus, 3, 2, 5},
+      {"Alt -", kAltMinus, 3, -2, 5},
+      {"Alt F", kAltF, 6, 0, 10},
+      {"Alt S", kAltS, 6, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TestMachine m;
+    m.writeFile("SONGS.SNG", kTwoNotes);
+    std::size_t before_last = 0;
+    for (int i = 0; i < c.presses; ++i) {
+      if (i == c.presses - 1) m.keys.then([&] { before_last = m.audio.changes().size(); });
+      m.keys.key(c.key);
+    }
+    m.keys.then([&] {
+      EXPECT_EQ(m.program->conductor().pitchVoice, c.voice) << c.name;
+      EXPECT_EQ(m.program->conductor().tempoStep, c.tempo_step) << c.name;
+      // The press past the end only beeps.
+      EXPECT_GT(m.audio.changes().size(), before_last) << c.name;
+    });
+    m.keys.key(keys::kEsc);
+    EXPECT_EQ(m.run({"SONGS.SNG"}), 0) << c.name;
+  }
+}
+
+TEST(HotKeys, TheMenuListsTheHotKeysAndItsChoiceActsAsTheKey) {
+  TestMachine m;
+  m.writeFile("SONGS.SNG", kTwoNotes);
+  m.keys.key(kAltH)
+      .then([&] { expectScreen(m.screen(), "hot_keys_menu"); })
+      // Alt-H inside the menu does nothing.
+      .key(kAltH)
+      .then([&] { expectScreen(m.screen(), "hot_keys_menu"); })
+      .key(ScriptedKeys::keyWordFor('r'))
+      .then([&] { EXPECT_EQ(m.program->conductor().pitchVoice, 1); })
+      .key(kAltH)
+      // "Exit Tarvik" is Alt 0: no changes, so the program ends.
+      .key(ScriptedKeys::keyWordFor('e'));
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+  EXPECT_TRUE(m.keys.empty());
+}
+
+std::string clockText(const TestMachine& m) {
+  std::string out;
+  for (int column = 0; column < 8; ++column) out += static_cast<char>(m.memory().character(24, column));
+  return out;
+}
+
+TEST(HotKeys, AltCStepsFromTimeOfDayToAStopwatchToNoClockAndBack) {
+  TestMachine m;
+  m.writeFile("SONGS.SNG", kTwoNotes);
+  using Mode = HotKeys::ClockMode;
+  m.keys.then([&] { EXPECT_EQ(m.program->hotKeys().clockMode(), Mode::TimeOfDay); })
+      .key(kAltC)
+      .then([&] {
+        EXPECT_EQ(m.program->hotKeys().clockMode(), Mode::Stopwatch);
+        EXPECT_EQ(clockText(m), "00:00:00");
+      })
+      .key(kAltC)
+      .then([&] {
+        EXPECT_EQ(m.program->hotKeys().clockMode(), Mode::Off);
+        EXPECT_LT(m.program->keyboardInput().clockBase(), 0);
+        EXPECT_EQ(clockText(m), "        ");
+      })
+      .key(kAltC)
+      .then([&] {
+        EXPECT_EQ(m.program->hotKeys().clockMode(), Mode::TimeOfDay);
+        EXPECT_EQ(m.program->keyboardInput().clockBase(), 0);
+        EXPECT_EQ(clockText(m)[2], ':');
+      })
+      .key(keys::kEsc);
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+}
+
+// $SHELL for the length of a test.
+class ShellVariable {
+ public:
+  explicit ShellVariable(const std::string& value) {
+    if (const char* old = std::getenv("SHELL")) saved_ = old;
+    setenv("SHELL", value.c_str(), 1);
+  }
+  ~ShellVariable() {
+    if (saved_) {
+      setenv("SHELL", saved_->c_str(), 1);
+    } else {
+      unsetenv("SHELL");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(HotKeys, AltDRunsTheUserShellAndTheScreenComesBack) {
+  TestMachine m;
+  m.writeFile("SONGS.SNG", kTwoNotes);
+  const ShellVariable shell("/some/shell");
+  std::string before;
+  std::vector<std::string> ran;
+  m.keys.then([&] {
+          before = m.screen();
+          m.program->hotKeys().setShellRunner([&](const std::string& name) {
+            ran.push_back(name);
+            return true;
+          });
+        })
+      .key(kAltD)
+      .then([&] {
+        EXPECT_EQ(ran, std::vector<std::string>{"/some/shell"});
+        EXPECT_EQ(m.screen(), before);
+        m.program->hotKeys().setShellRunner([](const std::string&) { return false; });
+      })
+      .key(kAltD)
+      .then([&] { EXPECT_NE(m.screen().find("Cannot start the command shell."), std::string::npos); })
+      .key(keys::kEsc)
+      .then([&] { EXPECT_EQ(m.screen(), before); })
+      .key(keys::kEsc);
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+}
+
+TEST(HotKeys, TheShellRunsInTheCurrentDirectoryAndAMissingOneIsReported) {
+  TempDirectory directory;
+  directory.write("shell.sh", "#!/bin/sh\npwd > where.txt\n");
+  const std::string script = directory.path() + "/shell.sh";
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  {
+    const ShellVariable shell(script);
+    EXPECT_EQ(UserShell(), script);
+  }
+  {
+    const ShellVariable shell("");
+    EXPECT_EQ(UserShell(), "/bin/sh");
+  }
+  char* kept = getcwd(nullptr, 0);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(chdir(directory.path().c_str()), 0);
+  EXPECT_TRUE(RunShell(script));
+  EXPECT_FALSE(RunShell(directory.path() + "/no-such-shell"));
+  ASSERT_EQ(chdir(kept), 0);
+  free(kept);
+  char* real = realpath(directory.path().c_str(), nullptr);
+  EXPECT_EQ(directory.read("where.txt"), std::string(real) + "\n");
+  free(real);
+}
+
+}  // namespace
+}  // namespace tarvik::test
