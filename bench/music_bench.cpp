@@ -48,7 +48,7 @@ struct Machine {
         colors(pc.dos, pc.files),
         tui(pc, colors),
         songs(tui.dialogs, tui.pick_lists, pc.dos, pc.files, pc.allocation, topics),
-        engine(pc, tui, colors, songs.library) {
+        engine(pc, tui, colors, songs.library, topics) {
     std::string directory;
     tui.checkEnvironment(directory);
     pc.startUp();
