@@ -17,15 +17,6 @@ constexpr std::uint16_t kCtrlS = 0x1F13;
 // whole periods of the tone hardly round its length.
 constexpr const char* kOneNote = "Tune\r\nT120L1C\r\n";
 
-bool onScreen(const ScreenImage& image, std::string_view text) {
-  for (int r = 0; r < ScreenImage::kRows; ++r) {
-    std::string row;
-    for (int c = 0; c < ScreenImage::kColumns; ++c) row += static_cast<char>(image.character(r, c));
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 std::uint16_t letter(char c) { return ScriptedKeys::keyWordFor(c); }
 
 // The Selections pull-down, then its "Conductor".

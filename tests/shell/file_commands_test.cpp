@@ -21,15 +21,6 @@ constexpr const char* kFive = "S0\r\nC\r\nS1\r\nD\r\nS2\r\nE\r\nS3\r\nF\r\nS4\r\
 constexpr const char* kFourAfterDelete = "S1\r\nD\r\nS2\r\nE\r\nS3\r\nF\r\nS4\r\nG\r\n";
 constexpr const char* kThree = "T0\r\nA\r\nT1\r\nB\r\nT2\r\nC\r\n";
 
-bool onScreen(const ScreenImage& image, std::string_view text) {
-  for (int r = 0; r < ScreenImage::kRows; ++r) {
-    std::string row;
-    for (int c = 0; c < ScreenImage::kColumns; ++c) row += static_cast<char>(image.character(r, c));
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // A machine on SONGS.SNG of five songs, the file commands a letter away.
 struct FileMachine : TestMachine {
   FileMachine() { writeFile("SONGS.SNG", kFive); }

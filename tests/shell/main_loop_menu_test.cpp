@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/main_loop.h"
+#include "support/screen_dump.h"
 #include "support/test_machine.h"
 
 namespace tarvik::test {
@@ -14,15 +15,6 @@ namespace {
 constexpr std::uint16_t kCtrlE = 0x1205;
 constexpr std::uint16_t kCtrlF = 0x2106;
 constexpr std::uint16_t kCtrlS = 0x1F13;
-
-bool onScreen(const ScreenImage& image, std::string_view text) {
-  for (int r = 0; r < ScreenImage::kRows; ++r) {
-    std::string row;
-    for (int c = 0; c < ScreenImage::kColumns; ++c) row += static_cast<char>(image.character(r, c));
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
 
 // Every item begins with a capital or a digit, the hot letter a user types.
 TEST(MainLoopMenu, EveryItemHasAHotLetterAndEveryBarItemAPullDown) {

@@ -207,4 +207,13 @@ void expectScreen(const std::string& dump, const std::string& name) {
   ADD_FAILURE() << "screen differs from " << path << " (- expected, + actual):\n" << lineDiff(expected.str(), actual);
 }
 
+bool onScreen(const ScreenImage& image, std::string_view text) {
+  for (int r = 0; r < ScreenImage::kRows; ++r) {
+    std::string row;
+    for (int c = 0; c < ScreenImage::kColumns; ++c) row += static_cast<char>(image.character(r, c));
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace tarvik::test

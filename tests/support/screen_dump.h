@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/screen_image.h"
 
@@ -21,6 +22,9 @@ std::string withLegendOf(const std::string& dump, const std::string& golden);
 
 // The UTF-8 form of one code page 437 character, as the dump shows it.
 std::string glyph(std::uint8_t code);
+
+// True when some row of the screen holds `text` (code page 437 bytes).
+bool onScreen(const ScreenImage& image, std::string_view text);
 
 // Compares a dump with tests/screens/<name>.txt. On a difference the test
 // fails with a line diff; with TARVIK_UPDATE_GOLDENS=1 set the file is
