@@ -54,3 +54,5 @@ tarvik_build_with_progress() {
 
 TARVIK_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev libsdl2-dev libsndfile1-dev)
 TARVIK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux pulseaudio pulseaudio-utils)
+# The fuzz targets (.ci/run): clang and its sanitizer and libFuzzer runtimes.
+TARVIK_FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -1,6 +1,9 @@
 // Loading and saving a song file of 10,000 songs, and deleting them all
-// from a full selection; each should stay well under 100 ms.
+// from a full selection; each should stay well under 100 ms. The memory a
+// loaded song takes is reported beside its text's length: about the text
+// plus a small fixed part.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -68,6 +71,25 @@ void BM_LoadSongFile(benchmark::State& state) {
   state.counters["songs"] = static_cast<double>(machine.library.songs().size());
 }
 BENCHMARK(BM_LoadSongFile)->Unit(benchmark::kMillisecond);
+
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+void BM_MemoryPerSong(benchmark::State& state) {
+  for (auto _ : state) {
+    Machine machine;
+    const std::size_t before = heapInUse();
+    if (machine.files.LoadSongFile(true) != 1) state.SkipWithError("load failed");
+    const std::size_t after = heapInUse();
+    std::size_t text_bytes = 0;
+    for (const SongRecord* song = machine.library.songs().head(); song != nullptr; song = song->next) {
+      text_bytes += song->text->title().size() + song->text->play().size();
+    }
+    const auto songs = static_cast<double>(machine.library.songs().size());
+    state.counters["bytes_per_song"] = static_cast<double>(after - before) / songs;
+    state.counters["text_bytes_per_song"] = static_cast<double>(text_bytes) / songs;
+  }
+}
+BENCHMARK(BM_MemoryPerSong)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveSongFile(benchmark::State& state) {
   Machine machine;

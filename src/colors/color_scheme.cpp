@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kColorFileBytes = 2 * kColorAreaCount;
 
 constexpr const char* kSaveFailed = "Error saving color to file.  Colors not saved.";
+constexpr const char* kChangedQuestion = "The color file was changed by another program. Overwrite it?";
+constexpr const char* kNotSaved = "Colors not saved.";
 
 }  // namespace
 
@@ -59,7 +61,24 @@ std::string ColorScheme::fileText(const ColorSet& colours) {
 bool ColorScheme::SaveColors(std::string_view file_name, Dialogs& dialogs) {
   // An existing file is replaced under the name it has, whatever its case.
   const std::string path = dos_.resolveName(std::string(file_name));
-  if (!files_.replaceFile(path, fileText(colours_))) return true;
+  const std::string text = fileText(colours_);
+  // A file never read here is replaced as it is.
+  FileIdentity unread = files_.identify(path);
+  FileIdentity& expected = path == read_path_ ? read_identity_ : unread;
+  FileError error = files_.replaceFile(path, text, expected);
+  if (error.operation == FileError::Operation::Compare) {
+    if (dialogs.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != 1) {
+      dialogs.AlertBox(kNotSaved, 12, 40);
+      return false;
+    }
+    expected = files_.identify(path);
+    error = files_.replaceFile(path, text, expected);
+  }
+  if (!error) {
+    read_identity_ = expected;
+    read_path_ = path;
+    return true;
+  }
   dialogs.AlertBox(kSaveFailed, 12, 40);
   return false;
 }
@@ -67,7 +86,11 @@ bool ColorScheme::SaveColors(std::string_view file_name, Dialogs& dialogs) {
 bool ColorScheme::ReadColors(std::string_view file_name) {
   const std::string path = dos_.resolveName(std::string(file_name));
   std::string text;
-  if (files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, text)) return false;
+  // Whether read or not, the file as it is now (or its absence) is what a
+  // save may replace without asking.
+  read_path_ = path;
+  read_identity_ = files_.identify(path);
+  if (files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, text, read_identity_)) return false;
   const std::size_t got = std::min(text.size(), kColorFileBytes);
   // Whatever the file holds, each character either gives a valid colour or
   // leaves the colour as it was, and every pair is made readable.

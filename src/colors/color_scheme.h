@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "tui/area_attributes.h"
 #include "tui/color_area.h"
 
@@ -12,7 +13,6 @@ namespace tarvik {
 
 class DosServices;
 class Dialogs;
-class FileSystem;
 
 // Colour numbers 0-7 of the PC text screen, without intensity.
 enum class Color : std::uint8_t { Black, Blue, Green, Cyan, Red, Magenta, Brown, White };
@@ -47,7 +47,8 @@ class ColorScheme final : public AreaAttributes {
   // Recomputes the attribute bytes from the colours.
   void ApplyColorScheme();
   // Writes the sixteen digits; tells the user in an Alert Box when the file
-  // cannot be created. False then.
+  // cannot be created. False then. A file that another program changed
+  // since ReadColors read it is overwritten only when the user says so.
   bool SaveColors(std::string_view file_name, Dialogs& dialogs);
   // Reads a colour file over the current colours (ColorDigit on each
   // character, CheckColorPair on each area). False when it cannot be read.
@@ -78,6 +79,9 @@ class ColorScheme final : public AreaAttributes {
 
   DosServices& dos_;
   FileSystem& files_;
+  // The colour file ReadColors last looked at, and what it was then.
+  std::string read_path_;
+  FileIdentity read_identity_;
   bool monochrome_ = false;
   ColorSet colours_;
   std::array<std::uint8_t, kColorAreaCount> attributes_{};

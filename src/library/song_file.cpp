@@ -14,6 +14,8 @@ constexpr std::size_t kMaxMessageLength = 79;
 constexpr std::string_view kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
 constexpr std::string_view kReadOnlyDirectoryNotice = "Song file's directory is read-only; changes cannot be saved.";
 constexpr std::string_view kShortenedNotice = "Some titles or songs were too long and have been shortened.";
+constexpr std::string_view kChangedQuestion = "The song file was changed by another program. Overwrite it?";
+constexpr std::string_view kNotSavedNotice = "Songs not saved.";
 
 // A save writes a new file beside the old one, so the directory must take
 // new files.
@@ -59,6 +61,9 @@ void SongFiles::openHandle(const std::string& path, bool writable) {
   handle.path = files_.absolutePath(path);
   handle.writable = writable;
   handle.read_only_told = false;
+  // The file as it is now is the one the user has chosen; reading it
+  // notes it again.
+  handle.identity = files_.identify(handle.path);
 }
 
 void SongFiles::noSongFile(std::string& name) {
@@ -67,6 +72,11 @@ void SongFiles::noSongFile(std::string& name) {
 }
 
 std::string SongFiles::creationPath(const std::string& name) const { return dos_.resolveName(name); }
+
+namespace {
+constexpr std::string_view kDanglingLink = "Error opening song file.  It links to a file that does not exist.";
+constexpr std::string_view kDanglingLinkCreate = "Error creating file.  It links to a file that does not exist.";
+}  // namespace
 
 int SongFiles::OpenSongFile(std::string& name) {
   if (name.empty()) return 0;
@@ -88,6 +98,12 @@ int SongFiles::OpenSongFile(std::string& name) {
       return 0;
     case FileSystem::Kind::Missing:
       break;
+  }
+  if (!DosServices::danglingLinkTarget(existing).empty()) {
+    // Creating it would fail, or make a file somewhere else.
+    dialogs_.AlertBox(kDanglingLink, 12, 40);
+    noSongFile(name);
+    return 0;
   }
   if (dialogs_.AskYesNo("File not found.  Do you want to create it?", 'Y', ColorArea::AlertBoxes) == 1) {
     const std::string notice = ("Creating file " + name).substr(0, kMaxMessageLength);
@@ -112,7 +128,8 @@ int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
   const auto failed = [&] {
-    dialogs_.AlertBox("Error creating file.", 12, 40);
+    dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate, 12,
+                      40);
     library_.currentFileName().clear();
     return 0;
   };
@@ -146,7 +163,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   SongFileHandle& handle = library_.songFile();
   std::string bytes;
-  if (!handle.isOpen() || files_.readFile(handle.path, bytes)) {
+  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity)) {
     closeProgress();
     CloseSongFile();
     library_.currentFileName().clear();
@@ -235,7 +252,18 @@ bool SongFiles::WriteSongFile() {
     const SongText& text = song->text != nullptr ? *song->text : empty;
     AppendSongLines(bytes, text.title(), text.play());
   }
-  if (const FileError error = files_.replaceFile(handle.path, bytes)) {
+  FileError error = files_.replaceFile(handle.path, bytes, handle.identity);
+  if (error.operation == FileError::Operation::Compare) {
+    // Another program wrote the file since it was read: its work is not
+    // thrown away unless the user says so.
+    if (dialogs_.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != 1) {
+      dialogs_.AlertBox(kNotSavedNotice, 12, 40);
+      return false;
+    }
+    handle.identity = files_.identify(handle.path);
+    error = files_.replaceFile(handle.path, bytes, handle.identity);
+  }
+  if (error) {
     dialogs_.AlertBox(saveFailureText(error.error_number, directoryTakesNewFiles(files_, handle.path)), 12, 40);
     return false;
   }

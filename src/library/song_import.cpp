@@ -25,6 +25,7 @@ constexpr std::string_view kNoSongs = "No songs found in file.";
 constexpr std::string_view kLowMemory = "WARNING - Low memory; not all songs were imported.";
 constexpr std::string_view kLowMemoryOne = "WARNING - Low memory; song not imported.";
 constexpr std::string_view kShortened = "Some titles or songs were too long and have been shortened.";
+constexpr std::string_view kProgress = "Importing songs...";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -47,7 +48,10 @@ ImportLineReader::ImportLineReader(std::string_view bytes) : rest_(bytes.substr(
 
 int ImportLineReader::ReadTextLine(std::string_view& line) {
   while (!rest_.empty()) {
-    const std::size_t end = rest_.find('\n');
+    // Only as far as a piece can reach: a line end further on belongs to a
+    // later piece, and looking for it each time would make a long line cost
+    // the square of its length.
+    const std::size_t end = rest_.substr(0, kPieceLength + 1).find('\n');
     std::string_view piece = rest_.substr(0, end);
     if (piece.size() > kPieceLength) {
       // The rest of a long line is the next piece.
@@ -161,12 +165,33 @@ std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened) {
   return play;
 }
 
+// The progress message over the reading of an import file, which can be
+// long; it goes before any Alert Box so that the box stands alone.
+class SongImport::Progress {
+ public:
+  explicit Progress(Dialogs& dialogs)
+      : dialogs_(dialogs), handle_(dialogs.ShowMessage(kProgress, ColorArea::DisplayOfSongs)) {}
+  ~Progress() { close(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void close() {
+    if (handle_ >= 0) dialogs_.CloseMessage(handle_);
+    handle_ = -1;
+  }
+
+ private:
+  Dialogs& dialogs_;
+  int handle_;
+};
+
 SongImport::SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
     : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
 
-bool SongImport::readImportFile(const std::string& name, std::string& bytes) {
+bool SongImport::readImportFile(const std::string& name, std::string& bytes, Progress& progress) {
   const std::string path = name.empty() ? name : dos_.resolveName(name);
   if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, bytes)) {
+    progress.close();
     dialogs_.AlertBox(kOpenFailure, 12, 40);
     return false;
   }
@@ -187,11 +212,13 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
     library_.currentRow() = 0;
   }
 
+  Progress progress(dialogs_);
   std::string bytes;
-  if (!readImportFile(name, bytes)) return 0;
+  if (!readImportFile(name, bytes, progress)) return 0;
   AsciiSongReader reader(bytes);
   ImportedSong song;
   if (!reader.next(song)) {
+    progress.close();
     dialogs_.AlertBox(kNoSongs, 12, 40);
     return 0;
   }
@@ -213,6 +240,7 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
 
   library_.currentSongNumber() = 0;
   library_.currentRow() = 0;
+  progress.close();
   if (low_memory) {
     dialogs_.AlertBox(kLowMemory, 12, 40);
   } else if (shortened) {
@@ -223,12 +251,14 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
 }
 
 int SongImport::ImportBasic(const std::string& name, std::string_view title) {
+  Progress progress(dialogs_);
   std::string bytes;
-  if (!readImportFile(name, bytes)) return 0;
+  if (!readImportFile(name, bytes, progress)) return 0;
   bool shortened = false;
   const std::string play = JoinBasicPlayStrings(bytes, &shortened);
   bool cut = false;
   std::unique_ptr<SongRecord> record = library_.NewSong(title.empty() ? std::string_view(name) : title, play, &cut);
+  progress.close();
   if (record == nullptr) {
     dialogs_.AlertBox(kLowMemoryOne, 12, 40);
     return 1;

@@ -74,7 +74,9 @@ class AsciiSongReader {
 // (`shortened` then set).
 std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr);
 
-// Adding the songs of import files to a SongLibrary.
+// Adding the songs of import files to a SongLibrary. While a file is read
+// the progress message "Importing songs..." stands in the middle of the
+// screen.
 class SongImport {
  public:
   SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
@@ -91,7 +93,10 @@ class SongImport {
   int ImportBasic(const std::string& name, std::string_view title);
 
  private:
-  bool readImportFile(const std::string& name, std::string& bytes);
+  class Progress;
+
+  // False, once the user has been told, when the file cannot be read.
+  bool readImportFile(const std::string& name, std::string& bytes, Progress& progress);
 
   SongLibrary& library_;
   Dialogs& dialogs_;

@@ -7,6 +7,7 @@
 #include "library/song_list.h"
 #include "library/song_record.h"
 #include "platform/allocation_hook.h"
+#include "platform/file_system.h"
 #include "tui/command_result.h"
 #include "tui/dialogs.h"
 #include "tui/help_topics.h"
@@ -36,6 +37,9 @@ struct SongFileHandle {
   bool writable = false;
   // The user has been told that changes cannot be saved to it.
   bool read_only_told = false;
+  // The file as it was last read or written here: a save that finds
+  // another in its place asks before overwriting it.
+  FileIdentity identity;
 
   bool isOpen() const { return !path.empty(); }
   void close() { *this = SongFileHandle{}; }

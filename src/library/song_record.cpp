@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -24,11 +25,13 @@ bool SongText::set(std::string_view title, std::string_view play) {
   const std::string_view whole_play = beforeNul(play);
   const std::string_view kept_title = whole_title.substr(0, kMaxTitleLength);
   const std::string_view kept_play = whole_play.substr(0, kMaxPlayLength);
-  // The block may be this song's own text being stored again.
-  char fresh[kSongTextSize] = {};
-  copyInto(fresh, kept_title);
-  copyInto(fresh + kept_title.size() + 1, kept_play);
-  std::memcpy(bytes_, fresh, kSongTextSize);
+  // The views may be into this song's own text being stored again: the
+  // new text is made whole before the old one goes.
+  std::string fresh;
+  fresh.reserve(kept_title.size() + 1 + kept_play.size());
+  fresh.append(kept_title).push_back('\0');
+  fresh.append(kept_play);
+  bytes_ = std::move(fresh);
   return kept_title.size() < title.size() || kept_play.size() < play.size();
 }
 

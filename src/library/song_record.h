@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "tui/list_entry.h"
@@ -11,31 +12,32 @@ namespace tarvik {
 
 inline constexpr std::size_t kMaxTitleLength = 76;
 inline constexpr std::size_t kMaxPlayLength = 1680;
-// Title, NUL, PLAY string, NUL.
-inline constexpr std::size_t kSongTextSize = kMaxTitleLength + 1 + kMaxPlayLength + 1;
-inline constexpr std::size_t kDisplayTitleSize = 78;
 inline constexpr std::size_t kMaxDisplayTitleLength = 34;
+inline constexpr std::size_t kDisplayTitleSize = kMaxDisplayTitleLength + 1;
 
 // The characters of a title shown in lists: those before the first "|"
 // (the left part of the playing title line), at most 34.
 std::size_t TitleDisplayLength(std::string_view title);
 
 // One song's text: the title, a NUL, the PLAY string right after it, a NUL,
-// in one block of fixed size. The block never moves while its song lives,
-// so a Selected Songs entry can find its song by the block's address, and
-// the editor rewrites it in place.
+// held in just the room it needs, so a song costs its own length and not
+// the longest a song may be. The SongText never moves while its song lives,
+// so a Selected Songs entry can find its song by the SongText's address,
+// and the editor rewrites it in place.
 class SongText {
  public:
-  std::string_view title() const { return std::string_view(bytes_); }
-  std::string_view play() const { return std::string_view(bytes_ + title().size() + 1); }
+  std::string_view title() const { return std::string_view(bytes_.c_str()); }
+  std::string_view play() const { return std::string_view(bytes_.c_str() + title().size() + 1); }
   // Stores both; each is cut at a NUL it holds and at its limit. Returns
   // whether anything had to be cut off.
   bool set(std::string_view title, std::string_view play);
-  // The block itself (title, NUL, PLAY string, NUL).
-  const char* block() const { return bytes_; }
+  // The block itself (title, NUL, PLAY string, NUL); it moves when set()
+  // stores a new text.
+  const char* block() const { return bytes_.c_str(); }
 
  private:
-  char bytes_[kSongTextSize] = {};
+  // Title, NUL, PLAY string; the string's own terminator is the last NUL.
+  std::string bytes_ = std::string(1, '\0');
 };
 
 // One song, or one entry of the Selected Songs list. It begins with the

@@ -16,6 +16,7 @@ void BackgroundWriter::writeEntry(std::uint64_t on_ticks, std::uint64_t off_tick
   last_ = static_cast<std::ptrdiff_t>(position_);
   position_ += BackgroundBuffer::kEntryBytes;
   ++count_;
+  ++changes_;
 }
 
 void BackgroundWriter::addNote(std::uint64_t ticks, int articulation, std::uint32_t divisor) {
@@ -57,6 +58,7 @@ void BackgroundWriter::extendSilence(std::uint64_t ticks) {
   const std::uint64_t off = word & 0xFF;
   const std::uint64_t added = std::min(ticks, BackgroundBuffer::kMaxOffTicks - off);
   buffer_.setWord(last, static_cast<std::uint16_t>(on << 8 | (off + added)));
+  if (added > 0) ++changes_;
   ticks -= added;
   while (ticks > 0 && count_ < BackgroundBuffer::kMaxEntries) {
     const std::uint64_t part = std::min(ticks, BackgroundBuffer::kMaxOffTicks);

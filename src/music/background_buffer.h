@@ -59,6 +59,9 @@ class BackgroundWriter {
   void finish();
 
   int entryCount() const { return count_; }
+  // Counts every change to the buffer: a note or rest that found the buffer
+  // full leaves it as it was.
+  std::uint64_t changes() const { return changes_; }
   std::size_t writePosition() const { return position_; }
 
  private:
@@ -69,6 +72,7 @@ class BackgroundWriter {
   BackgroundBuffer& buffer_;
   std::size_t position_ = 0;
   int count_ = 0;
+  std::uint64_t changes_ = 0;
   // Offset of the last entry written; -1: none by this string.
   std::ptrdiff_t last_ = -1;
 };

@@ -67,6 +67,9 @@ void PlayInterpreter::startString(Run& run) {
   run.stopped = false;
   run.background = false;
   run.depth = 0;
+  run.notes = 0;
+  run.sounded = 0;
+  run.timeless_repeats = 0;
   music_.dots = 0;
   music_.multiplier = 0;
   music_.backgroundCount = 0;
@@ -162,7 +165,9 @@ bool PlayInterpreter::performCommand(Run& run) {
       }
       break;
     case '(':
-      if (run.depth < kMaxOpenGroups) run.groups[static_cast<std::size_t>(run.depth)] = Group{run.position, -1};
+      if (run.depth < kMaxOpenGroups) {
+        run.groups[static_cast<std::size_t>(run.depth)] = Group{run.position, -1, run.notes, run.sounded};
+      }
       ++run.depth;
       break;
     case ')':
@@ -289,11 +294,25 @@ void PlayInterpreter::closeGroup(Run& run) {
     --run.depth;
     return;
   }
-  if (--group.remaining > 0) {
+  if (--group.remaining > 0 && passRepeats(run, group)) {
     run.position = group.start;
+    group.notes_before = run.notes;
+    group.sounded_before = run.sounded;
   } else {
     --run.depth;
   }
+}
+
+bool PlayInterpreter::passRepeats(Run& run, const Group& group) {
+  // A pass that sounded a note took time: it repeats as written.
+  if (run.sounded != group.sounded_before) return true;
+  // One that met no note, or met only a full background buffer, took no
+  // time and changed nothing; repeating it would only spin, and nested
+  // counts would spin for ever.
+  if (run.notes == group.notes_before) return false;
+  // Background music alone is written without time passing; a string that
+  // starts it anew inside its groups could go on writing for ever.
+  return ++run.timeless_repeats <= kMaxTimelessRepeats;
 }
 
 void PlayInterpreter::readSuffixes(Run& run, int& articulation) {
@@ -334,8 +353,14 @@ void PlayInterpreter::playNote(Run& run, bool rest) {
   music_.articulation = music_.dots > 0 ? MusicState::kLegato : articulation;
   if (music_.tempo < 1) music_.tempo = 1;
   if (run.background) {
+    // Only what reaches the buffer counts: into a full buffer a group's
+    // passes would add nothing, however often they were repeated.
+    const std::uint64_t changes = writer_.changes();
     writeBackgroundEntry(run, rest);
+    if (writer_.changes() != changes) ++run.notes;
   } else {
+    ++run.notes;
+    ++run.sounded;
     sound(run, rest);
   }
   music_.articulation = saved_articulation;

@@ -37,6 +37,9 @@ class KeyNoteCut final : public WaitCut {
 class PlayInterpreter {
  public:
   static constexpr int kMaxOpenGroups = 8;
+  // Repeated group passes that only write background music: far more than
+  // the background buffer holds.
+  static constexpr int kMaxTimelessRepeats = 4096;
 
   PlayInterpreter(MusicState& music, ConductorSettings& conductor, ToneGenerator& tone, BackgroundPlayer& background,
                   KeyboardInput& keys, NoteDisplay& display);
@@ -60,6 +63,9 @@ class PlayInterpreter {
     std::size_t start = 0;
     // Passes still to play; -1 until the ")" has been reached once.
     std::int32_t remaining = -1;
+    // Run::notes and Run::sounded when the current pass began.
+    std::uint64_t notes_before = 0;
+    std::uint64_t sounded_before = 0;
   };
 
   // The state of one PlayString call.
@@ -71,6 +77,12 @@ class PlayInterpreter {
     bool background = false;
     std::array<Group, kMaxOpenGroups> groups{};
     int depth = 0;
+    // Notes and rests met so far, sounded or written to the background.
+    std::uint64_t notes = 0;
+    // Of those, the ones sounded in the foreground, which take time.
+    std::uint64_t sounded = 0;
+    // Group passes repeated that only wrote background music.
+    int timeless_repeats = 0;
     int noteOctave = 0;
     int noteLength = 0;
     int semitone = 0;
@@ -90,6 +102,9 @@ class PlayInterpreter {
   void modeCommand(Run& run);
   void keySignatureCommand(Run& run);
   void closeGroup(Run& run);
+  // Whether the pass of `group` just ended is played again (its count
+  // allowing).
+  bool passRepeats(Run& run, const Group& group);
   void playNote(Run& run, bool rest);
   void readSuffixes(Run& run, int& articulation);
   void writeBackgroundEntry(Run& run, bool rest);

@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -31,12 +33,18 @@ FileAudio::FileAudio(std::string path, int sample_rate) : path_(std::move(path))
   SF_INFO info{};
   info.samplerate = sample_rate;
   info.channels = 1;
-  info.format = (endsWithNoCase(path_, ".flac") ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  // A WAV's sizes are 32 bits: past 4 GiB only RF64 holds them. Written as
+  // RF64 throughout, the file is turned into a plain WAV on closing when it
+  // stayed below the limit.
+  const bool flac = endsWithNoCase(path_, ".flac");
+  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_RF64) | SF_FORMAT_PCM_16;
   SNDFILE* handle = sf_open(path_.c_str(), SFM_WRITE, &info);
   if (handle == nullptr) {
     notice_ = "Cannot write the sound file " + path_ + " (" + sf_strerror(nullptr) + "): playing silently.";
+    failed_ = true;
     return;
   }
+  if (!flac) sf_command(handle, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   file_ = std::make_unique<File>();
   file_->handle = handle;
   chunk_.reserve(kChunkSamples);
@@ -89,8 +97,12 @@ void FileAudio::renderTo(std::int64_t end) {
 void FileAudio::fail(const std::string& what) {
   const std::string reason = file_ != nullptr && file_->handle != nullptr ? sf_strerror(file_->handle) : "";
   notice_ = "Error " + what + " the sound file " + path_ + (reason.empty() ? "" : " (" + reason + ")") +
-            ": the rest plays silently.";
+            ": it is removed, the rest plays silently.";
+  failed_ = true;
   file_.reset();
+  // Closed, a cut-off file would have a header that matches what it holds
+  // and pass for the whole render.
+  ::unlink(path_.c_str());
 }
 
 }  // namespace tarvik

@@ -11,7 +11,7 @@
 namespace tarvik {
 
 // Renders everything the speaker does into a WAV or FLAC file (chosen by the
-// name's extension), 16-bit mono. Meant for the virtual clock: the file is
+// name's extension), 16-bit mono; a WAV that grows past 4 GiB is RF64. Meant for the virtual clock: the file is
 // written as the changes come, a chunk at a time, so an hour of music never
 // sits in memory, and the same run gives the same bytes every time.
 class FileAudio final : public AudioOutput {
@@ -30,6 +30,9 @@ class FileAudio final : public AudioOutput {
   std::string takeNotice() override;
 
   bool writing() const { return file_ != nullptr; }
+  // The file could not be opened, or was removed since it could not be
+  // written whole.
+  bool failed() const { return failed_; }
 
  private:
   struct File;
@@ -42,6 +45,7 @@ class FileAudio final : public AudioOutput {
   std::vector<std::int16_t> chunk_;
   PitClocks last_when_ = 0;
   std::string notice_;
+  bool failed_ = false;
 };
 
 }  // namespace tarvik

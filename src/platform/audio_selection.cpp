@@ -81,4 +81,9 @@ std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Cl
   return std::make_unique<DeviceAudio>(clock, options);
 }
 
+bool soundFileFailed(const AudioOutput& output) {
+  const auto* file = dynamic_cast<const FileAudio*>(&output);
+  return file != nullptr && file->failed();
+}
+
 }  // namespace tarvik

@@ -37,4 +37,8 @@ AudioChoice audioChoiceFromEnvironment();
 // polled, not read once at start-up.
 std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock);
 
+// The back end renders into a sound file that could not be written whole:
+// a run asked to make that file has not done its job.
+bool soundFileFailed(const AudioOutput& output);
+
 }  // namespace tarvik

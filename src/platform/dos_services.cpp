@@ -1,6 +1,7 @@
 #include "platform/dos_services.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,37 @@ int DosServices::changeDirectory(const std::string& path) {
 }
 
 std::string DosServices::resolveName(const std::string& path) const { return resolveShownName(path); }
+
+bool DosServices::readFileStart(const std::string& path, std::size_t max_bytes, std::string& bytes) {
+  bytes.clear();
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st{};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  bytes.resize(max_bytes);
+  std::size_t got = 0;
+  while (got < max_bytes) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, max_bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+std::string DosServices::danglingLinkTarget(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || exists(path)) return {};
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0) return {};
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
 
 bool DosServices::wildcardMatch(std::string_view pattern, std::string_view name) {
   // DOS matches the name and the extension separately: "*" runs to the end

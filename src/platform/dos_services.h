@@ -29,6 +29,17 @@ class DosServices {
   // file without it.
   std::string resolveName(const std::string& path) const;
 
+  // 3Dh and 3Fh for a file the program only looks into: at most
+  // `max_bytes` from the start of the file at `path` (an on-disk path). Only
+  // a regular file is read, and opening never blocks: a FIFO, a device or a
+  // directory is no file, as a missing one is. False then, `bytes` empty.
+  static bool readFileStart(const std::string& path, std::size_t max_bytes, std::string& bytes);
+
+  // When `path` is a symbolic link whose target does not exist, that
+  // target as the link holds it; empty otherwise. Such a name is neither a
+  // file to open nor free for a new one.
+  static std::string danglingLinkTarget(const std::string& path);
+
   // 4Eh and 4Fh: regular files matching a DOS wildcard pattern ("*.SNG",
   // "SONGS/A?.*") case-insensitively, no names starting with ".", sorted by
   // name. Returns the pattern's directory part + the name as the screen

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -76,12 +78,73 @@ void syncDirectory(const std::string& dir) {
   if (fd) ::fsync(fd.get());
 }
 
+FileIdentity identityOf(const struct stat& st) {
+  return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// Our temporaries beside a file are ".NAME.<process id>-<counter>.tmp".
+std::string temporaryPrefix(const std::string& target) { return "." + baseOf(target).substr(0, kTempBaseLength) + "."; }
+
+std::string temporaryStem(const std::string& target) {
+  return directoryOf(target) + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "-";
+}
+
+// The process id in one of our temporaries' names, or 0 for any other name.
+pid_t temporaryOwner(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  name.remove_prefix(prefix.size());
+  pid_t pid = 0;
+  auto [dash, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || pid <= 0 || dash == name.data() + name.size() || *dash != '-') return 0;
+  unsigned counter = 0;
+  const char* end = name.data() + name.size();
+  auto [suffix, counter_error] = std::from_chars(dash + 1, end, counter);
+  if (counter_error != std::errc() || suffix == dash + 1 || std::string_view(suffix, end - suffix) != ".tmp") return 0;
+  return pid;
+}
+
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// A save killed part of the way leaves its temporary behind (the copy aside
+// of a write in place, or a new file between its naming and its rename).
+// The name tells whose it was: one whose process has ended is never
+// finished, and goes. Our own process id counts as ended, since a save of
+// ours is not under way while another starts.
+void removeStaleTemporaries(const std::string& target) {
+  const std::string prefix = temporaryPrefix(target);
+  const UniqueDir listing(::opendir(directoryOf(target).c_str()));
+  if (!listing) return;
+  const int dir_fd = ::dirfd(listing.get());
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const pid_t owner = temporaryOwner(entry->d_name, prefix);
+    if (owner == 0 || (owner != ::getpid() && processRuns(owner))) continue;
+    struct stat st{};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    // Only a file of ours: never a link or another user's file that
+    // happens to carry such a name.
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    ::unlinkat(dir_fd, entry->d_name, 0);
+  }
+}
+
 }  // namespace
 
 std::string FileError::describe() const {
-  static constexpr const char* kNames[] = {"", "inspect", "open", "read", "create", "write", "flush", "rename"};
-  static_assert(std::size(kNames) == static_cast<std::size_t>(Operation::Rename) + 1);
-  return std::string(kNames[static_cast<int>(operation)]) + " " + path + ": " + std::strerror(error_number);
+  static constexpr const char* kNames[] = {"",      "inspect", "open",   "read",   "create",
+                                           "write", "flush",   "rename", "compare"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(Operation::Compare) + 1);
+  const std::string reason =
+      operation == Operation::Compare ? "changed by another program" : std::strerror(error_number);
+  return std::string(kNames[static_cast<int>(operation)]) + " " + path + ": " + reason;
+}
+
+FileError FileSystem::replaceFile(const std::string& path, std::string_view bytes, FileIdentity& loaded) {
+  if (identify(path) != loaded) return {Operation::Compare, path, ESTALE};
+  FileError error = replaceFile(path, bytes);
+  if (!error) loaded = identify(path);
+  return error;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -93,20 +156,61 @@ std::string directoryOf(const std::string& path) {
 
 // A file of ours beside the target, under a name no other file has (O_EXCL:
 // never through a link planted there) and that the file picker hides (the
-// leading ".").
+// leading "."). An unnamed one has no name in the directory until it is
+// complete, so a save killed before then leaves nothing; `path` is then the
+// name it is meant to get.
 struct PosixFileSystem::Temporary {
   std::string path;
   UniqueFd fd;
+  bool named = false;
+
+  // Gone from the disk again, with the error that made it go.
+  FileError discard(FileError error) {
+    fd.reset();
+    if (named) ::unlink(path.c_str());
+    return error;
+  }
 };
 
 FileError PosixFileSystem::createTemporary(const std::string& target, unsigned mode, Temporary& temporary) {
-  const std::string stem = directoryOf(target) + "/." + baseOf(target).substr(0, kTempBaseLength) + "." +
-                           std::to_string(::getpid()) + "-";
+  const std::string stem = temporaryStem(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary.path = stem + std::to_string(++temp_counter_) + ".tmp";
     temporary.fd.reset(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (temporary.fd) return {};
+    if (temporary.fd) {
+      temporary.named = true;
+      return {};
+    }
     if (errno != EEXIST) return failed(Operation::Create, temporary.path);
+  }
+  return failed(Operation::Create, temporary.path, EEXIST);
+}
+
+FileError PosixFileSystem::createUnnamedTemporary(const std::string& target, unsigned mode, Temporary& temporary) {
+  // Naming it later goes through its /proc entry; without /proc, or where
+  // the file system keeps no unnamed files, it is named from the start.
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    temporary.fd.reset(::open(directoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (temporary.fd) {
+      temporary.path = temporaryStem(target) + std::to_string(++temp_counter_) + ".tmp";
+      temporary.named = false;
+      return {};
+    }
+  }
+  return createTemporary(target, mode, temporary);
+}
+
+FileError PosixFileSystem::nameTemporary(const std::string& target, Temporary& temporary) {
+  if (temporary.named) return {};
+  const std::string own_entry = "/proc/self/fd/" + std::to_string(temporary.fd.get());
+  const std::string stem = temporaryStem(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::linkat(AT_FDCWD, own_entry.c_str(), AT_FDCWD, temporary.path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary.named = true;
+      return {};
+    }
+    if (errno != EEXIST) return failed(Operation::Create, temporary.path);
+    temporary.path = stem + std::to_string(++temp_counter_) + ".tmp";
   }
   return failed(Operation::Create, temporary.path, EEXIST);
 }
@@ -138,16 +242,27 @@ bool PosixFileSystem::directoryWritable(const std::string& directory) const {
   return ::access(directory.c_str(), W_OK | X_OK) == 0;
 }
 
-FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes) const {
+FileIdentity PosixFileSystem::identify(const std::string& path) const {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return identityOf(st);
+}
+
+FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const {
   bytes.clear();
+  identity = {};
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return failed(Operation::Open, path);
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return failed(Operation::Inspect, path);
   if (!S_ISREG(st.st_mode)) return failed(Operation::Inspect, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  // Taken before reading: a write by another program while we read shows
+  // as a change at the next save.
+  identity = identityOf(st);
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   if (const int error = readAll(fd.get(), bytes); error != 0) {
     bytes.clear();
+    identity = {};
     return failed(Operation::Read, path, error);
   }
   return {};
@@ -174,37 +289,39 @@ FileError PosixFileSystem::replaceFile(const std::string& path, std::string_view
   // permissions forbid writing must not be replaced all the same.
   if (had_old && readOnlyForAll(old)) return failed(Operation::Open, target, EACCES);
   if (had_old && ::access(target.c_str(), W_OK) != 0) return failed(Operation::Open, target);
-  // A rename would cut the other names off.
-  if (had_old && old.st_nlink > 1) return writeInPlace(target, bytes);
+  removeStaleTemporaries(target);
+  // A rename would cut the other names off, and would make a file of
+  // another user's a new file of ours (even where root could give it back,
+  // what the file was is kept only by keeping the file).
+  if (had_old && (old.st_nlink > 1 || old.st_uid != ::geteuid())) return writeInPlace(target, bytes);
 
   Temporary temporary;
-  if (FileError error = createTemporary(target, 0666, temporary)) return error;
-  const auto discard = [&](FileError error) {
-    temporary.fd.reset();
-    ::unlink(temporary.path.c_str());
-    return error;
-  };
+  if (FileError error = createUnnamedTemporary(target, 0666, temporary)) return error;
   if (had_old) {
-    // Owner and group can only be given where we may (as root, or a group
-    // we are in); where not, a rename would hand the file to us.
+    // A group can only be given where we may (one we are in); where not, a
+    // rename would hand the file to our own group.
     [[maybe_unused]] const int chowned = ::fchown(temporary.fd.get(), old.st_uid, old.st_gid);
     struct stat made{};
-    if (::fstat(temporary.fd.get(), &made) != 0) return discard(failed(Operation::Inspect, temporary.path));
+    if (::fstat(temporary.fd.get(), &made) != 0) return temporary.discard(failed(Operation::Inspect, temporary.path));
     if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
-      discard({});
+      temporary.discard({});
       return writeInPlace(target, bytes);
     }
     if (::fchmod(temporary.fd.get(), old.st_mode & 07777) != 0) {
-      return discard(failed(Operation::Write, temporary.path));
+      return temporary.discard(failed(Operation::Write, temporary.path));
     }
   }
   if (const int error = writeAll(temporary.fd.get(), bytes); error != 0) {
-    return discard(failed(Operation::Write, temporary.path, error));
+    return temporary.discard(failed(Operation::Write, temporary.path, error));
   }
-  if (::fsync(temporary.fd.get()) != 0 || temporary.fd.close() != 0) {
-    return discard(failed(Operation::Flush, temporary.path));
+  if (::fsync(temporary.fd.get()) != 0) return temporary.discard(failed(Operation::Flush, temporary.path));
+  // Named only now that it is whole: a save killed before this point
+  // leaves nothing behind.
+  if (FileError error = nameTemporary(target, temporary)) return temporary.discard(error);
+  if (temporary.fd.close() != 0) return temporary.discard(failed(Operation::Flush, temporary.path));
+  if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+    return temporary.discard(failed(Operation::Rename, target));
   }
-  if (::rename(temporary.path.c_str(), target.c_str()) != 0) return discard(failed(Operation::Rename, target));
   syncDirectory(directoryOf(target));
   return {};
 }

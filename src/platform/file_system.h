@@ -12,7 +12,8 @@ namespace tarvik {
 // choose their message from `error_number` (an errno value); the operation
 // and the path say which step of a save it was.
 struct FileError {
-  enum class Operation : std::uint8_t { None, Inspect, Open, Read, Create, Write, Flush, Rename };
+  // Compare: the file is no longer the one that was read (FileIdentity).
+  enum class Operation : std::uint8_t { None, Inspect, Open, Read, Create, Write, Flush, Rename, Compare };
 
   Operation operation = Operation::None;
   std::string path;
@@ -21,6 +22,19 @@ struct FileError {
   explicit operator bool() const { return error_number != 0; }
   // "write /home/me/.SONGS.SNG.12-1.tmp: No space left on device", for logs.
   std::string describe() const;
+};
+
+// What a file was when the program read it: enough to tell whether another
+// program has written or replaced it since. The empty identity stands for
+// no file at all.
+struct FileIdentity {
+  bool present = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size_bytes = 0;
+  std::int64_t modified_ns = 0;
+
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // The program's one file service. Every file it writes goes through
@@ -39,19 +53,32 @@ class FileSystem {
   virtual bool mayReplace(const std::string& path) const = 0;
   // Whether new files may be made in the directory.
   virtual bool directoryWritable(const std::string& directory) const = 0;
-  // The whole of a regular file; a FIFO, device or directory is an error,
-  // and opening one never blocks.
-  virtual FileError readFile(const std::string& path, std::string& bytes) const = 0;
+  // The file a path names now (through a symbolic link); empty when there
+  // is none.
+  virtual FileIdentity identify(const std::string& path) const = 0;
+  // The whole of a regular file, and what it was as it was read; a FIFO,
+  // device or directory is an error, and opening one never blocks.
+  virtual FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const = 0;
+  FileError readFile(const std::string& path, std::string& bytes) const {
+    FileIdentity ignored;
+    return readFile(path, bytes, ignored);
+  }
   // A new empty file; fails when one of that name exists.
   virtual FileError createFile(const std::string& path) = 0;
   // Replaces the file's contents without ever leaving it half written: a
-  // new file under a hidden name beside it, flushed to the disk and renamed
-  // over it, the directory flushed; a symbolic link stays a link, the
-  // permission bits are kept. A file with more than one name, or one whose
-  // owner cannot be kept, is written in place instead, its old contents
-  // copied aside until the new ones are on the disk. On any failure the old
-  // file is left as it was.
+  // new file beside it (unnamed where the file system allows, else under a
+  // hidden name), flushed to the disk and renamed over it, the directory
+  // flushed; a symbolic link stays a link, the permission bits are kept. A
+  // file with more than one name, another user's file, or one whose group
+  // cannot be kept, is written in place instead, its old contents copied
+  // aside until the new ones are on the disk. On any failure the old file
+  // is left as it was. What an earlier save that was killed left beside
+  // the file is removed first.
   virtual FileError replaceFile(const std::string& path, std::string_view bytes) = 0;
+  // The same, but only while the file is still the one `loaded` describes:
+  // otherwise the file is left alone and the error's operation is Compare.
+  // After a replacement `loaded` describes the new file.
+  FileError replaceFile(const std::string& path, std::string_view bytes, FileIdentity& loaded);
   // `path` made absolute against the current directory.
   virtual std::string absolutePath(const std::string& path) const = 0;
 };
@@ -62,14 +89,20 @@ class PosixFileSystem : public FileSystem {
   bool mayRead(const std::string& path) const override;
   bool mayReplace(const std::string& path) const override;
   bool directoryWritable(const std::string& directory) const override;
-  FileError readFile(const std::string& path, std::string& bytes) const override;
+  FileIdentity identify(const std::string& path) const override;
+  using FileSystem::readFile;
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const override;
   FileError createFile(const std::string& path) override;
+  using FileSystem::replaceFile;
   FileError replaceFile(const std::string& path, std::string_view bytes) override;
   std::string absolutePath(const std::string& path) const override;
 
  private:
   struct Temporary;
   FileError createTemporary(const std::string& target, unsigned mode, Temporary& temporary);
+  // Unnamed until it is linked into place, where the file system allows.
+  FileError createUnnamedTemporary(const std::string& target, unsigned mode, Temporary& temporary);
+  FileError nameTemporary(const std::string& target, Temporary& temporary);
   FileError writeInPlace(const std::string& target, std::string_view bytes);
 
   unsigned temp_counter_ = 0;

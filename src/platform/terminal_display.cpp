@@ -127,7 +127,7 @@ bool TerminalDisplay::Impl::start() {
   if (phase == Phase::Closed || start_failed) return false;
   if (phase != Phase::Idle) return true;
   start_failed = true;
-  if (!isatty(options.input_fd) || !isatty(options.output_fd) || !info.known) return false;
+  if (!isatty(options.input_fd) || !isatty(options.output_fd) || !info.known || !info.addressable) return false;
 
   // The window size comes from the terminal, not from LINES and COLUMNS
   // a shell may have exported long ago.
@@ -344,6 +344,12 @@ bool TerminalDisplay::hasColour() const {
 bool TerminalDisplay::isTerminal() const {
   return isatty(impl_->options.input_fd) != 0 && isatty(impl_->options.output_fd) != 0;
 }
+
+bool TerminalDisplay::canShowScreen() const { return impl_->info.known && impl_->info.addressable; }
+
+const std::string& TerminalDisplay::terminalType() const { return impl_->info.type; }
+
+bool TerminalDisplay::terminalKnown() const { return impl_->info.known; }
 
 bool TerminalDisplay::start() { return impl_->start(); }
 

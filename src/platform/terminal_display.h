@@ -42,6 +42,14 @@ class TerminalDisplay final : public Display {
   void close() override;
   bool isTerminal() const override;
 
+  // Whether the terminal can show the screen at all: its type is known and
+  // it can put the cursor anywhere. Asked before anything is sent to it.
+  bool canShowScreen() const;
+  // The terminal type as asked for ($TERM when none was given), and whether
+  // the terminal database knows it.
+  const std::string& terminalType() const;
+  bool terminalKnown() const;
+
   // Takes the terminal over unless that has happened; false when it cannot
   // be (no terminal, no usable terminal type) or the display is closed.
   bool start();

@@ -27,11 +27,9 @@ bool load(const std::string& type, int fd) {
 TerminalInfo probeTerminal(std::string_view type, int fd) {
   TerminalInfo info;
   info.type = type.empty() ? std::string(std::getenv("TERM") != nullptr ? std::getenv("TERM") : "") : std::string(type);
-  if (info.type.empty() || !load(info.type, fd)) {
-    info.type = "xterm";
-    if (!load(info.type, fd)) return info;
-  }
+  if (info.type.empty() || !load(info.type, fd)) return info;
   info.known = true;
+  info.addressable = valid(tigetstr("cup")) && tigetflag("hc") <= 0;
   info.colours = tigetnum("colors");
   if (info.colours < 0) info.colours = 0;
   const bool can_set_colours = valid(tigetstr("setaf")) || valid(tigetstr("setf"));

@@ -9,7 +9,10 @@ namespace tarvik {
 // over (nothing is sent to it).
 struct TerminalInfo {
   bool known = false;  // the type is in the terminal database
-  std::string type;    // the type found (the one asked for, or a fallback)
+  std::string type;    // the type asked for
+  // It can put the cursor anywhere on the screen: without that (a paper
+  // terminal, TERM=dumb) no full screen can be drawn.
+  bool addressable = false;
   int colours = 0;
   // Cursor shapes (DECSCUSR) where the terminal has them; empty otherwise.
   std::string cursor_underline;
@@ -23,8 +26,8 @@ struct TerminalInfo {
   std::string resume;
 };
 
-// `type` empty: $TERM. An unknown type falls back to "xterm", which every
-// terminal in use understands well enough.
+// `type` empty: $TERM. A type the database does not hold is not known: its
+// capabilities would be a guess.
 TerminalInfo probeTerminal(std::string_view type, int fd);
 
 }  // namespace tarvik

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/break_signal.h"
 
@@ -30,9 +32,6 @@ struct SignalState {
 // Signal handlers get no context pointer: this is their one way to the
 // session's terminal state, set while a session holds the terminal.
 std::atomic<const SignalState*> g_signal_state{nullptr};
-
-constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array<int, 4> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 void writeRaw(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -115,22 +114,16 @@ extern "C" void onStopSignal(int) {
 
 struct TerminalSession::SavedHandlers {
   SignalState state;
-  std::array<std::pair<int, struct sigaction>, kBreakSignals.size() + kCrashSignals.size() + 1> previous{};
-  std::size_t count = 0;
+  std::vector<std::pair<int, struct sigaction>> previous;
 
   void install(int signal, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    previous[count].first = signal;
-    sigaction(signal, &action, &previous[count].second);
-    ++count;
+    struct sigaction replaced {};
+    if (installSignalHandler(signal, handler, flags, replaced)) previous.emplace_back(signal, replaced);
   }
   void restore() {
-    while (count > 0) {
-      --count;
-      sigaction(previous[count].first, &previous[count].second, nullptr);
+    while (!previous.empty()) {
+      sigaction(previous.back().first, &previous.back().second, nullptr);
+      previous.pop_back();
     }
   }
 };
@@ -153,8 +146,8 @@ TerminalSession::TerminalSession(Clock& clock, TerminalDisplayOptions options)
   copyInto(state.reset, state.reset_length, display_.resetSequence());
   copyInto(state.resume, state.resume_length, display_.resumeSequence());
   g_signal_state.store(&state);
-  for (int signal : kBreakSignals) saved_handlers_->install(signal, onBreakSignal, SA_RESTART);
-  for (int signal : kCrashSignals) saved_handlers_->install(signal, onCrashSignal, SA_RESETHAND | SA_NODEFER);
+  for (int signal : breakSignals()) saved_handlers_->install(signal, onBreakSignal, SA_RESTART);
+  for (int signal : crashSignals()) saved_handlers_->install(signal, onCrashSignal, SA_RESETHAND | SA_NODEFER);
   saved_handlers_->install(SIGTSTP, onStopSignal, SA_RESTART);
 }
 

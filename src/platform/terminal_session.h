@@ -13,11 +13,11 @@ namespace tarvik {
 // The program's hold on the user's terminal, from before the screen is
 // taken over until it is given back. It keeps the terminal settings as they
 // were and gives them back on every way out: close() or the destructor,
-// Ctrl-Break, SIGINT, SIGTERM and SIGHUP (the first sets the break flag for
-// the key wait, a second restores the terminal and exits with code 1 at
-// once), and crashes (SIGSEGV, SIGABRT, SIGBUS, SIGFPE: restored, then the
-// signal's own action). A stop signal from outside restores the terminal
-// for the time of the stop and repaints after it.
+// Ctrl-Break, every signal that ends a process (breakSignals(): the first
+// sets the break flag for the key wait, a second restores the terminal and
+// exits with code 1 at once), and crashes (crashSignals(): restored, then
+// the signal's own action). A stop signal from outside restores the
+// terminal for the time of the stop and repaints after it.
 //
 // One session at a time: signal handlers can reach only one.
 class TerminalSession {

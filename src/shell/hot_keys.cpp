@@ -15,6 +15,7 @@
 #include "music/music_engine.h"
 #include "platform/display.h"
 #include "shell/main_loop.h"
+#include "help/help_system.h"
 #include "tui/help_topics.h"
 #include "tui/menu_catalogue.h"
 #include "tui/text_screen.h"
@@ -97,25 +98,33 @@ bool RunShell(const std::string& shell) {
   return got <= 0;
 }
 
-HotKeys::HotKeys(TextScreen& tui, MusicEngine& music, Display& display, HelpTopics& topics, ProgramExits& exits,
-                 std::function<void()> break_handler)
+HotKeys::HotKeys(TextScreen& tui, MusicEngine& music, Display& display, HelpTopics& topics, HelpSystem& help,
+                 ProgramExits& exits, std::function<void()> break_handler)
     : tui_(tui),
       music_(music),
       display_(display),
       topics_(topics),
+      help_(help),
       exits_(exits),
       break_handler_(std::move(break_handler)),
       shell_runner_(RunShell) {}
 
 bool HotKeys::listActive() const { return tui_.pick_lists.listActive() || tui_.browser.listActive(); }
 
+void HotKeys::openHelp() {
+  // A legato note would otherwise sound on for as long as help is read; the
+  // song goes on with its next note afterwards.
+  if (music_.music.playingFlag) music_.tone.SpeakerOff();
+  help_.MainHelpMenu();
+}
+
 bool HotKeys::IsHotKey(int character, int scan) const {
   if (character != 0) return false;
   switch (scan) {
     case kF1:
-      return !listActive();
+      return !help_.helpActive() && !listActive();
     case kAltH:
-      return !menu_active_ && !listActive();
+      return !menu_active_ && !help_.helpActive() && !listActive();
     case kAltPlus:
     case kAltMinus:
     case kAltF:
@@ -149,13 +158,12 @@ bool HotKeys::dispatchScan(int scan) {
       break_handler_();
       return true;
     case kF1:
-      if (listActive()) return false;
+      if (help_.helpActive() || listActive()) return false;
       input.readKeyNoWait();
-      // Help has no pages yet.
-      tui_.hooks.Beep();
+      openHelp();
       return true;
     case kAltH: {
-      if (menu_active_ || listActive()) return false;
+      if (menu_active_ || help_.helpActive() || listActive()) return false;
       input.readKeyNoWait();
       // A song is being interpreted: the key must not stop it.
       if (music_.music.playingFlag) return true;
@@ -214,9 +222,7 @@ int HotKeys::HotKeysMenu() {
   if (ended != key::kEnter || choice < 0 || choice >= static_cast<int>(kMenuScans.size())) return -1;
   const int result = kMenuScans[static_cast<std::size_t>(choice)];
   if (result == kF1) {
-    topics_.PushHelpTopic(help_topic::kIndex);
-    tui_.hooks.Beep();
-    topics_.PopHelpTopic();
+    help_.MainHelpMenuFromTop();
     return -1;
   }
   return result;

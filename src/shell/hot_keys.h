@@ -7,6 +7,7 @@
 namespace tarvik {
 
 class Display;
+class HelpSystem;
 class HelpTopics;
 class ProgramExits;
 struct MusicEngine;
@@ -40,8 +41,8 @@ class HotKeys {
   // could not be started.
   using ShellRunner = std::function<bool(const std::string& shell)>;
 
-  HotKeys(TextScreen& tui, MusicEngine& music, Display& display, HelpTopics& topics, ProgramExits& exits,
-          std::function<void()> break_handler);
+  HotKeys(TextScreen& tui, MusicEngine& music, Display& display, HelpTopics& topics, HelpSystem& help,
+          ProgramExits& exits, std::function<void()> break_handler);
 
   // True when the key was a Hot Key, was taken from the keyboard and acted on.
   bool HotKeyDispatch(int character, int scan);
@@ -59,6 +60,8 @@ class HotKeys {
   bool dispatchScan(int scan);
   // Whether F1 and Alt-H belong to a list or to help just now.
   bool listActive() const;
+  // Help over whatever screen is up; a note that sounds is silenced first.
+  void openHelp();
   void playRandomly();
   void moveVoice(int octaves);
   void moveTempo(int steps);
@@ -71,6 +74,7 @@ class HotKeys {
   MusicEngine& music_;
   Display& display_;
   HelpTopics& topics_;
+  HelpSystem& help_;
   ProgramExits& exits_;
   std::function<void()> break_handler_;
   ShellRunner shell_runner_;

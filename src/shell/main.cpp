@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/audio_selection.h"
 #include "platform/batch_keys.h"
+#include "platform/break_signal.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/dos_services.h"
@@ -40,6 +42,16 @@ constexpr const char* kUsage =
     "TARVIK_AUDIO chooses the sound: auto (default), device, silent, or\n"
     "file:PATH.wav / file:PATH.flac to render everything into a file.\n";
 
+// A terminal that cannot place the cursor would get the whole screen as one
+// long line, with keys acting on what nobody sees.
+std::string screenRefusal(const tarvik::TerminalDisplay& display) {
+  const std::string& type = display.terminalType();
+  const std::string why = type.empty()               ? "TERM is not set"
+                          : !display.terminalKnown() ? "TERM=" + type + " is not a known terminal type"
+                                                     : "TERM=" + type + " cannot move the cursor";
+  return "This terminal cannot show Tarvik's screen: " + why + ".";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,15 +82,22 @@ int main(int argc, char** argv) {
   std::optional<tarvik::TerminalSession> session;
   std::optional<tarvik::MemoryDisplay> memory_display;
   std::optional<tarvik::BatchKeys> batch_keys;
+  std::optional<tarvik::BreakSignals> batch_signals;
   tarvik::Display* display = nullptr;
   tarvik::KeyInput* keys = nullptr;
   if (on_terminal) {
     session.emplace(*clock);
+    if (!session->display().canShowScreen()) {
+      // As for a window too small: told before anything is drawn or heard.
+      session->printAfterClose(screenRefusal(session->display()));
+      return 1;
+    }
     display = &session->display();
     keys = &session->keys();
   } else {
     memory_display.emplace();
     batch_keys.emplace();
+    batch_signals.emplace();
     display = &*memory_display;
     keys = &*batch_keys;
   }
@@ -94,11 +113,14 @@ int main(int argc, char** argv) {
   }
   // A notice the screen never showed (a batch run) goes to the user now.
   const std::string notice = audio->takeNotice();
+  // The sound file asked for is not whole: the run did not do its job.
+  const bool render_failed = tarvik::soundFileFailed(*audio);
   if (session) {
     session->close();
   }
   if (!farewell.empty()) std::fputs(farewell.c_str(), on_terminal ? stdout : stderr);
-  // A failed batch run's one line is its failure.
-  if (!notice.empty() && code == 0) std::fprintf(stderr, "tarvik: %s\n", notice.c_str());
-  return code;
+  // A failed batch run's one line is its failure; a sound file cut off is
+  // told even when the run was broken off.
+  if (!notice.empty() && (code == 0 || render_failed)) std::fprintf(stderr, "tarvik: %s\n", notice.c_str());
+  return render_failed ? 1 : code;
 }

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "colors/color_scheme.h"
+#include "help/help_system.h"
 #include "library/file_commands.h"
 #include "library/import_export_commands.h"
 #include "library/song_store.h"
@@ -18,7 +20,6 @@
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
 #include "tui/text_screen.h"
-#include "tui/tui_hooks.h"
 
 namespace tarvik {
 namespace {
@@ -105,13 +106,11 @@ CommandResult runItem(std::span<const MenuItem> items, int item, MainLoop& loop)
 // Each item's text stands beside the command it runs, so the two cannot
 // part when items are added or moved.
 struct MainLoop::Menu {
-  static constexpr MenuRun kRefused = [](MainLoop& loop) { return loop.RefuseCommand(); };
-
   static constexpr PullDown<4> kSelections = {{{
       {"Conductor", [](MainLoop& loop) { return loop.conductor_menu_.RunConductorMenu(); }},
       {"Undelete songs", [](MainLoop& loop) { return loop.library_.UndeleteSongs(); }},
       {"Purge deleted songs", [](MainLoop& loop) { return loop.library_.PurgeDeletedSongs(); }},
-      {"Select colors", kRefused},
+      {"Select colors", [](MainLoop& loop) { return loop.color_selection_.SelectColors(); }},
   }}};
   static constexpr PullDown<7> kFile = {{{
       {"Save", [](MainLoop& loop) { return loop.file_commands_.SaveCommand(); }},
@@ -127,8 +126,16 @@ struct MainLoop::Menu {
       {"Resume playing Tarvik", [](MainLoop&) { return CommandResult::Nothing; }},
   }}};
   static constexpr PullDown<2> kHelp = {{{
-      {"Main Help Menu", kRefused},
-      {"Help Index", kRefused},
+      {"Main Help Menu",
+       [](MainLoop& loop) {
+         loop.help_.MainHelpMenuFromTop();
+         return CommandResult::Nothing;
+       }},
+      {"Help Index",
+       [](MainLoop& loop) {
+         loop.help_.HelpIndex();
+         return CommandResult::Nothing;
+       }},
   }}};
 
   static constexpr std::array<BarItem, 4> kBar = {{
@@ -154,8 +161,8 @@ struct MainLoop::Menu {
   }
 };
 
-MainLoop::MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& main_screen, SongStore& songs,
-                   SongPlayer& player, ConductorMenu& conductor_menu, HelpTopics& topics, ProgramExits& exits)
+MainLoop::MainLoop(TextScreen& tui, ColorScheme& colors, MainScreen& main_screen, SongStore& songs, SongPlayer& player,
+                   ConductorMenu& conductor_menu, HelpTopics& topics, HelpSystem& help, ProgramExits& exits)
     : library_(songs.library),
       player_(player),
       conductor_menu_(conductor_menu),
@@ -170,10 +177,11 @@ MainLoop::MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& ma
       portals_(tui.portals),
       input_(tui.input),
       colors_(colors),
-      hooks_(tui.hooks),
       topics_(topics),
+      help_(help),
       exits_(exits),
-      editor_(library_, screen_, text_, tui.line_editor, colors_, topics_) {
+      editor_(library_, screen_, text_, tui.line_editor, colors_, topics_),
+      color_selection_(tui, colors, topics, *this) {
   library_.setScreen(this);
   editor_.setPreview(this);
 }
@@ -262,11 +270,6 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
     case key::kF9: player_.DebugSelectedSongs(current); return false;
     default: return false;
   }
-}
-
-CommandResult MainLoop::RefuseCommand() {
-  hooks_.Beep();
-  return CommandResult::Nothing;
 }
 
 CommandResult MainLoop::MenuBarLoop(int bar_item, int pull_item) {

@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "colors/color_selection.h"
+#include "colors/main_screen_redraw.h"
 #include "library/song_editor.h"
 #include "library/song_library.h"
 #include "tui/command_result.h"
@@ -15,9 +17,11 @@
 namespace tarvik {
 
 class AreaAttributes;
+class ColorScheme;
 class ConductorMenu;
 class Dialogs;
 class FileCommands;
+class HelpSystem;
 class ImportExportCommands;
 class KeyboardInput;
 class MainScreen;
@@ -28,7 +32,6 @@ class SongPlayer;
 struct SongStore;
 class TextOutput;
 struct TextScreen;
-struct TuiHooks;
 
 // The program's ways out, as the main screen calls them.
 class ProgramExits {
@@ -42,10 +45,10 @@ class ProgramExits {
 // The main screen's loop: the Display of Songs in the list browser, the
 // dispatch on the key that ended browsing, the Menu Bar with its command
 // tables, and the "Selected Songs" window the song library shows.
-class MainLoop final : public LibraryScreen, public SongPreview {
+class MainLoop final : public LibraryScreen, public SongPreview, public MainScreenRedraw {
  public:
-  MainLoop(TextScreen& tui, const AreaAttributes& colors, MainScreen& main_screen, SongStore& songs, SongPlayer& player,
-           ConductorMenu& conductor_menu, HelpTopics& topics, ProgramExits& exits);
+  MainLoop(TextScreen& tui, ColorScheme& colors, MainScreen& main_screen, SongStore& songs, SongPlayer& player,
+           ConductorMenu& conductor_menu, HelpTopics& topics, HelpSystem& help, ProgramExits& exits);
   ~MainLoop() override;
 
   // Runs until one of the program's exits ends it.
@@ -63,7 +66,7 @@ class MainLoop final : public LibraryScreen, public SongPreview {
   // screen.
   static ItemList MenuBarItems();
   static std::span<const ItemList> PullDownItems();
-  void RedrawMainScreen();
+  void RedrawMainScreen() override;
   void UnselectSongs();
 
   // The song library's screen.
@@ -89,8 +92,6 @@ class MainLoop final : public LibraryScreen, public SongPreview {
   ListLayout selectedSongsLayout() const;
   void drawSelectedSongs();
   void redrawSongList();
-  // A key or menu command that does nothing here: a beep says so.
-  CommandResult RefuseCommand();
 
   SongLibrary& library_;
   SongPlayer& player_;
@@ -106,10 +107,11 @@ class MainLoop final : public LibraryScreen, public SongPreview {
   Portals& portals_;
   KeyboardInput& input_;
   const AreaAttributes& colors_;
-  const TuiHooks& hooks_;
   HelpTopics& topics_;
+  HelpSystem& help_;
   ProgramExits& exits_;
   SongEditor editor_;
+  ColorSelection color_selection_;
 
   PortalHandle songs_portal_;
   PortalHandle selected_portal_;

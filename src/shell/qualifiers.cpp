@@ -1,13 +1,11 @@
 #include "shell/qualifiers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "music/music_state.h"
 #include "music/tone_generator.h"
 #include "platform/dos_services.h"
-#include "platform/unique_fd.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
 
@@ -31,11 +29,12 @@ Qualifiers::Qualifiers(TextOutput& text, ToneGenerator& tone, ConductorSettings&
 void Qualifiers::confirm(std::string_view message) { text_.putFormatted(message); }
 
 void Qualifiers::ReadConfiguration(std::string_view command_tail) {
-  const std::string path = dos_.resolveName(kConfigurationFileName);
-  if (const UniqueFile file(std::fopen(path.c_str(), "rb")); file) {
-    char bytes[kConfigurationBytes + 1] = {};
-    const std::size_t read = std::fread(bytes, 1, kConfigurationBytes, file.get());
-    if (read > 0) ParseQualifiers(std::string_view(bytes, read));
+  // Anything but a regular file (a FIFO would block the start for ever) is
+  // passed over in silence, as a missing file is.
+  std::string bytes;
+  if (DosServices::readFileStart(dos_.resolveName(kConfigurationFileName), kConfigurationBytes, bytes) &&
+      !bytes.empty()) {
+    ParseQualifiers(bytes);
   }
   ParseQualifiers(command_tail);
 }

@@ -24,12 +24,13 @@ Tarvik::Tarvik(Host& host)
       colors_(pc_.dos, pc_.files),
       tui_(pc_, colors_),
       main_screen_(tui_.screen, tui_.text, tui_.portals, tui_.input, colors_),
+      help_(tui_, colors_, help_topics_, help_pages_),
       songs_(tui_.dialogs, tui_.pick_lists, pc_.dos, pc_.files, pc_.allocation, help_topics_,
              [this](std::string& name, std::string_view extension) { return PickFileName(name, extension); }),
       music_(pc_, tui_, colors_, songs_.library, help_topics_),
       qualifiers_(tui_.text, music_.tone, music_.conductor, pc_.dos),
-      main_loop_(tui_, colors_, main_screen_, songs_, music_.player, music_.conductor_menu, help_topics_, *this),
-      hot_keys_(tui_, music_, host.display, help_topics_, *this, [this] { BreakHandler(); }) {
+      main_loop_(tui_, colors_, main_screen_, songs_, music_.player, music_.conductor_menu, help_topics_, help_, *this),
+      hot_keys_(tui_, music_, host.display, help_topics_, help_, *this, [this] { BreakHandler(); }) {
   installHooks();
 }
 
@@ -153,8 +154,12 @@ void Tarvik::openSongFile() {
       failBatch(std::string(options.exportSongs ? "/X" : "/P") + " needs a song file name.");
     } else {
       const std::string typed = SongFileName(given);
-      const bool missing = pc_.files.kind(pc_.dos.resolveName(typed)) == FileSystem::Kind::Missing;
-      failBatch(cp437NameToUtf8(typed) + (missing ? ": no such song file." : ": cannot read the song file."));
+      const std::string path = pc_.dos.resolveName(typed);
+      const std::string target = DosServices::danglingLinkTarget(path);
+      const bool missing = pc_.files.kind(path) == FileSystem::Kind::Missing;
+      failBatch(cp437NameToUtf8(typed) + (!target.empty() ? ": a symbolic link to " + target + ", which does not exist."
+                                          : missing         ? ": no such song file."
+                                                            : ": cannot read the song file."));
     }
     FinishProgram();
   }

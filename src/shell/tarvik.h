@@ -4,6 +4,8 @@
 #include <string>
 
 #include "colors/color_scheme.h"
+#include "help/help_pages.h"
+#include "help/help_system.h"
 #include "library/song_store.h"
 #include "music/music_engine.h"
 #include "platform/allocation_hook.h"
@@ -63,6 +65,7 @@ class Tarvik final : public ProgramExits {
   AllocationHook& allocation() { return pc_.allocation; }
   const std::string& startupDirectory() const { return startup_directory_; }
   HotKeys& hotKeys() { return hot_keys_; }
+  HelpSystem& help() { return help_; }
 
  private:
   void startUp(const CommandLine& command_line);
@@ -89,6 +92,8 @@ class Tarvik final : public ProgramExits {
   TextScreen tui_;
   MainScreen main_screen_;
   HelpTopics help_topics_;
+  HelpPages help_pages_;
+  HelpSystem help_;
   SongStore songs_;
   MusicEngine music_;
   Qualifiers qualifiers_;

@@ -18,6 +18,7 @@ inline constexpr int kMenuBar = 60;
 inline constexpr int kConductor = 61;
 inline constexpr int kImport = 65;
 inline constexpr int kExport = 66;
+inline constexpr int kColors = 67;
 inline constexpr int kEditor = 70;
 }  // namespace help_topic
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/video_bios.h"
 #include "tui/area_attributes.h"
 #include "tui/box_characters.h"
 #include "tui/keyboard_input.h"
@@ -120,6 +121,9 @@ PortalHandle MessageBoxes::ShowMessage(std::string_view text, int row, int colum
   }
   portals_.showPortal(*box, kShowExplode + kFrameDouble);
   screen_.applyCursorShape();
+  // The notice stands while work goes on without waiting for anything, so
+  // it must reach the display now.
+  screen_.video().present(true);
   return box;
 }
 

@@ -7,6 +7,7 @@ TextScreen::TextScreen(EmulatedPc& pc, const AreaAttributes& colors)
       text(screen, colors),
       portals(screen, hooks, pc.allocation),
       input(pc.keyboard, pc.tick, pc.clock, screen, text, hooks),
+      selector(screen, text, portals, input, colors, hooks),
       pick_lists(screen, portals, input, colors, hooks),
       menus(screen, portals, input, colors, hooks, pick_lists),
       line_editor(screen, input, hooks),

@@ -11,6 +11,7 @@
 #include "tui/list_browser.h"
 #include "tui/menu_bar.h"
 #include "tui/message_boxes.h"
+#include "tui/option_selector.h"
 #include "tui/pick_list.h"
 #include "tui/portal.h"
 #include "tui/screen_driver.h"
@@ -40,6 +41,7 @@ struct TextScreen {
   TextOutput text;
   Portals portals;
   KeyboardInput input;
+  OptionSelector selector;
   PickLists pick_lists;
   Menus menus;
   LineEditor line_editor;

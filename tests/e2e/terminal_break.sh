@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Ctrl-C on the running program, and SIGTERM from outside: either way it
-# ends with exit code 1 (Ctrl-Break) and leaves the terminal as it found it
-# (settings, visible cursor, normal screen).
+# Ctrl-C on the running program, and SIGTERM or any other signal that ends
+# a process from outside: either way it ends with exit code 1 (Ctrl-Break)
+# and leaves the terminal as it found it (settings, visible cursor, normal
+# screen).
 #
 # Usage: tests/e2e/terminal_break.sh BINARY      (e.g. build/tarvik)
 set -euo pipefail
@@ -32,11 +33,14 @@ run_and_end() {
 }
 
 press_ctrl_c() { e2e_send C-c; }
-send_sigterm() {
+signal_to_send=TERM
+send_signal() {
   local pid
   pid=$(pgrep -P "$(e2e_format "#{pane_pid}")" -f "$e2e_binary") || e2e_fail "no program process"
-  kill -TERM "$pid"
+  kill -s "$signal_to_send" "$pid"
 }
 
 run_and_end Ctrl-C press_ctrl_c
-run_and_end SIGTERM send_sigterm
+for signal_to_send in TERM QUIT USR1 USR2 ALRM PIPE XCPU XFSZ; do
+  run_and_end "SIG$signal_to_send" send_signal
+done

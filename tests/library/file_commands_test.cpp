@@ -76,6 +76,35 @@ TEST_F(FileCommandsTest, AFailedSaveIsToldAndKeepsTheChanges) {
   EXPECT_EQ(dialogs.openMessages(), 0u);
 }
 
+// Another program added a song after the file was read; the save asks
+// first, and a NO keeps both that song and the changes here.
+TEST_F(FileCommandsTest, ASaveDeclinedOverAnotherProgramsChangeKeepsBoth) {
+  const std::string theirs = "One\r\nD\r\nTwo\r\nE\r\nTheirs\r\nF\r\n";
+  writeBytes("SONGS.SNG", theirs);
+  library.DeleteSong(*library.songs().head());
+  library.setChanged(true);
+  dialogs.answers = {0};
+  EXPECT_EQ(commands.SaveCommand(), CommandResult::Nothing);
+  EXPECT_EQ(dialogs.questions(), (Strings{"The song file was changed by another program. Overwrite it?"}));
+  const FakeDialogs::Call* question = dialogs.find(FakeDialogs::Kind::Question, dialogs.questions().front());
+  EXPECT_EQ(question->default_answer, 'N');
+  EXPECT_EQ(question->area, ColorArea::AlertBoxes);
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Songs not saved."}));
+  EXPECT_EQ(readBytes("SONGS.SNG"), theirs);
+  EXPECT_TRUE(library.changed());
+  EXPECT_EQ(dialogs.openMessages(), 0u);
+
+  dialogs.answers = {1};
+  EXPECT_EQ(commands.SaveCommand(), CommandResult::Nothing);
+  EXPECT_EQ(readBytes("SONGS.SNG"), "Two\r\nE\r\n");
+  EXPECT_FALSE(library.changed());
+  // The file is ours again: the next save asks nothing (an unexpected
+  // question fails the test).
+  library.setChanged(true);
+  EXPECT_EQ(commands.SaveCommand(), CommandResult::Nothing);
+  EXPECT_EQ(dialogs.questions().size(), 2u);
+}
+
 TEST_F(FileCommandsTest, ALoadWhoseSaveFailedThrowsNoChangesAway) {
   writeBytes("OTHER.SNG", kOld);
   library.setChanged(true);

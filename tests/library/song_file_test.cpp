@@ -40,9 +40,9 @@ class FaultyFileSystem final : public PosixFileSystem {
   bool directoryWritable(const std::string& directory) const override {
     return !directory_read_only && PosixFileSystem::directoryWritable(directory);
   }
-  FileError readFile(const std::string& path, std::string& bytes) const override {
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const override {
     if (unreadable.count(baseName(path)) != 0) return {FileError::Operation::Open, path, EACCES};
-    return PosixFileSystem::readFile(path, bytes);
+    return PosixFileSystem::readFile(path, bytes, identity);
   }
   FileError replaceFile(const std::string& path, std::string_view bytes) override {
     if (replace_error != 0) return {FileError::Operation::Write, path, replace_error};
@@ -210,6 +210,18 @@ TEST_F(SongFileTest, SomethingThatCannotBeReadIsNotOfferedForCreation) {
   EXPECT_EQ(readBytes("SECRET.SNG"), songLines(2, "S"));
 }
 
+TEST_F(SongFileTest, ALinkToAMissingFileIsToldAsSuch) {
+  std::filesystem::create_symlink("gone/OLD.SNG", "LINK.SNG");
+  library.currentFileName() = "link";
+  EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), 0);
+  std::string copy = "link";
+  EXPECT_EQ(song_files.CreateSongFile(copy), 0);
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening song file.  It links to a file that does not exist.",
+                                       "Error creating file.  It links to a file that does not exist."}));
+  EXPECT_TRUE(dialogs.questions().empty());
+  EXPECT_FALSE(std::filesystem::exists("gone"));
+}
+
 TEST_F(SongFileTest, AppendedSongsAreNumberedAfterTheOldOnes) {
   writeBytes("FIVE.SNG", songLines(5, "Five"));
   writeBytes("THREE.SNG", songLines(3, "Three"));
@@ -298,6 +310,34 @@ TEST_F(SongFileTest, ASaveKeepsThePermissionBitsAndFollowsALink) {
   ASSERT_EQ(::stat("real.sng", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(directoryNames(dir.path()), (Names{"LINK.SNG", "real.sng"}));
+}
+
+TEST_F(SongFileTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
+  constexpr const char* kQuestion = "The song file was changed by another program. Overwrite it?";
+  writeBytes("SHARED.SNG", songLines(2, "Ours"));
+  ASSERT_EQ(openAndLoad("shared"), 1);
+  addSong("Added", "G");
+  const std::string theirs = songLines(2, "Ours") + "Theirs\r\nC\r\n";
+  writeBytes("SHARED.SNG", theirs);
+  for (const int answer : {0, -1}) {
+    dialogs.calls.clear();
+    dialogs.answers = {answer};
+    EXPECT_EQ(save(), 0) << answer;
+    EXPECT_EQ(dialogs.questions(), (Strings{kQuestion})) << answer;
+    EXPECT_EQ(dialogs.alerts(), (Strings{"Songs not saved."})) << answer;
+    EXPECT_EQ(readBytes("SHARED.SNG"), theirs) << answer;
+  }
+  dialogs.answers = {1};
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(readBytes("SHARED.SNG"), songLines(2, "Ours") + "Added\r\nG\r\n");
+  EXPECT_EQ(directoryNames(dir.path()), (Names{"SHARED.SNG"}));
+
+  // Read again after another program's change: that file is the one the
+  // user has, and saving it asks nothing.
+  writeBytes("SHARED.SNG", theirs);
+  ASSERT_EQ(song_files.LoadSongFile(true), 1);
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(readBytes("SHARED.SNG"), theirs);
 }
 
 TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {

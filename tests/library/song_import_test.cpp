@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,10 @@ TEST(ImportLineReader, TakesLinesTheDosWay) {
       {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}},
       {"a long line comes in pieces", long_line + "\r\nE\r\n", {std::string(254, 'C'), std::string(46, 'D'), "E"}},
       {"a piece of exactly 254", std::string(254, 'F') + "\r\nG", {std::string(254, 'F'), "G"}},
+      {"255 before a bare LF", std::string(255, 'H') + "\nI", {std::string(254, 'H'), "H", "I"}},
+      {"254 before a bare LF", std::string(254, 'J') + "\nK", {std::string(254, 'J'), "K"}},
+      {"a long last line without a line end", std::string(600, 'L'),
+       {std::string(254, 'L'), std::string(254, 'L'), std::string(92, 'L')}},
       {"an empty file", "", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(allLines(c.bytes), c.lines) << c.name;
@@ -153,6 +160,65 @@ TEST(JoinBasicPlayStrings, JoinsEveryStringInOrder) {
 }
 
 class SongImportTest : public ::testing::Test, protected ExchangeRig {};
+
+TEST_F(SongImportTest, OneHugeLineIsReadPieceByPiece) {
+  // Four megabytes on one line: every piece is looked at once.
+  constexpr std::size_t kLength = 4u << 20;
+  std::string play = "T120";
+  play.resize(kLength, 'C');
+  writeBytes("HUGE.DAT", "$Huge\r\n" + play + "D\r\n$Next\r\nE\r\n");
+  ASSERT_EQ(importer.ImportAscii("HUGE.DAT", true), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Huge", "Next"}));
+  // Pieces that would pass the limit are left out: six of 254 fit, and so
+  // does the last (4194305 = 16513 * 254 + 3 characters).
+  EXPECT_EQ(plays(), (Strings{play.substr(0, 6 * 254) + "CCD", "E"}));
+  EXPECT_EQ(dialogs.alerts(), (Strings{"Some titles or songs were too long and have been shortened."}));
+}
+
+TEST_F(SongImportTest, TheProgressMessageStandsWhileReadingAndGoesBeforeAnyAlert) {
+  writeBytes("TUNES.DAT", "$One\r\nCDE\r\n");
+  writeBytes("TEXT.DAT", "no songs here\r\n");
+  writeBytes("TUNE.BAS", "10 PLAY \"CDE\"\r\n");
+  struct Case {
+    const char* name;
+    std::function<int()> import;
+    Strings alerts;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII", [&] { return importer.ImportAscii("TUNES.DAT", true); }, {}},
+      {"no songs", [&] { return importer.ImportAscii("TEXT.DAT", true); }, {"No songs found in file."}},
+      {"missing", [&] { return importer.ImportAscii("NONE.DAT", true); },
+       {"Error opening import file.  No songs imported."}},
+      {"BASIC", [&] { return importer.ImportBasic("TUNE.BAS", "Tune"); }, {}},
+      {"missing BASIC", [&] { return importer.ImportBasic("NONE.BAS", "None"); },
+       {"Error opening import file.  No songs imported."}},
+  };
+  for (const Case& c : cases) {
+    dialogs.calls.clear();
+    c.import();
+    EXPECT_EQ(dialogs.messages(), (Strings{"Importing songs..."})) << c.name;
+    EXPECT_EQ(dialogs.openMessages(), 0u) << c.name;
+    EXPECT_EQ(dialogs.alerts(), c.alerts) << c.name;
+    for (const FakeDialogs::Call& call : dialogs.calls) {
+      if (call.kind == FakeDialogs::Kind::Alert) {
+        EXPECT_EQ(call.open_messages, 0u) << c.name << ": " << call.text;
+      }
+    }
+  }
+}
+
+TEST_F(SongImportTest, OnlyARegularFileIsRead) {
+  ASSERT_EQ(::mkfifo((dir.path() + "/PIPE.DAT").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir.path() + "/FOLDER.DAT").c_str(), 0700), 0);
+  for (const char* name : {"PIPE.DAT", "FOLDER.DAT"}) {
+    dialogs.calls.clear();
+    // A FIFO with no writer would block an ordinary open for ever.
+    EXPECT_EQ(importer.ImportAscii(name, true), 0) << name;
+    EXPECT_EQ(importer.ImportBasic(name, name), 0) << name;
+    EXPECT_EQ(dialogs.alerts(), (Strings(2, "Error opening import file.  No songs imported."))) << name;
+  }
+  EXPECT_TRUE(library.songs().empty());
+}
 
 TEST_F(SongImportTest, AddedSongsFollowTheSongListWithTheirNumbers) {
   addSong("Old", "C");

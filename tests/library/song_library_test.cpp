@@ -1,6 +1,7 @@
 #include "library/song_library.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -74,6 +75,34 @@ TEST(SongText, KeepsTitleAndPlayInOneBlockCutToTheirLimits) {
   // Storing a song's own text again, as the editor does, keeps it.
   EXPECT_FALSE(text.set(text.title(), text.play()));
   EXPECT_EQ(text.play().size(), 1680u);
+}
+
+TEST(SongText, StartsEmptyAndTakesALongerTextLater) {
+  SongText text;
+  EXPECT_EQ(text.title(), "");
+  EXPECT_EQ(text.play(), "");
+  text.set("Short", "C");
+  text.set("A longer title than before", std::string(300, 'D'));
+  EXPECT_EQ(text.title(), "A longer title than before");
+  EXPECT_EQ(text.play(), std::string(300, 'D'));
+  EXPECT_EQ(text.block()[text.title().size() + 1 + 300], '\0');
+}
+
+// A song takes about its text's length plus a small fixed part, not the
+// room of the longest song. The heap's own statistics tell; an allocator
+// that keeps none (a sanitizer's) gives no answer.
+TEST_F(SongLibraryTest, ASongTakesAboutItsOwnLength) {
+  constexpr int kSongs = 2000;
+  constexpr std::size_t kFixedBytes = 256;
+  for (const std::size_t play_length : {std::size_t{0}, std::size_t{400}}) {
+    SCOPED_TRACE(play_length);
+    SongList songs;
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < kSongs; ++i) songs.append(library.NewSong("Title", std::string(play_length, 'C')));
+    const std::size_t after = mallinfo2().uordblks;
+    if (after == before) GTEST_SKIP() << "the allocator keeps no statistics";
+    EXPECT_LT((after - before) / kSongs, play_length + kFixedBytes);
+  }
 }
 
 TEST_F(SongLibraryTest, NewSongsShowTheFirstPartOfTheirTitle) {

@@ -222,6 +222,42 @@ TEST(PlayStringTest, AKeyEndsRepeatsAtOnceEvenWithoutNotes) {
   EXPECT_EQ(rig.clock.now(), before);
 }
 
+TEST(PlayStringTest, AGroupPassWithoutNotesIsNotRepeated) {
+  const Expected C = note(4, 0), D = note(4, 2);
+  std::string nested;
+  for (int i = 0; i < 8; ++i) nested += "(";
+  nested += "T120 O4";
+  for (int i = 0; i < 8; ++i) nested += ")65535";
+  nested += "C";
+  const StringCase cases[] = {
+      {nested.c_str(), {C}},
+      {"()65535C", {C}},
+      {"(()65535D)3", times({D}, 3)},
+      {"(>)3C", {note(5, 0)}},
+      {"(P)3", times({rest()}, 3)},
+  };
+  for (const StringCase& c : cases) {
+    MusicRig rig;
+    int result = -1;
+    EXPECT_EQ(rig.play(c.text, &result), expectedSegments(c.sound)) << c.text;
+    EXPECT_EQ(result, 1) << c.text;
+  }
+}
+
+// Into a full background buffer a pass stores nothing, so it is not
+// repeated either: the string ends and the music starts.
+TEST(PlayStringTest, PassesIntoAFullBackgroundBufferAreNotRepeated) {
+  MusicRig rig;
+  int result = -1;
+  rig.play("((MBa)65535)65535", &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(rig.music.backgroundCount, BackgroundBuffer::kMaxEntries);
+  // Background music begun anew in every pass is written a bounded number
+  // of times, however the counts multiply.
+  rig.play("(((MBaMF)65535)65535)65535", &result);
+  EXPECT_EQ(result, 1);
+}
+
 TEST(PlayStringTest, AKeyInsideALongRepeatEndsIt) {
   MusicRig rig;
   rig.keys.keyAt(rig.clock.now() + 1000, test::ScriptedKeys::keyWordFor('x'));

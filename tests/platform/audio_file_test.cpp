@@ -7,7 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/clock.h"
 #include "platform/speaker.h"
@@ -154,6 +158,47 @@ TEST(FileAudio, AFileThatCannotBeWrittenPlaysSilentlyAndSaysSoOnce) {
   EXPECT_NE(notice.find("/nonexistent-folder/song.wav"), std::string::npos);
   EXPECT_NE(notice.find("playing silently"), std::string::npos);
   EXPECT_EQ(out.takeNotice(), "");
+  EXPECT_TRUE(out.failed());
+}
+
+TEST(FileAudio, AShortWavIsAPlainRiffWaveWithItsSizes) {
+  const std::string path = tempPath("plain.wav");
+  {
+    FileAudio out(path);
+    playNotes(out);
+  }
+  const std::string bytes = readBytes(path);
+  ASSERT_GT(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+  std::uint32_t riff_size = 0;
+  for (int i = 3; i >= 0; --i) riff_size = (riff_size << 8) | static_cast<unsigned char>(bytes[4 + i]);
+  EXPECT_EQ(riff_size + 8u, bytes.size());
+  std::remove(path.c_str());
+}
+
+// Renders five seconds (about 480 KB) under a file size limit of 64 KB,
+// which stands in for a full disk: 0 when the cut-off file is gone and the
+// failure is told.
+int renderPastAFileSizeLimit(const std::string& path) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{64 * 1024, 64 * 1024};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  FileAudio out(path);
+  out.toneChanged({0, 1137});
+  out.finish(5 * kPitClocksPerSecond);
+  struct stat st {};
+  const bool gone = stat(path.c_str(), &st) != 0;
+  const std::string notice = out.takeNotice();
+  const bool told = notice.find(path) != std::string::npos && notice.find("writing") != std::string::npos;
+  return gone && told && out.failed() ? 0 : 1;
+}
+
+TEST(FileAudio, AFileThatCannotBeWrittenWholeIsRemoved) {
+  const std::string path = tempPath("cut.wav");
+  // The child alone has the limit.
+  EXPECT_EXIT(std::_Exit(renderPastAFileSizeLimit(path)), testing::ExitedWithCode(0), "");
+  std::remove(path.c_str());
 }
 
 }  // namespace

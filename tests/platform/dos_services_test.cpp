@@ -1,7 +1,9 @@
 #include "platform/dos_services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "support/temp_directory.h"
 
 namespace tarvik {
@@ -294,6 +297,54 @@ TEST(ResolveNameTest, TheFileListShowsNamesInTheCodePage) {
   for (bool more = dos.findFirst("*.SNG", name); more; more = dos.findNext(name)) found.push_back(name);
   EXPECT_EQ(found, (std::vector<std::string>{"f\x81r.sng", "?.SNG"}));
   for (const std::string& shown : found) EXPECT_TRUE(std::filesystem::exists(dos.resolveName(shown))) << shown;
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// What is only looked into is read only when it is a regular file; nothing
+// blocks, whatever stands under the name.
+TEST(DosServicesTest, ReadFileStartReadsTheStartOfARegularFileOnly) {
+  test::TempDirectory directory;
+  directory.write("PLAIN.INI", "/P /X");
+  directory.write("EMPTY.INI", "");
+  std::filesystem::create_directory("FOLDER.INI");
+  ASSERT_EQ(::mkfifo("PIPE.INI", 0600), 0);
+  // A writer that has already written more than is asked for: a reader
+  // that took the FIFO for a file would get these bytes at once.
+  const UniqueFd writer(::open("PIPE.INI", O_RDWR | O_NONBLOCK));
+  ASSERT_TRUE(writer);
+  const std::string in_pipe(200, '/');
+  ASSERT_EQ(::write(writer.get(), in_pipe.data(), in_pipe.size()), static_cast<ssize_t>(in_pipe.size()));
+  std::filesystem::create_symlink("PIPE.INI", "LINK.INI");
+  struct Case {
+    const char* name;
+    bool read;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"PLAIN.INI", true, "/P /"}, {"EMPTY.INI", true, ""}, {"MISSING.INI", false, ""},
+      {"FOLDER.INI", false, ""},   {"PIPE.INI", false, ""}, {"LINK.INI", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "old";
+    EXPECT_EQ(DosServices::readFileStart(c.name, 4, bytes), c.read) << c.name;
+    EXPECT_EQ(bytes, c.bytes) << c.name;
+  }
+}
+
+TEST(DosServicesTest, ADanglingLinkNamesItsMissingTarget) {
+  test::TempDirectory directory;
+  directory.write("REAL.SNG", "");
+  std::filesystem::create_symlink("REAL.SNG", "GOOD.SNG");
+  std::filesystem::create_symlink("gone/OLD.SNG", "DANGLING.SNG");
+  EXPECT_EQ(DosServices::danglingLinkTarget("DANGLING.SNG"), "gone/OLD.SNG");
+  for (const char* name : {"REAL.SNG", "GOOD.SNG", "MISSING.SNG"}) {
+    EXPECT_EQ(DosServices::danglingLinkTarget(name), "") << name;
+  }
 }
 
 }  // namespace

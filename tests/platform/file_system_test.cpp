@@ -1,8 +1,11 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,6 +198,197 @@ TEST(FileSystemTest, DirectoryOfAPath) {
   const Case cases[] = {
       {"SONGS.SNG", "."}, {"/SONGS.SNG", "/"}, {"a/SONGS.SNG", "a"}, {"/home/me/SONGS.SNG", "/home/me"}};
   for (const Case& c : cases) EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
+}
+
+// A process id that no process has: a child that has ended and been
+// waited for.
+pid_t endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::string temporaryName(const std::string& file, pid_t pid, int counter) {
+  return "." + file + "." + std::to_string(pid) + "-" + std::to_string(counter) + ".tmp";
+}
+
+TEST(FileSystemTest, ASaveLeavesAFileChangedSinceItWasReadAsTheOtherProgramLeftIt) {
+  test::TempDirectory dir;
+  struct Change {
+    const char* what;
+    void (*make)(const test::TempDirectory&);
+    bool file_stays;
+  };
+  const Change changes[] = {
+      {"a song appended", [](const test::TempDirectory& d) { d.write("SONGS.SNG", "read\r\nC\r\nmore\r\nD\r\n"); },
+       true},
+      {"rewritten later at the same size",
+       [](const test::TempDirectory& d) {
+         d.write("SONGS.SNG", "READ\r\nC\r\n");
+         const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+         ::utimensat(AT_FDCWD, "SONGS.SNG", later, 0);
+       },
+       true},
+      {"replaced by another file",
+       [](const test::TempDirectory& d) {
+         d.write("NEW.SNG", "read\r\nC\r\n");
+         std::filesystem::rename("NEW.SNG", "SONGS.SNG");
+       },
+       true},
+      {"removed", [](const test::TempDirectory&) { std::filesystem::remove("SONGS.SNG"); }, false},
+  };
+  PosixFileSystem files;
+  for (const Change& change : changes) {
+    dir.write("SONGS.SNG", "read\r\nC\r\n");
+    std::string bytes;
+    FileIdentity loaded;
+    ASSERT_FALSE(files.readFile("SONGS.SNG", bytes, loaded));
+    std::string left;
+    change.make(dir);
+    if (change.file_stays) left = dir.read("SONGS.SNG");
+    const FileError error = files.replaceFile("SONGS.SNG", "mine", loaded);
+    EXPECT_EQ(error.operation, Operation::Compare) << change.what;
+    EXPECT_EQ(error.path, "SONGS.SNG") << change.what;
+    EXPECT_TRUE(error) << change.what;
+    EXPECT_EQ(dir.exists("SONGS.SNG"), change.file_stays) << change.what;
+    if (change.file_stays) {
+      EXPECT_EQ(dir.read("SONGS.SNG"), left) << change.what;
+    }
+    EXPECT_EQ(namesIn(dir.path()).size(), change.file_stays ? 1u : 0u) << change.what;
+  }
+}
+
+// Our own saves, by rename or in place, are no change by another program.
+TEST(FileSystemTest, AFileSavedHereIsSavedAgainWithoutComplaint) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "old");
+  PosixFileSystem files;
+  std::string bytes;
+  FileIdentity loaded;
+  ASSERT_FALSE(files.readFile("SONGS.SNG", bytes, loaded));
+  EXPECT_EQ(loaded, files.identify("SONGS.SNG"));
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "first", loaded));
+  EXPECT_EQ(loaded, files.identify("SONGS.SNG"));
+  std::filesystem::create_hard_link("SONGS.SNG", "OTHER.SNG");
+  loaded = files.identify("SONGS.SNG");
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "second, in place", loaded));
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "third", loaded));
+  EXPECT_EQ(dir.read("OTHER.SNG"), "third");
+  // No file, and none there still: a new one is made.
+  FileIdentity none;
+  EXPECT_FALSE(files.replaceFile("NEW.SNG", "new", none));
+  EXPECT_TRUE(none.present);
+}
+
+TEST(FileSystemTest, TemporariesLeftByAKilledSaveGoWithTheNextSave) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "old");
+  dir.write("victim", "keep");
+  const pid_t ended = endedProcess();
+  const std::string stale = temporaryName("SONGS.SNG", ended, 3);
+  const std::string own_pid = temporaryName("SONGS.SNG", ::getpid(), 900);
+  const std::string running = temporaryName("SONGS.SNG", ::getppid(), 1);
+  const std::string linked = temporaryName("SONGS.SNG", ended, 4);
+  const std::string other_file = temporaryName("OTHER.SNG", ended, 1);
+  const std::string not_ours = ".SONGS.SNG." + std::to_string(ended) + "-x.tmp";
+  for (const std::string& name : {stale, own_pid, running, other_file, not_ours}) dir.write(name, "left");
+  std::filesystem::create_symlink("victim", linked);
+  PosixFileSystem files;
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "new"));
+  EXPECT_EQ(namesIn(dir.path()), (Names{"SONGS.SNG", "victim", running, linked, other_file, not_ours}));
+  EXPECT_EQ(dir.read("victim"), "keep");
+}
+
+// Killed at any point, a save leaves the old file or the new one whole, and
+// at most one temporary, which the next save removes: nothing piles up.
+TEST(FileSystemTest, SavesKilledAtRandomLeaveNothingBehind) {
+  test::TempDirectory dir;
+  const std::string old = "old";
+  const std::string first(1 << 20, 'a');
+  const std::string second(1 << 20, 'b');
+  dir.write("SONGS.SNG", old);
+  for (int round = 0; round < 30; ++round) {
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      ::close(started[0]);
+      PosixFileSystem files;
+      for (unsigned n = 0;; ++n) {
+        if (::write(started[1], "s", 1) != 1) ::_exit(1);
+        files.replaceFile("SONGS.SNG", n % 2 == 0 ? first : second);
+      }
+    }
+    ::close(started[1]);
+    // A different number of saves and a different part of the last one
+    // each round; only where it is killed varies, nothing is timed.
+    char byte = 0;
+    for (int i = 0; i <= round % 3; ++i) ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ::usleep(static_cast<useconds_t>(round * 173 % 4000));
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+    ::close(started[0]);
+
+    const std::string now = dir.read("SONGS.SNG");
+    EXPECT_TRUE(now == old || now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+    EXPECT_LE(namesIn(dir.path()).size(), 2u) << "round " << round;
+    PosixFileSystem files;
+    EXPECT_FALSE(files.replaceFile("SONGS.SNG", old));
+    EXPECT_EQ(namesIn(dir.path()), Names{"SONGS.SNG"}) << "round " << round;
+  }
+}
+
+// Saving another user's file by rename would make it a new file of ours,
+// even where root can give the owner back.
+TEST(FileSystemTest, AnotherUsersFileIsWrittenInPlaceAndStaysTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "the old and longer contents");
+  ASSERT_EQ(::chown("SONGS.SNG", 4241, 4242), 0);
+  ASSERT_EQ(::chmod("SONGS.SNG", 0664), 0);
+  const struct stat before = statOf("SONGS.SNG");
+  PosixFileSystem files;
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "new"));
+  const struct stat after = statOf("SONGS.SNG");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 4241u);
+  EXPECT_EQ(after.st_gid, 4242u);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  EXPECT_EQ(dir.read("SONGS.SNG"), "new");
+  EXPECT_EQ(namesIn(dir.path()), Names{"SONGS.SNG"});
+}
+
+// A member of the file's group may write it, but could never give a new
+// file the owner back.
+TEST(FileSystemTest, AGroupMemberSavingLeavesTheFileToItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "old");
+  ASSERT_EQ(::chown("SONGS.SNG", 4241, 4242), 0);
+  ASSERT_EQ(::chmod("SONGS.SNG", 0664), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const struct stat before = statOf("SONGS.SNG");
+  const pid_t member = ::fork();
+  ASSERT_GE(member, 0);
+  if (member == 0) {
+    const gid_t group = 4242;
+    if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(4243) != 0) ::_exit(2);
+    PosixFileSystem files;
+    ::_exit(files.replaceFile("SONGS.SNG", "the member's") ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(member, &status, 0), member);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const struct stat after = statOf("SONGS.SNG");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 4241u);
+  EXPECT_EQ(after.st_gid, 4242u);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  EXPECT_EQ(dir.read("SONGS.SNG"), "the member's");
+  EXPECT_EQ(namesIn(dir.path()), Names{"SONGS.SNG"});
 }
 
 TEST(LogFileTest, AFileOfOursIsEmptiedAndAppendedTo) {

@@ -112,6 +112,33 @@ TEST(TerminalDisplay, ColourOnlyWhereTheTerminalHasItAndNoColorIsUnset) {
   EXPECT_TRUE(TerminalDisplay(on(pty, "xterm")).hasColour());
 }
 
+TEST(TerminalDisplay, OnlyATerminalThatCanPlaceTheCursorCanShowTheScreen) {
+  Pty pty(80, 25);
+  struct Case {
+    const char* term;
+    bool known;
+    bool can_show;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, true},
+      {"tmux-256color", true, true},
+      {"dumb", true, false},
+      {"no-such-terminal-type", false, false},
+  };
+  for (const Case& c : cases) {
+    TerminalDisplay display(on(pty, c.term));
+    EXPECT_EQ(display.terminalType(), c.term);
+    EXPECT_EQ(display.terminalKnown(), c.known) << c.term;
+    EXPECT_EQ(display.canShowScreen(), c.can_show) << c.term;
+    if (c.can_show) continue;
+    // Nothing is ever sent: no screen drawn as one long line.
+    display.show(picture(), kHidden);
+    EXPECT_FALSE(display.running()) << c.term;
+    display.close();
+    EXPECT_EQ(pty.output(), "") << c.term;
+  }
+}
+
 TEST(TerminalDisplay, ShowsCodePage437AndSendsOnlyWhatChanged) {
   Pty pty(80, 25);
   TerminalDisplay display(on(pty));

@@ -13,7 +13,7 @@
 namespace {
 
 // From the bottom up.
-constexpr std::array<std::string_view, 6> kLayers = {"platform", "tui", "colors", "library", "music", "shell"};
+constexpr std::array<std::string_view, 7> kLayers = {"platform", "tui", "colors", "help", "library", "music", "shell"};
 
 int rankOf(std::string_view folder) {
   for (std::size_t i = 0; i < kLayers.size(); ++i) {

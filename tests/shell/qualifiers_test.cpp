@@ -1,11 +1,15 @@
 #include "shell/qualifiers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
 
 #include "music/music_rig.h"
+#include "platform/unique_fd.h"
 #include "support/temp_directory.h"
 
 namespace tarvik {
@@ -130,6 +134,22 @@ TEST(QualifiersTest, OnlyTheFirst127BytesOfTheFileAreRead) {
   q.qualifiers.ReadConfiguration("");
   EXPECT_TRUE(q.options().playOnly);
   EXPECT_FALSE(q.options().exportSongs);
+}
+
+TEST(QualifiersTest, AConfigurationFileThatIsNoRegularFileIsPassedOver) {
+  test::TempDirectory directory;
+  ASSERT_EQ(::mkfifo("TARVIK.INI", 0600), 0);
+  // A writer with more waiting than is read, so that reading the FIFO as a
+  // file would not block but find "/P".
+  const UniqueFd writer(::open("TARVIK.INI", O_RDWR | O_NONBLOCK));
+  ASSERT_TRUE(writer);
+  const std::string waiting = "/P" + std::string(200, ' ');
+  ASSERT_EQ(::write(writer.get(), waiting.data(), waiting.size()), static_cast<ssize_t>(waiting.size()));
+  QualifierRig q;
+  q.qualifiers.ReadConfiguration("/X");
+  EXPECT_FALSE(q.options().playOnly);
+  EXPECT_TRUE(q.options().exportSongs) << "the command line is still read";
+  EXPECT_EQ(q.confirmation(), "song file to be exported");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,15 +17,24 @@
 namespace tarvik::tui_test {
 namespace {
 
-// Records the Alert Boxes; nothing else is asked for here.
+// Records the Alert Boxes and the questions; a question is answered from
+// `answers`, YES when there are none.
 class RecordingDialogs final : public Dialogs {
  public:
   void AlertBox(std::string_view message, int, int) override { alerts.emplace_back(message); }
-  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return 1; }
+  int AskYesNo(std::string_view question, char default_answer, ColorArea, int, int, bool) override {
+    questions.push_back(std::string(question) + " [" + default_answer + "]");
+    if (answers.empty()) return 1;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
   int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
   void CloseMessage(int) override {}
   int AskFileName(std::string&, std::string_view, std::string_view) override { return key::kEsc; }
   std::vector<std::string> alerts;
+  std::vector<std::string> questions;
+  std::deque<int> answers;
 };
 
 constexpr std::uint8_t kColour = 3;
@@ -227,6 +237,28 @@ TEST(ColorScheme, SavingIntoAMissingDirectoryFails) {
   EXPECT_EQ(dialogs.alerts.size(), 1u);
   // The colours stay in use.
   EXPECT_EQ(colors.attribute(ColorArea::DisplayOfSongs), 0x17);
+}
+
+TEST(ColorScheme, AColourFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
+  test::TempDirectory temp;
+  DosServices dos;
+  PosixFileSystem files;
+  RecordingDialogs dialogs;
+  temp.write("TARVIK.CLR", "1111111111111111");
+  ColorScheme colors(dos, files);
+  colors.SetupColors(kColorFileName, kColour);
+  temp.write("TARVIK.CLR", "2222222222222222 and more");
+  dialogs.answers = {0};
+  EXPECT_FALSE(colors.SaveColors(kColorFileName, dialogs));
+  EXPECT_EQ(dialogs.questions,
+            std::vector<std::string>{"The color file was changed by another program. Overwrite it? [N]"});
+  EXPECT_EQ(dialogs.alerts, std::vector<std::string>{"Colors not saved."});
+  EXPECT_EQ(temp.read("TARVIK.CLR"), "2222222222222222 and more");
+  EXPECT_TRUE(colors.SaveColors(kColorFileName, dialogs));
+  EXPECT_EQ(temp.read("TARVIK.CLR"), "1616161616161616");
+  // Saved here, it is asked about no more.
+  EXPECT_TRUE(colors.SaveColors(kColorFileName, dialogs));
+  EXPECT_EQ(dialogs.questions.size(), 2u);
 }
 
 }  // namespace

@@ -168,6 +168,16 @@ TEST(MessagePortal, Golden) {
   rig.portals.closePortal(box);
 }
 
+// A notice stands while work goes on without a key wait, which is when the
+// display is otherwise sent the screen.
+TEST(MessagePortal, ReachesTheDisplayAtOnce) {
+  WidgetRig rig;
+  rig.drawBackground();
+  PortalHandle box = rig.boxes.ShowMessage("Importing songs...", 12, 40, rig.colors.attribute(ColorArea::Help));
+  EXPECT_NE(rig.shownDump().find("Importing songs..."), std::string::npos) << rig.shownDump();
+  rig.portals.closePortal(box);
+}
+
 TEST(MessagePortal, NoneWithoutMemory) {
   WidgetRig rig;
   rig.allocation.failAllocation(1);
