@@ -3,3 +3,12 @@
 add_executable(bench_audio audio_bench.cpp)
 target_link_libraries(bench_audio PRIVATE tarvik_audio benchmark::benchmark)
 tarvik_warnings(bench_audio)
+
+# The time from a note's clock event to its first sample at the sound
+# server (bench/sound_latency.sh starts the servers and runs it).
+pkg_check_modules(PULSE_SIMPLE IMPORTED_TARGET libpulse-simple)
+if(PULSE_SIMPLE_FOUND)
+  add_executable(sound_latency_probe sound_latency_probe.cpp)
+  target_link_libraries(sound_latency_probe PRIVATE tarvik_audio PkgConfig::PULSE_SIMPLE Threads::Threads)
+  tarvik_warnings(sound_latency_probe)
+endif()

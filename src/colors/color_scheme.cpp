@@ -34,8 +34,12 @@ ColorSet ColorScheme::monochromeDefaults() {
 void ColorScheme::SetupColors(std::string_view colour_file_name, std::uint8_t monitor_kind) {
   monochrome_ = monitor_kind == 7;
   colours_ = monochrome_ ? monochromeDefaults() : colourDefaults();
+  colour_path_.clear();
   // No colour file, or one that cannot be read, leaves the defaults.
-  if (!colour_file_name.empty()) ReadColors(colour_file_name);
+  if (!colour_file_name.empty()) {
+    colour_path_ = files_.absolutePath(dos_.settingsFile(std::string(colour_file_name)));
+    readColorsAt(colour_path_);
+  }
   ApplyColorScheme();
 }
 
@@ -58,9 +62,24 @@ std::string ColorScheme::fileText(const ColorSet& colours) {
   return text;
 }
 
+std::string ColorScheme::colourFilePath() const {
+  if (!colour_path_.empty()) return colour_path_;
+  return files_.absolutePath(dos_.settingsFile(kColorFileName));
+}
+
+bool ColorScheme::SaveColors(Dialogs& dialogs) {
+  const std::string path = colourFilePath();
+  // A failure here shows as the save's own failure.
+  DosServices::makeDirectories(directoryOf(path));
+  return saveColorsAt(path, dialogs);
+}
+
 bool ColorScheme::SaveColors(std::string_view file_name, Dialogs& dialogs) {
   // An existing file is replaced under the name it has, whatever its case.
-  const std::string path = dos_.resolveName(std::string(file_name));
+  return saveColorsAt(files_.absolutePath(dos_.resolveName(std::string(file_name))), dialogs);
+}
+
+bool ColorScheme::saveColorsAt(const std::string& path, Dialogs& dialogs) {
   const std::string text = fileText(colours_);
   // A file never read here is replaced as it is.
   FileIdentity unread = files_.identify(path);
@@ -84,7 +103,10 @@ bool ColorScheme::SaveColors(std::string_view file_name, Dialogs& dialogs) {
 }
 
 bool ColorScheme::ReadColors(std::string_view file_name) {
-  const std::string path = dos_.resolveName(std::string(file_name));
+  return readColorsAt(files_.absolutePath(dos_.resolveName(std::string(file_name))));
+}
+
+bool ColorScheme::readColorsAt(const std::string& path) {
   std::string text;
   // Whether read or not, the file as it is now (or its absence) is what a
   // save may replace without asking.

@@ -40,19 +40,28 @@ class ColorScheme final : public AreaAttributes {
   ColorScheme(DosServices& dos, FileSystem& files);
 
   // The defaults for the display kind (7: monochrome), then the colour file
-  // when there is one (matched without regard to case), then
+  // when there is one (the current directory's, else the one in the user's
+  // settings directory, matched without regard to case), then
   // ApplyColorScheme. A damaged file can only leave colours at their
-  // defaults; every pair read is made readable.
+  // defaults; every pair read is made readable. An empty name reads none.
   void SetupColors(std::string_view colour_file_name, std::uint8_t monitor_kind);
   // Recomputes the attribute bytes from the colours.
   void ApplyColorScheme();
-  // Writes the sixteen digits; tells the user in an Alert Box when the file
-  // cannot be created. False then. A file that another program changed
-  // since ReadColors read it is overwritten only when the user says so.
+  // Writes the sixteen digits to the colour file SetupColors looked for:
+  // the one it read, else a new one in the user's settings directory (made
+  // when missing), so the directory the program started in stays as it
+  // was. Tells the user in an Alert Box when the file cannot be created;
+  // false then. A file that another program changed since it was read is
+  // overwritten only when the user says so.
+  bool SaveColors(Dialogs& dialogs);
+  // The same for a file named as the user names files (in the current
+  // directory unless the name says otherwise).
   bool SaveColors(std::string_view file_name, Dialogs& dialogs);
   // Reads a colour file over the current colours (ColorDigit on each
   // character, CheckColorPair on each area). False when it cannot be read.
   bool ReadColors(std::string_view file_name);
+  // Where SaveColors() writes: an on-disk path.
+  std::string colourFilePath() const;
 
   // The value rules for colours taken from text.
   static void ColorDigit(std::uint8_t& colour, char character);
@@ -76,10 +85,15 @@ class ColorScheme final : public AreaAttributes {
 
  private:
   static int index(ColorArea area) { return static_cast<int>(area); }
+  // Both take whole on-disk paths.
+  bool readColorsAt(const std::string& path);
+  bool saveColorsAt(const std::string& path, Dialogs& dialogs);
 
   DosServices& dos_;
   FileSystem& files_;
-  // The colour file ReadColors last looked at, and what it was then.
+  // The colour file SetupColors looked for; empty before it did.
+  std::string colour_path_;
+  // The colour file last read, and what it was then.
   std::string read_path_;
   FileIdentity read_identity_;
   bool monochrome_ = false;

@@ -88,7 +88,7 @@ CommandResult ColorSelection::SelectColors() {
   redraw_.RedrawMainScreen();
   if (changed && tui_.dialogs.AskYesNo(kStoreQuestion, 'Y', ColorArea::PullDownMenus) == 1) {
     // A failure is told there; the new colours stay in use.
-    colors_.SaveColors(kColorFileName, tui_.dialogs);
+    colors_.SaveColors(tui_.dialogs);
   }
   return CommandResult::Nothing;
 }

@@ -17,6 +17,9 @@ constexpr int kRangeAll = 1;
 constexpr int kRangeTitles = 2;
 constexpr int kFormatAscii = 0;
 constexpr int kFormatBasic = 1;
+// The sound formats follow the text formats in the export's list.
+constexpr int kFormatFirstSound = 2;
+constexpr SoundFormat kSoundFormats[] = {SoundFormat::Wave, SoundFormat::Flac, SoundFormat::Midi};
 constexpr int kPlacementKeep = 1;
 
 // The choices come one after another in the middle of the main screen, in
@@ -25,6 +28,8 @@ constexpr PickListUse kExportRangeList = {"Export Songs",           menu_items::
                                           ColorArea::PullDownMenus, end_scans::kNone,         {}, false};
 constexpr PickListUse kFormatList = {"Select Format",          menu_items::kFileFormat, 12, 40,
                                      ColorArea::PullDownMenus, end_scans::kNone,        {}, false};
+constexpr PickListUse kExportFormatList = {"Select Format",          menu_items::kExportFormat, 12, 40,
+                                           ColorArea::PullDownMenus, end_scans::kNone,          {}, false};
 constexpr PickListUse kImportPlacementList = {
     "Import Songs", menu_items::kImportPlacement, 12, 40, ColorArea::PullDownMenus, end_scans::kNone, {}, false};
 
@@ -34,6 +39,11 @@ constexpr std::string_view kTitlesExtension = ".TXT";
 constexpr std::string_view kImportHelp = "Enter name of file to import,";
 constexpr std::string_view kExportHelp = "Enter name of file to export to,";
 constexpr std::string_view kWildcardHelp = "end name with * to select from list.";
+constexpr std::string_view kProgressText = "Exporting songs...";
+// The title of the song being written stands in a box below the progress
+// box.
+constexpr int kProgressTitleRow = 15;
+constexpr std::string_view kRenderFailure = "Error writing export file.  No songs exported.";
 
 // The name rules of typed names: upper case, and the default extension
 // when the file's own name has none.
@@ -72,6 +82,8 @@ ImportExportCommands::ImportExportCommands(SongLibrary& library, Dialogs& dialog
 void ImportExportCommands::setPickFileName(PickFileNameHook pick_file_name) {
   pick_file_name_ = std::move(pick_file_name);
 }
+
+void ImportExportCommands::setRenderSongs(RenderSongsHook render_songs) { render_songs_ = std::move(render_songs); }
 
 bool ImportExportCommands::pickFileName(std::string& name, std::string_view extension) {
   if (pick_file_name_) return pick_file_name_(name, extension);
@@ -157,9 +169,9 @@ CommandResult ImportExportCommands::runExport() {
   int format = kFormatAscii;
   std::string_view extension = kTitlesExtension;
   if (range != kRangeTitles) {
-    format = format_choice_;
-    if (const int key = pick_lists_.PickList(kFormatList, format); key != key::kEnter) return notChosen(key);
-    format_choice_ = format;
+    format = export_format_choice_;
+    if (const int key = pick_lists_.PickList(kExportFormatList, format); key != key::kEnter) return notChosen(key);
+    export_format_choice_ = format;
     extension = menu_items::kFormatExtensions[static_cast<std::size_t>(format)];
   }
 
@@ -174,13 +186,50 @@ CommandResult ImportExportCommands::runExport() {
       break;
   }
 
+  if (range != kRangeTitles && format >= kFormatFirstSound) {
+    exportSound(chosen.file, range == kRangeSelected, kSoundFormats[format - kFormatFirstSound]);
+    return CommandResult::Nothing;
+  }
   std::optional<ExportFile> file = exporter_.OpenExportFile(chosen.file);
   if (!file) return CommandResult::Nothing;
-  const int progress = dialogs_.ShowMessage("Exporting songs...", ColorArea::DisplayOfSongs);
+  const int progress = dialogs_.ShowMessage(kProgressText, ColorArea::DisplayOfSongs);
   writeSongs(*file, range, format);
   if (progress >= 0) dialogs_.CloseMessage(progress);
   exporter_.CloseExportFile(*file);
   return CommandResult::Nothing;
+}
+
+void ImportExportCommands::exportSound(const std::string& name, bool selected_only, SoundFormat format) {
+  if (!render_songs_) {
+    dialogs_.AlertBox(kRenderFailure, 12, 40);
+    return;
+  }
+  std::optional<ExportFile> file = exporter_.OpenSoundFile(name);
+  if (!file) return;
+  const int progress = dialogs_.ShowMessage(kProgressText, ColorArea::DisplayOfSongs);
+  int title_box = -1;
+  SoundRenderRequest request;
+  request.format = format;
+  request.selected_only = selected_only;
+  request.progress = [&](std::string_view title) {
+    if (title_box >= 0) dialogs_.CloseMessage(title_box);
+    title_box = title.empty() ? -1 : dialogs_.ShowMessage(title, ColorArea::DisplayOfSongs, kProgressTitleRow, 40);
+  };
+  SoundRenderResult rendered = render_songs_(request);
+  if (title_box >= 0) dialogs_.CloseMessage(title_box);
+  if (progress >= 0) dialogs_.CloseMessage(progress);
+  switch (rendered.outcome) {
+    case SoundRenderResult::Outcome::Cancelled:
+      // Nothing was put on the disk: the old file stays, no new one comes.
+      return;
+    case SoundRenderResult::Outcome::Failed:
+      dialogs_.AlertBox(kRenderFailure, 12, 40);
+      return;
+    case SoundRenderResult::Outcome::Done:
+      break;
+  }
+  file->text() = std::move(rendered.bytes);
+  exporter_.CloseExportFile(*file);
 }
 
 void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {

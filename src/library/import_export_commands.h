@@ -30,7 +30,8 @@ using PickFileNameHook = std::function<bool(std::string& name, std::string_view 
 // selected, "All songs" in list order, or "Titles only", a plain list of
 // every title, one a line, ".TXT"), the format for songs, then the file
 // name, offered as the current song file's name with the format's
-// extension.
+// extension. The sound formats ("Wave audio", "FLAC audio", "MIDI file")
+// play the songs into the file as F4 or F5 would play them.
 //
 // Typed names are upper-cased and found without regard to case; a name
 // chosen from the file list is used as the directory holds it.
@@ -40,6 +41,9 @@ class ImportExportCommands {
                        SongImport& importer, SongExport& exporter, PickFileNameHook pick_file_name = {});
 
   void setPickFileName(PickFileNameHook pick_file_name);
+  // What plays the songs into a sound file; without it the sound formats
+  // fail.
+  void setRenderSongs(RenderSongsHook render_songs);
 
   // Redraw when the song list changed, Nothing when nothing was done,
   // Cancelled after Esc.
@@ -63,6 +67,7 @@ class ImportExportCommands {
   NameAnswer askName(std::string& buffer, std::string_view help_line, std::string_view extension, ChosenName& chosen);
   bool pickFileName(std::string& name, std::string_view extension);
   void writeSongs(ExportFile& file, int range, int format);
+  void exportSound(const std::string& name, bool selected_only, SoundFormat format);
 
   SongLibrary& library_;
   Dialogs& dialogs_;
@@ -71,9 +76,11 @@ class ImportExportCommands {
   SongImport& importer_;
   SongExport& exporter_;
   PickFileNameHook pick_file_name_;
+  RenderSongsHook render_songs_;
 
   // The last choices, offered again next time.
   int format_choice_ = 0;
+  int export_format_choice_ = 0;
   // Adding is the safer default.
   int placement_choice_ = 1;
 };

@@ -263,6 +263,32 @@ std::optional<ExportFile> SongExport::OpenExportFile(const std::string& name) {
   return openFailed();
 }
 
+std::optional<ExportFile> SongExport::OpenSoundFile(const std::string& name) {
+  cancelled_ = false;
+  if (name.empty()) return openFailed();
+  const std::string existing = dos_.resolveName(name);
+  switch (files_.kind(existing)) {
+    case FileSystem::Kind::RegularFile: {
+      int choice = kChoiceOverwrite;
+      const int key = pick_lists_.PickList(pick_lists::kSoundFileExists, choice);
+      if (key != key::kEnter || choice != kChoiceOverwrite) {
+        cancelled_ = true;
+        return std::nullopt;
+      }
+      if (!files_.mayReplace(existing)) return openFailed();
+      return ExportFile(existing, ExportFile::Mode::Overwrite, {});
+    }
+    case FileSystem::Kind::Missing: {
+      std::string path = creationPath(dos_, name);
+      if (!files_.directoryWritable(directoryOf(path))) return openFailed();
+      return ExportFile(std::move(path), ExportFile::Mode::Create, {});
+    }
+    case FileSystem::Kind::Other:
+      break;
+  }
+  return openFailed();
+}
+
 bool SongExport::CloseExportFile(ExportFile& file) {
   std::string whole;
   whole.reserve(file.kept().size() + file.text().size() + file.keptTail().size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "library/song_library.h"
 #include "platform/dos_services.h"
 #include "platform/file_system.h"
+#include "platform/sound_file_output.h"
 #include "tui/dialogs.h"
 
 namespace tarvik {
@@ -108,6 +110,10 @@ class SongExport {
   // overwrite it, append to it or cancel. None when cancelled, or when it
   // cannot be opened (the user has been told).
   std::optional<ExportFile> OpenExportFile(const std::string& name);
+  // The same for a sound file, which is made whole each time: "File
+  // exists." offers only to overwrite it or cancel, and a new file is not
+  // created until CloseExportFile, so a cancelled export leaves nothing.
+  std::optional<ExportFile> OpenSoundFile(const std::string& name);
   // Writes the file out. False, after telling the user, when that failed.
   bool CloseExportFile(ExportFile& file);
   // The last OpenExportFile gave none because the user chose so at "File
@@ -123,6 +129,21 @@ class SongExport {
   FileSystem& files_;
   bool cancelled_ = false;
 };
+
+// Songs played into a sound file (WAV, FLAC, MIDI) by a layer above: the
+// play run of F5 over all songs or of F4 over the selected ones.
+struct SoundRenderRequest {
+  SoundFormat format = SoundFormat::Wave;
+  bool selected_only = false;
+  // Told the title of each song as its turn comes.
+  std::function<void(std::string_view title)> progress;
+};
+struct SoundRenderResult {
+  enum class Outcome { Done, Cancelled, Failed };
+  Outcome outcome = Outcome::Failed;
+  std::string bytes;
+};
+using RenderSongsHook = std::function<SoundRenderResult(const SoundRenderRequest&)>;
 
 // The export file of "/X": the song file's name cut at the first "." of its
 // file name, with ".DAT" ("SONGS/DEMO.SNG" gives "SONGS/DEMO.DAT"); with

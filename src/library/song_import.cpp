@@ -11,15 +11,6 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr char kTitleMark = '$';
-constexpr char kQuote = '"';
-constexpr char kApostrophe = '\'';
-constexpr std::string_view kPlayWord = "PLAY";
-// A REM statement, and the rest of a line after an apostrophe outside a
-// string, are comments.
-constexpr std::string_view kRemWord = "REM";
-constexpr std::string_view kThen = "THEN";
-constexpr std::string_view kElse = "ELSE";
-
 constexpr std::string_view kOpenFailure = "Error opening import file.  No songs imported.";
 constexpr std::string_view kNoSongs = "No songs found in file.";
 constexpr std::string_view kLowMemory = "WARNING - Low memory; not all songs were imported.";
@@ -28,19 +19,6 @@ constexpr std::string_view kShortened = "Some titles or songs were too long and 
 constexpr std::string_view kProgress = "Importing songs...";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether `word` (in capitals) stands at `at` as a keyword: what comes
-// before it is no letter (a blank, ":", the line number) or is THEN or
-// ELSE, which condensed listings run together with the next statement.
-// So "DISPLAY" holds no PLAY.
-bool keywordAt(std::string_view line, std::size_t at, std::string_view word) {
-  if (line.substr(at, word.size()) != word) return false;
-  if (at == 0 || !isLetter(line[at - 1])) return true;
-  const std::string_view before = line.substr(0, at);
-  return before.ends_with(kThen) || before.ends_with(kElse);
-}
 
 }  // namespace
 
@@ -72,45 +50,16 @@ int ImportLineReader::ReadTextLine(std::string_view& line) {
   return 0;
 }
 
-int ImportLineReader::ReadPlayStrings(std::vector<std::string_view>& strings) {
+BasicMusicReader::BasicMusicReader(std::string_view bytes) : lines_(bytes) {}
+
+int BasicMusicReader::ReadPlayStrings(std::vector<std::string>& strings) {
+  strings.clear();
   std::string_view line;
-  while (ReadTextLine(line) == 1) {
-    strings = PlayStringsOfLine(line);
+  while (lines_.ReadTextLine(line) == 1) {
+    variables_.ReadLine(line, strings);
     if (!strings.empty()) return 1;
   }
-  strings.clear();
   return 0;
-}
-
-std::vector<std::string_view> PlayStringsOfLine(std::string_view line) {
-  std::vector<std::string_view> strings;
-  // A PLAY statement has been met and waits for its string.
-  bool awaiting_string = false;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const char c = line[at];
-    if (c == kQuote) {
-      const std::size_t close = line.find(kQuote, at + 1);
-      const std::string_view text =
-          line.substr(at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1);
-      if (awaiting_string && !text.empty()) strings.push_back(text);
-      awaiting_string = false;
-      if (close == std::string_view::npos) break;
-      at = close + 1;
-      continue;
-    }
-    if (c == kApostrophe) break;
-    if (keywordAt(line, at, kRemWord)) break;
-    if (keywordAt(line, at, kPlayWord)) {
-      const std::size_t after = at + kPlayWord.size();
-      // "PLAYER$" holds no music.
-      if (after == line.size() || !(isLetter(line[after]) || isDigit(line[after]))) awaiting_string = true;
-      at = after;
-      continue;
-    }
-    ++at;
-  }
-  return strings;
 }
 
 AsciiSongReader::AsciiSongReader(std::string_view bytes) : lines_(bytes) {}
@@ -148,12 +97,12 @@ bool AsciiSongReader::next(ImportedSong& song) {
 }
 
 std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened) {
-  ImportLineReader lines(bytes);
+  BasicMusicReader reader(bytes);
   std::string play;
   bool cut = false;
-  std::vector<std::string_view> strings;
-  while (lines.ReadPlayStrings(strings) == 1) {
-    for (std::string_view text : strings) {
+  std::vector<std::string> strings;
+  while (reader.ReadPlayStrings(strings) == 1) {
+    for (const std::string& text : strings) {
       if (play.size() + text.size() > kMaxPlayLength) {
         cut = true;
         continue;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/basic_strings.h"
 #include "library/song_library.h"
 #include "platform/dos_services.h"
 #include "platform/file_system.h"
@@ -26,21 +27,27 @@ class ImportLineReader {
   // 1 with the next line in `line` (a view into the bytes); 0 at the end,
   // `line` then empty.
   int ReadTextLine(std::string_view& line);
-  // 1 with the non-empty PLAY strings of the next line that has any, in
-  // their order; 0 at the end.
-  int ReadPlayStrings(std::vector<std::string_view>& strings);
 
  private:
   std::string_view rest_;
 };
 
-// The strings of the PLAY statements of one BASIC line: after each keyword
-// "PLAY" (in capitals, not part of a longer name, but run together with a
-// THEN or ELSE before it), the text between the next double quote and the
-// one after it, or the end of the line when that one is missing. Empty
-// strings are left out. A REM and an apostrophe outside a string begin a
-// comment, which holds no music; a PLAY inside a string is text.
-std::vector<std::string_view> PlayStringsOfLine(std::string_view line);
+// The music of a BASIC program's PLAY statements, line by line from the
+// top. A PLAY statement's first voice is a string expression: string
+// literals, string variables holding what was last assigned to them above
+// it, "+" and the "X" command with VARPTR$; a part that only the running
+// program knows plays nothing (see BasicStrings).
+class BasicMusicReader {
+ public:
+  explicit BasicMusicReader(std::string_view bytes);
+  // 1 with the non-empty PLAY strings of the next line that has any, in
+  // their order; 0 at the end.
+  int ReadPlayStrings(std::vector<std::string>& strings);
+
+ private:
+  ImportLineReader lines_;
+  BasicStrings variables_;
+};
 
 // One song of an ASCII file as read.
 struct ImportedSong {
@@ -71,7 +78,8 @@ class AsciiSongReader {
 
 // The PLAY strings of a whole BASIC program joined into one, in order; a
 // string that would make it longer than 1680 characters is left out
-// (`shortened` then set).
+// (`shortened` then set). A program whose PLAY statements hold only string
+// literals gives the text between the quote after each PLAY and the next.
 std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr);
 
 // Adding the songs of import files to a SongLibrary. While a file is read

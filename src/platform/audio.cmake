@@ -1,8 +1,14 @@
 # tarvik_audio: the speaker's sound. Our own band-limited synthesiser feeds
 # every back end: a WAV/FLAC file (libsndfile) or the sound device (SDL2).
+# MIDI files through libsmf (Debian: libsmf-dev); global, so the tests that
+# read the files back find it too.
+if(NOT TARGET PkgConfig::SMF)
+  pkg_check_modules(SMF REQUIRED IMPORTED_TARGET GLOBAL smf)
+endif()
 add_library(tarvik_audio STATIC
   square_wave.cpp
   audio_file.cpp
+  midi_file.cpp
   tone_stream.cpp
   audio_device.cpp
   audio_selection.cpp
@@ -15,7 +21,7 @@ else()
 endif()
 target_link_libraries(tarvik_audio
   PUBLIC tarvik_platform
-  PRIVATE ${TARVIK_SDL2_LINK} PkgConfig::SNDFILE Threads::Threads
+  PRIVATE ${TARVIK_SDL2_LINK} PkgConfig::SNDFILE PkgConfig::SMF Threads::Threads
 )
 tarvik_warnings(tarvik_audio)
 

@@ -7,6 +7,7 @@
 
 #include "platform/audio_device.h"
 #include "platform/audio_file.h"
+#include "platform/midi_file.h"
 
 namespace tarvik {
 namespace {
@@ -23,15 +24,25 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-bool soundFileName(const std::string& path) {
-  const std::string name = lower(path);
-  auto ends = [&](std::string_view tail) {
-    return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  return ends(".wav") || ends(".flac");
-}
+struct FormatName {
+  std::string_view extension;
+  SoundFormat format;
+};
+constexpr FormatName kFormatNames[] = {
+    {".wav", SoundFormat::Wave}, {".flac", SoundFormat::Flac}, {".mid", SoundFormat::Midi}};
 
 }  // namespace
+
+std::optional<SoundFormat> soundFormatOfName(std::string_view path) {
+  const std::string name = lower(path);
+  for (const FormatName& entry : kFormatNames) {
+    const std::string_view tail = entry.extension;
+    if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+      return entry.format;
+    }
+  }
+  return std::nullopt;
+}
 
 AudioChoice parseAudioChoice(const char* value) {
   AudioChoice choice;
@@ -49,8 +60,8 @@ AudioChoice parseAudioChoice(const char* value) {
   if (word.rfind("file:", 0) == 0) {
     // The path keeps its case and its blanks inside.
     choice.path = std::string(text.substr(5));
-    if (!soundFileName(choice.path)) {
-      choice.error = std::string(kAudioVariable) + "=file:PATH needs a PATH ending in .wav or .flac, not \"" +
+    if (!soundFormatOfName(choice.path)) {
+      choice.error = std::string(kAudioVariable) + "=file:PATH needs a PATH ending in .wav, .flac or .mid, not \"" +
                      choice.path + "\".";
       return choice;
     }
@@ -71,7 +82,7 @@ std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Cl
     case AudioBackend::Silent:
       return std::make_unique<SilentAudio>();
     case AudioBackend::File:
-      return std::make_unique<FileAudio>(choice.path);
+      return openSoundFile(choice.path);
     case AudioBackend::Device:
       options.answer_timeout_ms = 60'000;
       return std::make_unique<DeviceAudio>(clock, options);
@@ -81,8 +92,18 @@ std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Cl
   return std::make_unique<DeviceAudio>(clock, options);
 }
 
+std::unique_ptr<SoundFileOutput> openSoundFile(const std::string& path) {
+  if (soundFormatOfName(path) == SoundFormat::Midi) return std::make_unique<MidiFileAudio>(path);
+  return std::make_unique<FileAudio>(path);
+}
+
+std::unique_ptr<SoundFileOutput> openSoundCapture(SoundFormat format) {
+  if (format == SoundFormat::Midi) return std::make_unique<MidiFileAudio>();
+  return std::make_unique<FileAudio>(format);
+}
+
 bool soundFileFailed(const AudioOutput& output) {
-  const auto* file = dynamic_cast<const FileAudio*>(&output);
+  const auto* file = dynamic_cast<const SoundFileOutput*>(&output);
   return file != nullptr && file->failed();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/audio_output.h"
 #include "platform/clock.h"
+#include "platform/sound_file_output.h"
 
 namespace tarvik {
 
@@ -16,7 +17,7 @@ enum class AudioBackend { Auto, Device, Silent, File };
 //   auto (or unset)  the sound device, else silence
 //   device           the sound device, waiting up to a minute for a slow server
 //   silent           no sound; the clock still times every note
-//   file:PATH        render everything into PATH (.wav or .flac) on the
+//   file:PATH        render everything into PATH (.wav, .flac or .mid) on the
 //                    virtual clock, so a whole song file takes a moment
 struct AudioChoice {
   AudioBackend backend = AudioBackend::Auto;
@@ -36,6 +37,12 @@ AudioChoice audioChoiceFromEnvironment();
 // of a failed device comes once the opening thread has given up, so it is
 // polled, not read once at start-up.
 std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock);
+
+// A sound file back end by the name's extension (.mid is MIDI, .flac FLAC,
+// anything else WAV), written to the path as the program plays.
+std::unique_ptr<SoundFileOutput> openSoundFile(const std::string& path);
+// The same into memory, for a caller that writes the file itself.
+std::unique_ptr<SoundFileOutput> openSoundCapture(SoundFormat format);
 
 // The back end renders into a sound file that could not be written whole:
 // a run asked to make that file has not done its job.

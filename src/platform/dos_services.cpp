@@ -61,12 +61,8 @@ std::string findIgnoringCase(const std::string& dir, const std::string& shown) {
 // reads it.
 std::string expandHome(const std::string& path) {
   if (path != "~" && path.rfind("~/", 0) != 0) return path;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
-    const passwd* user = ::getpwuid(::getuid());
-    if (user == nullptr || user->pw_dir == nullptr) return path;
-    home = user->pw_dir;
-  }
+  const std::string home = DosServices::homeDirectory();
+  if (home.empty()) return path;
   return utf8NameToCp437(home) + path.substr(1);
 }
 
@@ -131,6 +127,43 @@ int DosServices::changeDirectory(const std::string& path) {
 }
 
 std::string DosServices::resolveName(const std::string& path) const { return resolveShownName(path); }
+
+std::string DosServices::homeDirectory() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  const passwd* user = ::getpwuid(::getuid());
+  if (user == nullptr || user->pw_dir == nullptr) return {};
+  return user->pw_dir;
+}
+
+std::string DosServices::configDirectory() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+    return std::string(config) + "/tarvik";
+  }
+  std::string home = homeDirectory();
+  if (home.empty() || home[0] != '/') return {};
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home == "/") home.clear();
+  return home + "/.config/tarvik";
+}
+
+std::string DosServices::settingsFile(const std::string& name) const {
+  const std::string here = resolveName(name);
+  // A name with a directory of its own is looked for there only.
+  const std::string directory = name.find('/') == std::string::npos ? configDirectory() : std::string();
+  if (isRegularFile(here) || directory.empty()) return here;
+  const std::string as_given = directory + "/" + cp437NameToUtf8(name);
+  if (exists(as_given)) return as_given;
+  const std::string match = findIgnoringCase(directory, name);
+  return match.empty() ? as_given : directory + "/" + match;
+}
+
+bool DosServices::makeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return isDirectory(path);
+  }
+}
 
 bool DosServices::readFileStart(const std::string& path, std::size_t max_bytes, std::string& bytes) {
   bytes.clear();

@@ -35,6 +35,25 @@ class DosServices {
   // directory is no file, as a missing one is. False then, `bytes` empty.
   static bool readFileStart(const std::string& path, std::size_t max_bytes, std::string& bytes);
 
+  // The user's home directory ($HOME, else the password database's), as
+  // on the disk; empty when there is none.
+  static std::string homeDirectory();
+  // Where the user's settings live when the current directory has none:
+  // $XDG_CONFIG_HOME/tarvik, or ~/.config/tarvik when that is unset or not
+  // an absolute path (as the XDG rules say). An on-disk path; empty without
+  // a home directory.
+  static std::string configDirectory();
+  // The on-disk path of the settings file `name` (TARVIK.INI, TARVIK.CLR):
+  // the current directory's when a regular file of that name is there,
+  // else the one in configDirectory (matched without regard to case),
+  // whether or not it exists yet; the current directory's without a home
+  // or when `name` has a directory part.
+  std::string settingsFile(const std::string& name) const;
+  // 39h for a whole path: every missing directory of `path` (on-disk) is
+  // created, private to the user as the XDG rules ask. False when one
+  // cannot be.
+  static bool makeDirectories(const std::string& path);
+
   // When `path` is a symbolic link whose target does not exist, that
   // target as the link holds it; empty otherwise. Such a name is neither a
   // file to open nor free for a new one.

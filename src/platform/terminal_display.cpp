@@ -26,11 +26,14 @@ namespace {
 
 constexpr int kEscapeDelayMs = 25;
 
-// Bracketed paste (xterm's mode 2004): the terminal marks pasted text, so
-// that it can be taken as text and not as keys. Terminals without the mode
-// ignore both.
-constexpr std::string_view kPasteModeOn = "\x1b[?2004h";
-constexpr std::string_view kPasteModeOff = "\x1b[?2004l";
+// Input modes while the program has the terminal; terminals without them
+// ignore the sequences. Bracketed paste (xterm's mode 2004) marks pasted text,
+// so that it can be taken as text and not as keys. Meta and Alt send Escape
+// (1036, 1039): xterm's default sets the eighth bit instead, which in UTF-8
+// arrives as an accented letter that no decoder can tell from a typed one.
+// The user's own Alt setting is saved first and restored after.
+constexpr std::string_view kInputModesOn = "\x1b[?2004h\x1b[?1036;1039s\x1b[?1036;1039h";
+constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1036;1039r";
 
 bool windowSize(int fd, winsize& size) { return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0; }
 
@@ -162,7 +165,7 @@ bool TerminalDisplay::Impl::start() {
   curs_set(0);
   cursor_known = false;
   std::fflush(out.get());
-  writeAll(options.output_fd, kPasteModeOn);
+  writeAll(options.output_fd, kInputModesOn);
   phase = Phase::Running;
   start_failed = false;
   if (on_reading) on_reading(true);
@@ -298,7 +301,7 @@ void TerminalDisplay::Impl::placeCursor() {
 void TerminalDisplay::Impl::finish() {
   if (phase == Phase::Running && on_reading) on_reading(false);
   if (phase == Phase::Running) {
-    writeAll(options.output_fd, kPasteModeOff);
+    writeAll(options.output_fd, kInputModesOff);
     writeAll(options.output_fd, info.cursor_default);
     endwin();
   }
@@ -316,8 +319,8 @@ TerminalDisplay::TerminalDisplay(TerminalDisplayOptions options) : impl_(std::ma
   impl_->info = probeTerminal(impl_->options.term, impl_->options.output_fd);
   impl_->depth = colourDepthFor(impl_->info.colours, impl_->options.colour_allowed);
   if (impl_->info.known) {
-    impl_->info.reset += kPasteModeOff;
-    impl_->info.resume += kPasteModeOn;
+    impl_->info.reset += kInputModesOff;
+    impl_->info.resume += kInputModesOn;
   }
   // Early, while the program has a single thread: the locale is process-wide.
   if (isTerminal()) chooseUtf8Locale();
@@ -393,7 +396,7 @@ void TerminalDisplay::windowChanged() {
 void TerminalDisplay::suspend() {
   if (impl_->phase != Impl::Phase::Running) return;
   if (impl_->on_reading) impl_->on_reading(false);
-  writeAll(impl_->options.output_fd, kPasteModeOff);
+  writeAll(impl_->options.output_fd, kInputModesOff);
   writeAll(impl_->options.output_fd, impl_->info.cursor_default);
   endwin();
   impl_->phase = Impl::Phase::Suspended;
@@ -402,7 +405,7 @@ void TerminalDisplay::suspend() {
 void TerminalDisplay::resume() {
   if (impl_->phase != Impl::Phase::Suspended) return;
   impl_->phase = Impl::Phase::Running;
-  writeAll(impl_->options.output_fd, kPasteModeOn);
+  writeAll(impl_->options.output_fd, kInputModesOn);
   if (impl_->on_reading) impl_->on_reading(true);
   windowChanged();
 }

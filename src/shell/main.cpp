@@ -3,10 +3,15 @@
 // then hands over to the Tarvik object.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/audio_selection.h"
 #include "platform/batch_keys.h"
@@ -14,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/dos_services.h"
+#include "platform/file_system.h"
 #include "platform/terminal_session.h"
 #include "platform/timer_tick.h"
 #include "shell/tarvik.h"
@@ -33,14 +39,43 @@ constexpr const char* kUsage =
     "  /M  /MC    assume a monochrome or a colour screen\n"
     "  /F=nnn     the background's fill character (code page 437)\n"
     "  /D /E /N   direct screen update, no exploding windows, no memory-mapped screen\n"
+    "  --render=OUT.wav|OUT.flac|OUT.mid\n"
+    "             play the whole song file as /P does into a sound or MIDI file\n"
+    "             (faster than real time, no terminal needed) and end\n"
     "Qualifiers may be written with \"-\" too (-p), and may stand on the first\n"
-    "line of TARVIK.INI in the current directory.\n"
+    "line of TARVIK.INI, in the current directory or in ~/.config/tarvik/.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
     "TARVIK_AUDIO chooses the sound: auto (default), device, silent, or\n"
-    "file:PATH.wav / file:PATH.flac to render everything into a file.\n";
+    "file:PATH.wav / .flac / .mid to render everything into a file.\n";
+
+constexpr std::string_view kRenderOption = "--render=";
+
+// "--render=OUT" taken out of the arguments: the rest run as /P with OUT
+// as the sound file, on the in-memory screen whether or not there is a
+// terminal.
+struct RenderRequest {
+  std::optional<std::string> path;
+  std::vector<char*> arguments;
+};
+
+RenderRequest takeRenderOption(int argc, char** argv) {
+  RenderRequest request;
+  static char play_only[] = "/P";
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (i > 0 && argument.substr(0, kRenderOption.size()) == kRenderOption) {
+      request.path = std::string(argument.substr(kRenderOption.size()));
+    } else {
+      request.arguments.push_back(argv[i]);
+    }
+  }
+  if (request.path) request.arguments.push_back(play_only);
+  request.arguments.push_back(nullptr);
+  return request;
+}
 
 // A terminal that cannot place the cursor would get the whole screen as one
 // long line, with keys acting on what nobody sees.
@@ -52,10 +87,41 @@ std::string screenRefusal(const tarvik::TerminalDisplay& display) {
   return "This terminal cannot show Tarvik's screen: " + why + ".";
 }
 
+void tellCannotWrite(const std::string& path, const char* why) {
+  std::fprintf(stderr, "tarvik: cannot write %s: %s.\n", path.c_str(), why);
+}
+
+// Told before the render rather than after it: a place the file cannot go.
+bool renderTargetWritable(const std::string& path) {
+  tarvik::PosixFileSystem files;
+  const tarvik::FileSystem::Kind kind = files.kind(path);
+  const bool writable = kind == tarvik::FileSystem::Kind::Missing
+                            ? files.directoryWritable(tarvik::directoryOf(path))
+                            : kind == tarvik::FileSystem::Kind::RegularFile && files.mayReplace(path);
+  if (writable) return true;
+  const bool no_directory = files.kind(tarvik::directoryOf(path)) == tarvik::FileSystem::Kind::Missing;
+  const char* why = kind == tarvik::FileSystem::Kind::Other ? "it is not a regular file"
+                                                             : std::strerror(no_directory ? ENOENT : EACCES);
+  tellCannotWrite(path, why);
+  return false;
+}
+
+// The rendered file put in place; 0, or 1 after telling why it could not be.
+int writeRender(const std::string& path, tarvik::SoundFileOutput& capture) {
+  tarvik::PosixFileSystem files;
+  if (const tarvik::FileError error = files.replaceFile(path, capture.takeBytes())) {
+    tellCannotWrite(path, std::strerror(error.error_number));
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const tarvik::CommandLine command_line = tarvik::CommandLine::parse(argc, argv);
+  RenderRequest render = takeRenderOption(argc, argv);
+  const tarvik::CommandLine command_line =
+      tarvik::CommandLine::parse(static_cast<int>(render.arguments.size()) - 1, render.arguments.data());
   if (command_line.help) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -65,7 +131,22 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const tarvik::AudioChoice audio_choice = tarvik::audioChoiceFromEnvironment();
+  tarvik::AudioChoice audio_choice = tarvik::audioChoiceFromEnvironment();
+  if (render.path) {
+    if (!tarvik::soundFormatOfName(*render.path)) {
+      std::fprintf(stderr, "tarvik: --render needs a file ending in .wav, .flac or .mid, not \"%s\".\n",
+                   render.path->c_str());
+      return 1;
+    }
+    if (!renderTargetWritable(*render.path)) return 1;
+    audio_choice = tarvik::AudioChoice{tarvik::AudioBackend::File, *render.path, true, {}};
+  }
+  // A render is gathered in memory and put on the disk whole by the file
+  // service once the run has done its job: a run broken off leaves nothing,
+  // and a file that was there stays as it was until the new one is whole.
+  std::unique_ptr<tarvik::SoundFileOutput> render_capture;
+  if (render.path) render_capture = tarvik::openSoundCapture(*tarvik::soundFormatOfName(*render.path));
+  tarvik::SoundFileOutput* const rendered = render_capture.get();
   if (!audio_choice.error.empty()) {
     std::fprintf(stderr, "tarvik: %s\n", audio_choice.error.c_str());
     return 1;
@@ -78,7 +159,8 @@ int main(int argc, char** argv) {
     clock = std::make_unique<tarvik::RealClock>();
   }
 
-  const bool on_terminal = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
+  // A render is a batch run even on a terminal.
+  const bool on_terminal = !render.path && ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
   std::optional<tarvik::TerminalSession> session;
   std::optional<tarvik::MemoryDisplay> memory_display;
   std::optional<tarvik::BatchKeys> batch_keys;
@@ -102,7 +184,8 @@ int main(int argc, char** argv) {
     keys = &*batch_keys;
   }
 
-  const std::unique_ptr<tarvik::AudioOutput> audio = tarvik::openAudioOutput(audio_choice, *clock);
+  const std::unique_ptr<tarvik::AudioOutput> audio =
+      render_capture ? std::move(render_capture) : tarvik::openAudioOutput(audio_choice, *clock);
   tarvik::Host host{*display, *keys, *clock, *audio, tarvik::TimerTick::ticksSinceMidnightNow(), on_terminal};
   int code = 0;
   std::string farewell;
@@ -122,5 +205,7 @@ int main(int argc, char** argv) {
   // A failed batch run's one line is its failure; a sound file cut off is
   // told even when the run was broken off.
   if (!notice.empty() && (code == 0 || render_failed)) std::fprintf(stderr, "tarvik: %s\n", notice.c_str());
-  return render_failed ? 1 : code;
+  if (render_failed) return 1;
+  if (rendered != nullptr && code == 0) return writeRender(*render.path, *rendered);
+  return code;
 }

@@ -32,7 +32,7 @@ void Qualifiers::ReadConfiguration(std::string_view command_tail) {
   // Anything but a regular file (a FIFO would block the start for ever) is
   // passed over in silence, as a missing file is.
   std::string bytes;
-  if (DosServices::readFileStart(dos_.resolveName(kConfigurationFileName), kConfigurationBytes, bytes) &&
+  if (DosServices::readFileStart(dos_.settingsFile(kConfigurationFileName), kConfigurationBytes, bytes) &&
       !bytes.empty()) {
     ParseQualifiers(bytes);
   }

@@ -41,8 +41,9 @@ class Qualifiers {
 
   Qualifiers(TextOutput& text, ToneGenerator& tone, ConductorSettings& conductor, DosServices& dos);
 
-  // The configuration file in the current directory, then the command tail
-  // (the arguments joined by blanks), so the command line wins.
+  // The configuration file (the current directory's, else the one in the
+  // user's settings directory), then the command tail (the arguments
+  // joined by blanks), so the command line wins.
   void ReadConfiguration(std::string_view command_tail);
   // Applies every Qualifier in the text, up to a CR or a NUL.
   void ParseQualifiers(std::string_view text);

@@ -22,6 +22,8 @@ inline constexpr std::array<std::string_view, 7> kNoteLengths = {
     "Sixteenth note", "Thirty-second note", "64th note"};
 inline constexpr std::array<std::string_view, 3> kExportFileExists = {"Overwrite file", "Append to file",
                                                                        "Cancel Export"};
+// A sound file is made whole each time: there is nothing to append to.
+inline constexpr std::array<std::string_view, 2> kSoundFileExists = {"Overwrite file", "Cancel Export"};
 inline constexpr std::array<std::string_view, 9> kColourAreas = {
     "Menu Bar",    "Pull Down Menus", "Display of Songs", "Alert Boxes",
     "Input Boxes", "Function Bar",    "Status Line",      "Help (Color of)",
@@ -37,10 +39,15 @@ inline constexpr std::array<std::string_view, 7> kConductor = {
     "Exit Conductor        F3"};
 inline constexpr std::array<std::string_view, 3> kExportRange = {"Selected songs only", "All songs", "Titles only"};
 inline constexpr std::array<std::string_view, 2> kFileFormat = {"Ascii", "Basic"};
+// Export writes songs in the import's formats and also plays them into
+// sound files.
+inline constexpr std::array<std::string_view, 5> kExportFormat = {"Ascii", "Basic", "Wave audio", "FLAC audio",
+                                                                  "MIDI file"};
 inline constexpr std::array<std::string_view, 2> kImportPlacement = {"Delete all songs before import",
                                                                       "Add imported songs to end"};
-// The default extension of each entry of kFileFormat.
-inline constexpr std::array<std::string_view, 2> kFormatExtensions = {".DAT", ".BAS"};
+// The default extension of each entry of kExportFormat (and so of
+// kFileFormat, its first entries).
+inline constexpr std::array<std::string_view, 5> kFormatExtensions = {".DAT", ".BAS", ".WAV", ".FLAC", ".MID"};
 inline constexpr std::array<std::string_view, 9> kHotKeys = {
     "Help                       F1",  "Raise music 1 octave    Alt +", "Lower music 1 octave    Alt -",
     "Increase (faster) tempo Alt F",  "Decrease (slower) tempo Alt S", "Play Songs Randomly     Alt R",
@@ -85,6 +92,8 @@ inline constexpr PickListUse kWaitBetweenSongs = {"Wait Between Songs", menu_ite
                                                   PullDownMenus,        end_scans::kNone,         {}, false};
 inline constexpr PickListUse kExportFileExists = {"File exists.", menu_items::kExportFileExists, 8, 20,
                                                   AlertBoxes,     end_scans::kNone,              {}, false};
+inline constexpr PickListUse kSoundFileExists = {"File exists.", menu_items::kSoundFileExists, 8, 20,
+                                                 AlertBoxes,     end_scans::kNone,             {}, false};
 inline constexpr PickListUse kSelectArea = {"Select Area", menu_items::kColourAreas, 12, 20, PullDownMenus,
                                             end_scans::kF3F4, "F3=Exit and Save", true};
 inline constexpr PickListUse kSelectTempo = {"Select Tempo", menu_items::kTempo, 12, 40, PullDownMenus,

@@ -206,7 +206,9 @@ TEST(ColorSelection, F3WithAChangeStoresOnYes) {
   });
   rig.keys.key(kEnter);
   EXPECT_EQ(rig.selection.SelectColors(), CommandResult::Nothing);
-  EXPECT_EQ(temp.read("TARVIK.CLR"), "5057204706310503");
+  // No colour file was read: it goes to the user's settings, not here.
+  EXPECT_EQ(temp.read("home/.config/tarvik/TARVIK.CLR"), "5057204706310503");
+  EXPECT_FALSE(temp.exists("TARVIK.CLR"));
   EXPECT_EQ(rig.colors.attribute(ColorArea::DisplayOfSongs), kBlackOnGreen);
   EXPECT_FALSE(onScreen(rig.image(), kStoreQuestion));
   // Nothing of the old colours is left where the area list stood.
@@ -221,15 +223,16 @@ TEST(ColorSelection, FailedStoreIsToldAndTheColoursStay) {
   test::TempDirectory temp;
   // A directory where the file should go cannot be replaced, whoever runs
   // the test.
-  ASSERT_EQ(::mkdir("TARVIK.CLR", 0755), 0);
-  temp.write("TARVIK.CLR/keep", "x");
+  std::filesystem::create_directories("home/.config/tarvik/TARVIK.CLR");
+  temp.write("home/.config/tarvik/TARVIK.CLR/keep", "x");
   ColorsRig rig;
   rig.keys.text("D").key(kDown).key(kEnter).key(kF3).key(kEnter);
   rig.keys.then([&] { EXPECT_TRUE(onScreen(rig.image(), kSaveFailed)); }).key(kEsc);
   EXPECT_EQ(rig.selection.SelectColors(), CommandResult::Nothing);
+  EXPECT_TRUE(rig.keys.empty()) << "no Alert Box took the last key";
   EXPECT_EQ(rig.colors.attribute(ColorArea::DisplayOfSongs), kBlackOnGreen);
   EXPECT_EQ(songAreaAttribute(rig), kBlackOnGreen);
-  EXPECT_EQ(temp.read("TARVIK.CLR/keep"), "x");
+  EXPECT_EQ(temp.read("home/.config/tarvik/TARVIK.CLR/keep"), "x");
 }
 
 TEST(ColorSelection, PreviewShowsTheWorkingColoursThenTheCurrentOnes) {

@@ -10,6 +10,9 @@ unset LANGUAGE
 binary=$(realpath "${1:?usage: $0 BINARY}")
 work=$(mktemp -d /tmp/tarvik-batch.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# The user's own settings must not reach the program under test.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_STATE_HOME
 cd "$work"
 export TARVIK_AUDIO=silent
 failures=0

@@ -15,6 +15,9 @@ toneprint=$build/src/platform/toneprint/toneprint
 command -v python3 >/dev/null || { echo "render_e2e: python3 missing; skipped" >&2; exit 77; }
 work=$(mktemp -d /tmp/tarvik-render.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# The user's own settings must not reach the program under test.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_STATE_HOME
 cd "$work"
 
 # A quarter C of octave 4; a background C D E; a staccato dotted A.

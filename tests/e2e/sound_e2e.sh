@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays a song of three minutes and, after the wait between songs, a short
-# one, with the program itself on a real sound server (a PulseAudio null
-# sink, recorded from its monitor) and checks what was heard against the
+# one, with the program itself on a real sound server (a null sink of
+# PulseAudio or of PipeWire, recorded from its monitor) and checks what was heard against the
 # same file rendered on the virtual clock: every tone's pitch and length and
 # every silence within a millisecond, and no drift from the first tone to
 # the last.
@@ -16,14 +16,17 @@
 # measured here from the recording's growth against the system clock, give
 # or take what the server changes in its own buffering.
 #
-# Usage: tests/e2e/sound_e2e.sh BUILD_DIR      (as root)
+# Usage: tests/e2e/sound_e2e.sh BUILD_DIR [SERVER [DRIVER]]      (as root)
 #   BUILD_DIR holds tarvik and the toneprint tool (src/platform/toneprint/);
 #   the path of tarvik itself is taken as well.
+#   SERVER: pulseaudio (the default) or pipewire (see sound_servers.sh);
+#   DRIVER: the SDL driver the program plays through (the default: the
+#   program's own choice; pipewire, or pulseaudio through pipewire-pulse).
 #   SOUND_E2E_SONGS=FILE  another song file to play (default sound_e2e.SNG here)
 #   SOUND_E2E_KEEP=1      keep the work folder (renders, capture, lists, logs)
 #
-# Exits 77 (skipped) when not root or when the PulseAudio server or its
-# tools are not installed. A run in which the machine kept the program from
+# Exits 77 (skipped) when not root or when the server or its tools are not
+# installed. A run in which the machine kept the program from
 # running in time (the program's report tells of callbacks kept waiting, of
 # changes that came late, of silence skipped to catch up, of waking late
 # after a note) or the server ran dry (digital silence cut hard into a
@@ -34,7 +37,10 @@ export LC_ALL=C.UTF-8
 unset LANGUAGE
 
 here=$(cd "$(dirname "$0")" && pwd)
-given=${1:?usage: $0 BUILD_DIR}
+given=${1:?usage: $0 BUILD_DIR [SERVER [DRIVER]]}
+server=${2:-pulseaudio}
+driver=${3:-}
+source "$here/sound_servers.sh"
 if [[ -f $given ]]; then given=$(dirname "$given"); fi
 build=$(cd "$given" && pwd)
 songs=$(realpath -e "${SOUND_E2E_SONGS:-$here/sound_e2e.SNG}")
@@ -48,12 +54,11 @@ if [[ $(id -u) != 0 ]]; then
   echo "sound_e2e: needs root (a private sound server is started); skipped" >&2
   exit 77
 fi
-for tool in pulseaudio parecord pactl; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "sound_e2e: $tool is not installed (apt-get install pulseaudio pulseaudio-utils); skipped" >&2
-    exit 77
-  fi
-done
+missing=$(sound_server_missing "$server")
+if [[ -n $missing ]]; then
+  echo "sound_e2e: ${missing% } not installed (see sound_servers.sh); skipped" >&2
+  exit 77
+fi
 
 tarvik=$build/tarvik
 [[ -x $tarvik ]] || { echo "sound_e2e: no tarvik in $build" >&2; exit 1; }
@@ -70,20 +75,19 @@ unset TARVIK_AUDIO XDG_STATE_HOME PULSE_SERVER PULSE_RUNTIME_PATH SDL_AUDIODRIVE
 work=$(mktemp -d /tmp/tarvik-sound-e2e.XXXXXX)
 chmod 700 "$work"
 keep=${SOUND_E2E_KEEP:-0}
-pulse_pid=
 record_pid=
 meter_pid=
 stop_servers() {
   local pid
-  for pid in "$meter_pid" "$record_pid" "$pulse_pid"; do
+  for pid in "$meter_pid" "$record_pid"; do
     [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
   done
-  for pid in "$meter_pid" "$record_pid" "$pulse_pid"; do
+  for pid in "$meter_pid" "$record_pid"; do
     [[ -n $pid ]] && wait "$pid" 2>/dev/null || true
   done
   meter_pid=
   record_pid=
-  pulse_pid=
+  sound_server_stop
 }
 cleanup() {
   stop_servers
@@ -91,7 +95,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# run_tarvik DIR AUDIO: plays the song file in DIR (a copy, so whatever the
+# run_tarvik DIR AUDIO [SDL_DRIVER]: plays the song file in DIR (a copy, so whatever the
 # program keeps stays there too), standard input and output not a terminal.
 # The program reports on its sound device in its audio log (under HOME);
 # that report and whatever reached standard error end up in DIR/tarvik.err.
@@ -99,7 +103,9 @@ run_tarvik() {
   local dir=$1 status=0 audio_log=$1/home/.local/state/tarvik/audio.log
   cp "$songs" "$dir/SONGS.SNG"
   rm -f "$audio_log"
-  (cd "$dir" && HOME=$dir/home TARVIK_AUDIO=$2 "$tarvik" /P SONGS.SNG </dev/null >/dev/null 2>"$dir/tarvik.err") ||
+  (cd "$dir" || exit 1
+    [[ -z ${3:-} ]] || export SDL_AUDIODRIVER=$3
+    HOME=$dir/home TARVIK_AUDIO=$2 "$tarvik" /P SONGS.SNG </dev/null >/dev/null 2>"$dir/tarvik.err") ||
     status=$?
   [[ -f $audio_log ]] && cat "$audio_log" >>"$dir/tarvik.err"
   if [[ $status != 0 ]] || grep -Eq "Sanitizer|runtime error" "$dir/tarvik.err"; then
@@ -187,27 +193,11 @@ echo "sound_e2e: rendered $(head -n 1 "$work/reference/tones.txt" | sed 's/^# //
 # machine kept the program from running in time.
 attempt() {
   local dir=$work/$1
-  mkdir -m 700 "$dir" "$dir/home" "$dir/runtime"
-  export XDG_RUNTIME_DIR=$dir/runtime
-
-  HOME=$dir/home pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n \
-    --load=module-native-protocol-unix \
-    --load="module-null-sink sink_name=tsink rate=48000 channels=1 format=s16le" \
-    >"$dir/pulseaudio.log" 2>&1 &
-  pulse_pid=$!
-  for _ in $(seq 1 200); do
-    HOME=$dir/home pactl info >/dev/null 2>&1 && break
-    sleep 0.025
-  done
-  if ! HOME=$dir/home pactl info >/dev/null 2>&1; then
-    echo "sound_e2e: the sound server did not start" >&2
-    cat "$dir/pulseaudio.log" >&2
-    return 1
-  fi
-  HOME=$dir/home pactl set-default-sink tsink
+  # The server's HOME is the program's too.
+  sound_server_start "$server" "$dir" || return 1
 
   local capture=$dir/capture.wav
-  HOME=$dir/home parecord -d tsink.monitor --rate=48000 --channels=1 --format=s16le --file-format=wav \
+  parecord -d tsink.monitor --rate=48000 --channels=1 --format=s16le --file-format=wav \
     --latency-msec=10 "$capture" &
   record_pid=$!
   # A fresh null sink first runs on its longest latency, about two seconds,
@@ -232,7 +222,7 @@ attempt() {
   meter_pid=$!
 
   local status=0
-  run_tarvik "$dir" device || status=1
+  run_tarvik "$dir" device "$driver" || status=1
   sleep 0.3
   kill "$meter_pid"
   wait "$meter_pid" 2>/dev/null || true
@@ -244,7 +234,7 @@ attempt() {
 
   local log=$dir/tarvik.err
   [[ $status == 0 ]] || return 1
-  echo "sound_e2e: the program's report on the sound device:"
+  echo "sound_e2e: the program's report on the sound device ($server server):"
   sed 's/^/  /' "$log"
   "$toneprint" --precise "$capture" >"$dir/tones.txt"
   # Digital silence cut hard into a tone is the server's doing: the

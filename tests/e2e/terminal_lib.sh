@@ -30,6 +30,10 @@ e2e_init() {
   e2e_songs=${E2E_SONG_FILE:-$here/../../songs/DEMO.SNG}
   e2e_work=$(mktemp -d "/tmp/tarvik-$e2e_name.XXXXXX")
   cp "$e2e_songs" "$e2e_work/DEMO.SNG"
+  # Settings and logs of a home of the test's own, never the caller's; the
+  # pane's shell keeps no history there.
+  export HOME=$e2e_work/home HISTFILE=
+  unset XDG_CONFIG_HOME XDG_STATE_HOME
   # tmux's sockets live in the scratch folder and go with it.
   export TMUX_TMPDIR=$e2e_work
   e2e_socket_base=tarvik-$e2e_name-$$

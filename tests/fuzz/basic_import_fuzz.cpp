@@ -19,14 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const tarvik::SongRecord* song = library.songs().head();
   if (song == nullptr || song->next != nullptr) tarvik::fuzz::finding("not exactly one song");
-  // Each line's strings come from that line alone.
-  std::string joined;
+  // Read as a program of its own, each line's strings are made of that
+  // line's characters alone.
   tarvik::ImportLineReader lines(bytes);
   std::string_view line;
   while (lines.ReadTextLine(line) == 1) {
-    for (std::string_view s : tarvik::PlayStringsOfLine(line)) {
+    for (const std::string& s : tarvik::PlayStringsOfLine(line)) {
       if (s.empty()) tarvik::fuzz::finding("an empty PLAY string was kept");
-      if (line.find(s) == std::string_view::npos) tarvik::fuzz::finding("a PLAY string not of its line");
+      if (s.size() > tarvik::BasicStrings::kLongest) tarvik::fuzz::finding("a PLAY string past its limit");
+      if (s.find_first_not_of(line) != std::string::npos) tarvik::fuzz::finding("a PLAY string not of its line");
     }
   }
   return 0;

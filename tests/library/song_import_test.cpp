@@ -102,14 +102,15 @@ TEST(PlayStringsOfLine, ReadsWhatBasicRuns) {
   for (const Case& c : cases) EXPECT_EQ(strings(c.line), c.strings) << c.line;
 }
 
-TEST(ImportLineReader, ReadPlayStringsSkipsLinesWithoutAny) {
-  ImportLineReader reader("10 REM tune\r\n20 PLAY \"A\": PLAY \"B\"\r\n30 GOTO 10\r\n40 PLAY \"C\"\r\n");
-  std::vector<std::string_view> found;
+TEST(BasicMusicReader, ReadPlayStringsSkipsLinesWithoutAny) {
+  BasicMusicReader reader("10 REM tune\r\n20 PLAY \"A\": PLAY \"B\"\r\n30 GOTO 10\r\n40 PLAY \"C\"\r\n");
+  Strings found;
   ASSERT_EQ(reader.ReadPlayStrings(found), 1);
-  EXPECT_EQ(found, (std::vector<std::string_view>{"A", "B"}));
+  EXPECT_EQ(found, (Strings{"A", "B"}));
   ASSERT_EQ(reader.ReadPlayStrings(found), 1);
-  EXPECT_EQ(found, (std::vector<std::string_view>{"C"}));
+  EXPECT_EQ(found, (Strings{"C"}));
   EXPECT_EQ(reader.ReadPlayStrings(found), 0);
+  EXPECT_TRUE(found.empty());
 }
 
 TEST(AsciiSongReader, CommentsBeforeTheFirstTitleAreIgnored) {
@@ -157,6 +158,75 @@ TEST(JoinBasicPlayStrings, JoinsEveryStringInOrder) {
   program += "20 PLAY \"DD\"\r\n";
   EXPECT_EQ(JoinBasicPlayStrings(program, &shortened), std::string(1600, 'C') + "DD");
   EXPECT_TRUE(shortened);
+}
+
+TEST(JoinBasicPlayStrings, ReadsPlayArgumentsAsStringExpressions) {
+  struct Case {
+    const char* rule;
+    const char* program;
+    std::string play;
+  };
+  const std::vector<Case> cases = {
+      {"a variable", R"(10 A$ = "T120 O3 CDEF": PLAY A$)", "T120 O3 CDEF"},
+      {"LET, on an earlier line", "10 LET B$ = \"CDE\"\n20 PLAY B$", "CDE"},
+      {"the value last assigned above", R"(10 A$="C": A$="D": PLAY A$: A$="E": PLAY "F")", "DF"},
+      {"an assignment below does not count", "10 PLAY A$\n20 A$ = \"C\"", ""},
+      {"the quote after a variable is not music", "10 A$ = \"CDE\"\n20 PLAY A$: PRINT \"HELLO\"", "CDE"},
+      {"nor after an unknown one", R"(10 PLAY A$: PRINT "HELLO")", ""},
+      {"concatenation", "10 A$ = \"O3\": B$ = A$ + \"CD\" + (\"E\")\n20 PLAY B$ + \"F\"", "O3CDEF"},
+      {"names in any case", "10 tune$ = \"CDE\"\n20 PLAY TUNE$ + Tune$", "CDECDE"},
+      {"the whole name counts", "10 MELODY1$ = \"C\": MELODY2$ = \"D\"\n20 PLAY MELODY1$", "C"},
+      {"A$ and A are different", "10 A$ = \"CDE\": A = 2: A% = 3\n20 PLAY A$ + A", "CDE"},
+      {"comments assign nothing",
+       "10 A$ = \"C\"\n20 REM A$ = \"D\"\n30 ' A$ = \"E\"\n40 B$ = \"F\" ' A$ = \"G\"\n50 PLAY A$ + B$\n60 REM PLAY A$",
+       "CF"},
+      {"a string unterminated at the line end", "10 A$ = \"CDE\n20 PLAY A$", "CDE"},
+      {"lines without numbers", "A$=\"C\":PLAY A$\n20B$=\"D\":PLAY B$", "CD"},
+      {"X with VARPTR$", "10 A$ = \"CDE\"\n20 PLAY \"T120 X\" + VARPTR$(A$) + \"G\"", "T120 CDEG"},
+      {"X and VARPTR$ in a value, played as the variable is then",
+       "10 B$ = \"X\" + VARPTR$(A$) + \"G\"\n20 A$ = \"CDE\"\n30 PLAY B$", "CDEG"},
+      {"X within X", R"(10 A$="C": B$="X"+VARPTR$(A$)+"D": C$="X  "+VARPTR$(B$)+"E": PLAY "x"+VARPTR$(C$))", "CDE"},
+      {"a string that plays itself stops", "10 A$ = \"C X\" + VARPTR$(A$)\n20 PLAY A$", "C C C C C C C C C "},
+      {"VARPTR$ without X plays nothing", "10 A$ = \"CDE\"\n20 PLAY \"G\" + VARPTR$(A$)", "G"},
+      {"functions and arrays play nothing",
+       "10 A$ = \"C\" + CHR$(32) + \"D\": B$(1) = \"E\"\n20 PLAY A$ + B$(1) + MID$(A$, 1, 1) + \"F\"", "CDF"},
+      {"INPUT and READ give what only the run knows",
+       "10 A$ = \"C\": B$ = \"D\": C$ = \"E\": D$ = \"F\"\n20 INPUT \"Tune\"; A$: LINE INPUT B$\n"
+       "30 READ C$: DATA \"G\"\n40 PLAY A$ + B$ + C$ + D$",
+       "F"},
+      {"only the first voice", "10 A$ = \"C\": B$ = \"D\"\n20 PLAY A$, B$, \"E\"\n30 PLAY , \"F\"", "CF"},
+      {"both branches of an IF, in order", "10 IF X THEN A$ = \"C\" ELSE A$ = \"D\"\n20 PLAY A$", "D"},
+      {"a condition assigns nothing", "10 A$ = \"C\"\n20 IF A$ = \"E\" THENPLAY A$ ELSEA$=\"G\"\n30 PLAY A$", "CG"},
+      {"PLAY ON and PLAY(n) hold no music", "10 PLAY ON: PRINT \"HELLO\"\n20 IF PLAY(0) < 2 THEN PLAY \"CDE\"", "CDE"},
+      {"keywords are in capitals", R"(10 a$ = "C": play a$: PLAY a$)", "C"},
+      {"PLAYER$ is a variable", R"(10 PLAYER$ = "C": PLAY PLAYER$)", "C"},
+      {"the help page's example",
+       "10 A$ = \"T120 O3 L4 \": B$ = \"FFGA AGFE\"\n20 C$ = A$ + B$: PRINT \"Ode\"\n"
+       "30 PLAY C$ + \"DDEF F.E8E2\"\n40 PLAY \"X\" + VARPTR$(B$)",
+       "T120 O3 L4 FFGA AGFEDDEF F.E8E2FFGA AGFE"},
+      {"references that multiply end", R"(10 A$ = "X" + VARPTR$(A$) + "CX" + VARPTR$(A$): PLAY A$)",
+       std::string(511, 'C')},
+  };
+  for (const Case& c : cases) {
+    bool shortened = true;
+    EXPECT_EQ(JoinBasicPlayStrings(c.program, &shortened), c.play) << c.rule;
+    EXPECT_FALSE(shortened) << c.rule;
+  }
+}
+
+TEST(JoinBasicPlayStrings, AVariableTooLongForASongIsLeftOut) {
+  const std::string program = "10 A$ = \"" + std::string(200, 'C') +
+                              "\"\n20 A$ = A$ + A$ + A$ + A$ + A$ + A$ + A$ + A$ + A$\n"
+                              "30 PLAY A$: PLAY \"D\"\n40 A$ = A$ + A$ + A$ + A$ + A$ + A$ + A$ + A$\n"
+                              "50 B$ = \"X\" + VARPTR$(A$): PLAY \"E\" + B$: PLAY \"F\"\n";
+  bool shortened = false;
+  EXPECT_EQ(JoinBasicPlayStrings(program, &shortened), "DF");
+  EXPECT_TRUE(shortened);
+  BasicMusicReader reader(program);
+  Strings found;
+  ASSERT_EQ(reader.ReadPlayStrings(found), 1);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], std::string(BasicStrings::kLongest, 'C'));
 }
 
 class SongImportTest : public ::testing::Test, protected ExchangeRig {};

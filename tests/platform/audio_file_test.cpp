@@ -1,6 +1,7 @@
 #include "platform/audio_file.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -174,6 +175,12 @@ TEST(FileAudio, AShortWavIsAPlainRiffWaveWithItsSizes) {
   std::uint32_t riff_size = 0;
   for (int i = 3; i >= 0; --i) riff_size = (riff_size << 8) | static_cast<unsigned char>(bytes[4 + i]);
   EXPECT_EQ(riff_size + 8u, bytes.size());
+  // Plain PCM, not the extensible kind some players refuse.
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  sf_close(file);
+  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   std::remove(path.c_str());
 }
 

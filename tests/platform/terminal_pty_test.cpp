@@ -233,30 +233,42 @@ TEST(TerminalDisplay, CloseGivesTheTerminalBack) {
   EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);    // cursor visible
 }
 
-constexpr const char* kPasteOn = "\x1b[?2004h";
-constexpr const char* kPasteOff = "\x1b[?2004l";
+// Modes the program sets while it has the terminal and gives back after:
+// bracketed paste, and Alt keys sent after an Escape (xterm's default sets
+// the eighth bit instead, which in UTF-8 reads as a typed accented letter).
+struct InputMode {
+  const char* name;
+  const char* on;
+  const char* off;
+};
+constexpr InputMode kInputModes[] = {
+    {"bracketed paste", "\x1b[?2004h", "\x1b[?2004l"},
+    {"Alt sends Escape", "\x1b[?1036;1039s\x1b[?1036;1039h", "\x1b[?1036;1039r"},
+};
 
-TEST(TerminalDisplay, BracketedPasteIsOnWhileTheProgramHasTheTerminal) {
-  Pty pty(80, 25);
-  TerminalDisplay display(on(pty));
-  EXPECT_NE(display.resetSequence().find(kPasteOff), std::string::npos);
-  EXPECT_NE(display.resumeSequence().find(kPasteOn), std::string::npos);
-  display.show(picture(), kHidden);
-  std::string bytes = pty.output();
-  EXPECT_NE(bytes.find(kPasteOn), std::string::npos);
-  EXPECT_EQ(bytes.find(kPasteOff), std::string::npos);
+TEST(TerminalDisplay, InputModesAreOnWhileTheProgramHasTheTerminal) {
+  for (const InputMode& mode : kInputModes) {
+    Pty pty(80, 25);
+    TerminalDisplay display(on(pty));
+    EXPECT_NE(display.resetSequence().find(mode.off), std::string::npos) << mode.name;
+    EXPECT_NE(display.resumeSequence().find(mode.on), std::string::npos) << mode.name;
+    display.show(picture(), kHidden);
+    std::string bytes = pty.output();
+    EXPECT_NE(bytes.find(mode.on), std::string::npos) << mode.name;
+    EXPECT_EQ(bytes.find(mode.off), std::string::npos) << mode.name;
 
-  display.suspend();
-  bytes = pty.output();
-  EXPECT_NE(bytes.find(kPasteOff), std::string::npos);
-  EXPECT_EQ(bytes.find(kPasteOn), std::string::npos);
-  display.resume();
-  EXPECT_NE(pty.output().find(kPasteOn), std::string::npos);
+    display.suspend();
+    bytes = pty.output();
+    EXPECT_NE(bytes.find(mode.off), std::string::npos) << mode.name;
+    EXPECT_EQ(bytes.find(mode.on), std::string::npos) << mode.name;
+    display.resume();
+    EXPECT_NE(pty.output().find(mode.on), std::string::npos) << mode.name;
 
-  display.close();
-  bytes = pty.output();
-  EXPECT_NE(bytes.find(kPasteOff), std::string::npos);
-  EXPECT_EQ(bytes.find(kPasteOn), std::string::npos);
+    display.close();
+    bytes = pty.output();
+    EXPECT_NE(bytes.find(mode.off), std::string::npos) << mode.name;
+    EXPECT_EQ(bytes.find(mode.on), std::string::npos) << mode.name;
+  }
 }
 
 struct Typed {
@@ -552,7 +564,7 @@ TEST(TerminalSessionDeathTest, ASecondInterruptRestoresTheTerminalAndExits) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   const std::string bytes = pty.output();
   EXPECT_NE(bytes.find("\x1b[?1049l"), std::string::npos);
-  EXPECT_GT(bytes.rfind(kPasteOff), bytes.rfind(kPasteOn));
+  for (const InputMode& mode : kInputModes) EXPECT_GT(bytes.rfind(mode.off), bytes.rfind(mode.on)) << mode.name;
 }
 
 TEST(TerminalSessionDeathTest, ACrashRestoresTheTerminalFirst) {
@@ -573,7 +585,7 @@ TEST(TerminalSessionDeathTest, ACrashRestoresTheTerminalFirst) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   const std::string bytes = pty.output();
   EXPECT_NE(bytes.find("\x1b[?1049l"), std::string::npos);
-  EXPECT_GT(bytes.rfind(kPasteOff), bytes.rfind(kPasteOn));
+  for (const InputMode& mode : kInputModes) EXPECT_GT(bytes.rfind(mode.off), bytes.rfind(mode.on)) << mode.name;
 }
 
 TEST(TerminalSession, CloseRestoresTheTerminalAndThenPrints) {

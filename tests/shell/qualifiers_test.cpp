@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "music/music_rig.h"
 #include "platform/unique_fd.h"
@@ -150,6 +153,54 @@ TEST(QualifiersTest, AConfigurationFileThatIsNoRegularFileIsPassedOver) {
   EXPECT_FALSE(q.options().playOnly);
   EXPECT_TRUE(q.options().exportSongs) << "the command line is still read";
   EXPECT_EQ(q.confirmation(), "song file to be exported");
+}
+
+// The current directory's file when there is one, else the user's
+// settings directory's; looking never makes a directory.
+TEST(QualifiersTest, TheConfigurationFileIsFoundWhereLinuxKeepsSettings) {
+  struct Case {
+    const char* what;
+    const char* config_home;  // XDG_CONFIG_HOME ("TEMP" the temporary directory); null: unset
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* confirmation;
+  };
+  const Case cases[] = {
+      {"the current directory's", "TEMP/xdg", {{"TARVIK.INI", "/P"}}, "song file is play only"},
+      {"XDG_CONFIG_HOME's", "TEMP/xdg", {{"xdg/tarvik/TARVIK.INI", "/P"}}, "song file is play only"},
+      {"~/.config's, any case", nullptr, {{"home/.config/tarvik/tarvik.ini", "/P"}}, "song file is play only"},
+      {"the current directory's wins",
+       "TEMP/xdg",
+       {{"Tarvik.Ini", "/X"}, {"xdg/tarvik/TARVIK.INI", "/P"}},
+       "song file to be exported"},
+      {"a relative XDG_CONFIG_HOME is not used",
+       "relative",
+       {{"relative/tarvik/TARVIK.INI", "/X"}, {"home/.config/tarvik/TARVIK.INI", "/P"}},
+       "song file is play only"},
+      {"a directory in the current directory is no file",
+       "TEMP/xdg",
+       {{"TARVIK.INI/x", "/X"}, {"xdg/tarvik/TARVIK.INI", "/P"}},
+       "song file is play only"},
+      {"none anywhere", "TEMP/xdg", {}, ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDirectory directory;
+    for (const auto& [name, bytes] : c.files) {
+      const std::filesystem::path parent = std::filesystem::path(name).parent_path();
+      if (!parent.empty()) std::filesystem::create_directories(parent);
+      directory.write(name, bytes);
+    }
+    if (c.config_home != nullptr) {
+      std::string value = c.config_home;
+      if (value.starts_with("TEMP")) value.replace(0, 4, directory.path());
+      ::setenv("XDG_CONFIG_HOME", value.c_str(), 1);
+    }
+    QualifierRig q;
+    q.qualifiers.ReadConfiguration("");
+    EXPECT_EQ(q.confirmation(), c.confirmation) << c.what;
+    if (c.files.empty()) {
+      EXPECT_TRUE(std::filesystem::is_empty(directory.path())) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/screen_dump.h"
 #include "support/test_machine.h"
 
@@ -84,6 +86,18 @@ TEST(StartUp, OnlyTheFirstPlainArgumentNamesTheSongFile) {
   m.keys.key(keys::kEsc);
   EXPECT_EQ(m.run({"/C", "first", "second"}), 0);
   EXPECT_EQ(m.program->library().currentFileName(), "FIRST.SNG");
+}
+
+TEST(StartUp, SettingsComeFromTheUsersConfigDirectory) {
+  TestMachine m;
+  std::filesystem::create_directories(m.directory.path() + "/home/.config/tarvik");
+  m.writeFile("home/.config/tarvik/tarvik.ini", "/C");
+  m.writeFile("home/.config/tarvik/TARVIK.CLR", "1111111111111111");
+  m.writeFile("SONGS.SNG", "");
+  m.keys.key(keys::kEsc);
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+  EXPECT_EQ(m.program->conductor().clockUpdateOff, 1);
+  EXPECT_EQ(m.program->colors().attribute(ColorArea::StatusLine), 0x16);
 }
 
 TEST(StartUp, EscAtTheNamePromptGoesOnWithoutASongFile) {

@@ -18,11 +18,23 @@ TempDirectory::TempDirectory() {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  for (SavedVariable& variable : saved_) {
+    if (const char* value = std::getenv(variable.name)) variable.value = value;
+    ::unsetenv(variable.name);
+  }
+  ::setenv("HOME", (path_ + "/home").c_str(), 1);
 }
 
 TempDirectory::~TempDirectory() {
   if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) {
     // Nothing sensible to do in a destructor; the directory is removed anyway.
+  }
+  for (const SavedVariable& variable : saved_) {
+    if (variable.value) {
+      ::setenv(variable.name, variable.value->c_str(), 1);
+    } else {
+      ::unsetenv(variable.name);
+    }
   }
   std::error_code ignored;
   // Files made read-only by a test must not keep their directory alive.

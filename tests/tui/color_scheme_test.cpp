@@ -261,5 +261,109 @@ TEST(ColorScheme, AColourFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
   EXPECT_EQ(dialogs.questions.size(), 2u);
 }
 
+// Entries of a directory, for "nothing was left here".
+std::vector<std::string> entriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// Without a colour file in the current directory, the one in the user's
+// settings directory is read, and saving writes there.
+TEST(ColorScheme, TheColourFileLivesInTheSettingsDirectory) {
+  struct Case {
+    const char* what;
+    const char* config_home;  // XDG_CONFIG_HOME ("TEMP" the temporary directory); null: unset
+    const char* file;
+  };
+  const Case cases[] = {
+      {"XDG_CONFIG_HOME", "TEMP/xdg", "xdg/tarvik/TARVIK.CLR"},
+      {"~/.config, any case", nullptr, "home/.config/tarvik/tarvik.clr"},
+      {"a relative XDG_CONFIG_HOME is not used", "xdg", "home/.config/tarvik/TARVIK.CLR"},
+  };
+  for (const Case& c : cases) {
+    test::TempDirectory temp;
+    std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+    temp.write(c.file, "1111111111111111");
+    if (c.config_home != nullptr) {
+      std::string value = c.config_home;
+      if (value.starts_with("TEMP")) value.replace(0, 4, temp.path());
+      ::setenv("XDG_CONFIG_HOME", value.c_str(), 1);
+    }
+    const std::vector<std::string> before = entriesOf(temp.path());
+    DosServices dos;
+    PosixFileSystem files;
+    RecordingDialogs dialogs;
+    ColorScheme colors(dos, files);
+    colors.SetupColors(kColorFileName, kColour);
+    EXPECT_EQ(colors.attribute(ColorArea::StatusLine), 0x16) << c.what;
+    colors.setPair(ColorArea::Help, {4, 6});
+    ASSERT_TRUE(colors.SaveColors(dialogs)) << c.what;
+    EXPECT_EQ(temp.read(c.file), "1616161616161646") << c.what;
+    EXPECT_EQ(entriesOf(temp.path()), before) << c.what;
+  }
+}
+
+TEST(ColorScheme, WithNoColourFileSavingMakesThePrivateSettingsDirectory) {
+  test::TempDirectory temp;
+  DosServices dos;
+  PosixFileSystem files;
+  RecordingDialogs dialogs;
+  ColorScheme colors(dos, files);
+  colors.SetupColors(kColorFileName, kColour);
+  ASSERT_TRUE(colors.SaveColors(dialogs));
+  EXPECT_EQ(temp.read("home/.config/tarvik/TARVIK.CLR"), "5057174706310503");
+  EXPECT_EQ(entriesOf(temp.path()), std::vector<std::string>{"home"});
+  for (const char* made : {"home", "home/.config", "home/.config/tarvik"}) {
+    struct stat st{};
+    ASSERT_EQ(::stat(made, &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  // Read back at the next start.
+  ColorScheme again(dos, files);
+  again.setPair(ColorArea::Help, {4, 6});
+  again.SetupColors(kColorFileName, kColour);
+  EXPECT_EQ(again.colours(), colors.colours());
+}
+
+TEST(ColorScheme, TheCurrentDirectorysColourFileWinsAndIsSavedThere) {
+  test::TempDirectory temp;
+  std::filesystem::create_directories("home/.config/tarvik");
+  temp.write("home/.config/tarvik/TARVIK.CLR", "2222222222222222");
+  temp.write("TARVIK.CLR", "1111111111111111");
+  DosServices dos;
+  PosixFileSystem files;
+  RecordingDialogs dialogs;
+  ColorScheme colors(dos, files);
+  colors.SetupColors(kColorFileName, kColour);
+  EXPECT_EQ(colors.attribute(ColorArea::StatusLine), 0x16);
+  colors.setPair(ColorArea::Help, {4, 6});
+  ASSERT_TRUE(colors.SaveColors(dialogs));
+  EXPECT_EQ(temp.read("TARVIK.CLR"), "1616161616161646");
+  EXPECT_EQ(temp.read("home/.config/tarvik/TARVIK.CLR"), "2222222222222222");
+}
+
+TEST(ColorScheme, ASettingsColourFileChangedByAnotherProgramIsAskedAbout) {
+  test::TempDirectory temp;
+  std::filesystem::create_directories("home/.config/tarvik");
+  temp.write("home/.config/tarvik/TARVIK.CLR", "1111111111111111");
+  DosServices dos;
+  PosixFileSystem files;
+  RecordingDialogs dialogs;
+  ColorScheme colors(dos, files);
+  colors.SetupColors(kColorFileName, kColour);
+  temp.write("home/.config/tarvik/TARVIK.CLR", "2222222222222222 and more");
+  dialogs.answers = {0};
+  EXPECT_FALSE(colors.SaveColors(dialogs));
+  EXPECT_EQ(dialogs.questions,
+            std::vector<std::string>{"The color file was changed by another program. Overwrite it? [N]"});
+  EXPECT_EQ(temp.read("home/.config/tarvik/TARVIK.CLR"), "2222222222222222 and more");
+  EXPECT_TRUE(colors.SaveColors(dialogs));
+  EXPECT_EQ(temp.read("home/.config/tarvik/TARVIK.CLR"), "1616161616161616");
+  EXPECT_TRUE(colors.SaveColors(dialogs));
+  EXPECT_EQ(dialogs.questions.size(), 2u);
+  EXPECT_FALSE(temp.exists("TARVIK.CLR"));
+}
+
 }  // namespace
 }  // namespace tarvik::tui_test

@@ -279,18 +279,23 @@ TEST(PickList, PullDownJunctions) {
 }
 
 // Every list begins its items with a capital or a digit, the hot letter a
-// user types; the extensions are shown elsewhere, not picked. The Menu
-// Bar's lists are checked with the commands they run.
+// user types, and no two items of a list share one; the extensions are
+// shown elsewhere, not picked. The Menu Bar's lists are checked with the
+// commands they run.
 TEST(MenuCatalogue, EveryItemHasAHotLetter) {
-  const ItemList lists[] = {menu_items::kNoteLengths,  menu_items::kExportFileExists, menu_items::kColourAreas,
-                            menu_items::kTempo,        menu_items::kPitch,            menu_items::kVersion,
-                            menu_items::kConductor,    menu_items::kExportRange,      menu_items::kFileFormat,
-                            menu_items::kImportPlacement, menu_items::kHotKeys,       menu_items::kNoYes};
+  const ItemList lists[] = {menu_items::kNoteLengths,     menu_items::kExportFileExists, menu_items::kSoundFileExists,
+                            menu_items::kColourAreas,     menu_items::kTempo,            menu_items::kPitch,
+                            menu_items::kVersion,         menu_items::kConductor,        menu_items::kExportRange,
+                            menu_items::kFileFormat,      menu_items::kExportFormat,     menu_items::kImportPlacement,
+                            menu_items::kHotKeys,         menu_items::kNoYes};
   for (ItemList list : lists) {
+    std::string letters;
     for (std::string_view item : list) {
       ASSERT_FALSE(item.empty());
       EXPECT_TRUE(std::isupper(static_cast<unsigned char>(item[0])) || std::isdigit(static_cast<unsigned char>(item[0])))
           << item;
+      EXPECT_EQ(letters.find(item[0]), std::string::npos) << item;
+      letters += item[0];
     }
   }
 }

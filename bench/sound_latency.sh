@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Sound within 45 ms of the note on PulseAudio, 30 ms on PipeWire: on a
+# private null sink of each server, the time from a note's clock event to
+# its first sample at the sink (sound_latency_probe), through each of SDL's
+# paths: PulseAudio, PipeWire's own, and PulseAudio's through pipewire-pulse.
+#
+# Usage: bench/sound_latency.sh BUILD_DIR [NOTES]      (as root; default 40)
+#   BUILD_DIR was configured with TARVIK_BENCH=ON (bench/sound_latency_probe).
+# Exits 77 (skipped) when not root, or when no server is installed; a
+# server that is missing skips its own cases only.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+unset LANGUAGE SDL_AUDIODRIVER PULSE_LATENCY_MSEC PIPEWIRE_LATENCY || true
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tests/e2e/sound_servers.sh"
+build=$(cd "${1:?usage: $0 BUILD_DIR [NOTES]}" && pwd)
+notes=${2:-40}
+
+if [[ $(id -u) != 0 ]]; then
+  echo "sound_latency: needs root (a private sound server is started); skipped" >&2
+  exit 77
+fi
+probe=$(find "$build" -name sound_latency_probe -type f -perm -u+x -print -quit)
+[[ -n $probe ]] || { echo "sound_latency: sound_latency_probe is not built in $build (TARVIK_BENCH=ON)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/tarvik-sound-latency.XXXXXX)
+trap 'sound_server_stop; rm -rf "$work"' EXIT
+
+# server, SDL driver, limit in ms
+cases=(
+  "pulseaudio pulseaudio 45"
+  "pipewire pipewire 30"
+  "pipewire pulseaudio 45"
+)
+ran=0
+failed=0
+for entry in "${cases[@]}"; do
+  read -r server driver limit <<<"$entry"
+  name="SDL $driver on $server"
+  if missing=$(sound_server_missing "$server") && [[ -n $missing ]]; then
+    echo "sound_latency: $name skipped ($missing not installed)"
+    continue
+  fi
+  dir=$work/$server-$driver
+  sound_server_start "$server" "$dir"
+  status=0
+  SDL_AUDIODRIVER=$driver "$probe" --notes "$notes" --log "$dir/audio.log" >"$dir/probe.txt" || status=$?
+  sound_server_stop
+  summary=$(grep '^latency:' "$dir/probe.txt" || true)
+  if [[ $status != 0 || -z $summary ]]; then
+    echo "sound_latency: $name: the probe failed" >&2
+    cat "$dir/probe.txt" "$dir/audio.log" >&2
+    failed=1
+    continue
+  fi
+  ran=1
+  echo "sound_latency: $name: ${summary#latency: } (limit $limit ms)"
+  sed 's/^/  /' "$dir/audio.log"
+  max=$(sed 's/.*max \([0-9.]*\) ms.*/\1/' <<<"$summary")
+  glitches=$(sed 's/.*ms, \([0-9]*\) glitches.*/\1/' <<<"$summary")
+  if awk -v m="$max" -v l="$limit" 'BEGIN { exit !(m > l) }'; then
+    echo "sound_latency: $name: over the limit" >&2
+    failed=1
+  fi
+  if [[ $glitches != 0 ]]; then
+    echo "sound_latency: $name: the server ran dry" >&2
+    failed=1
+  fi
+done
+((failed == 0)) || exit 1
+((ran == 1)) || { echo "sound_latency: no sound server installed; skipped" >&2; exit 77; }
