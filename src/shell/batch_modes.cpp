@@ -4,6 +4,9 @@
 
 namespace tarvik {
 
-bool PlayOnlyMode::TakeSong(SongRecord&) { return player_.PlayAllSongs(0) != 1; }
+bool PlayOnlyMode::TakeSong(SongRecord&) {
+  ++songs_taken_;
+  return player_.PlayAllSongs(0) != 1;
+}
 
 }  // namespace tarvik

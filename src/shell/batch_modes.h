@@ -17,9 +17,12 @@ class PlayOnlyMode final : public SongLoadMode {
   bool BeginLoad() override { return true; }
   bool TakeSong(SongRecord& song) override;
   void EndLoad() override {}
+  // Songs handed over to be played.
+  int songsTaken() const { return songs_taken_; }
 
  private:
   SongPlayer& player_;
+  int songs_taken_ = 0;
 };
 
 }  // namespace tarvik

@@ -180,6 +180,9 @@ void Tarvik::openSongFile() {
   if (!batch) return;
   if (loaded != 1 && !songs_.library.songFile().isOpen()) {
     failBatch(cp437NameToUtf8(shown) + ": cannot read the song file.");
+  } else if (!options.exportSongs && play_only.songsTaken() == 0) {
+    // A run that played nothing has not done its job.
+    failBatch(cp437NameToUtf8(shown) + ": no songs to play.");
   } else if (options.exportSongs && !export_mode.exported()) {
     const std::string export_name = cp437NameToUtf8(ExportFileName(shown));
     if (!songs_.exporter.cancelled()) {

@@ -53,6 +53,16 @@ TEST(BatchModes, WithoutATerminalAFailureSaysSoAndEndsWithOne) {
   }
 }
 
+TEST(BatchModes, ASongFileWithoutSongsIsNothingDone) {
+  for (const bool interactive : {false, true}) {
+    TestMachine m;
+    m.host.interactive = interactive;
+    m.writeFile("EMPTY.SNG", "");
+    EXPECT_EQ(m.run({"/P", "empty"}), 1) << interactive;
+    EXPECT_EQ(m.program->farewellText(), "tarvik: EMPTY.SNG: no songs to play.\n");
+  }
+}
+
 TEST(BatchModes, ExportingOverAnExistingFileNeedsSomebodyToAnswer) {
   ScriptRun run;
   run.m.writeFile("SONGS.SNG", kSongs);
