@@ -37,6 +37,7 @@ struct DeviceAudio::Shared {
   std::mutex mutex;
   DeviceState state = DeviceState::Opening;
   bool abandoned = false;  // nobody waits for the opener any more
+  bool finished = false;   // stderr is the user's again: no more reports
   SDL_AudioDeviceID device = 0;
   int buffer_frames = 0;
   bool priority_raised = false;  // the callback thread's own
@@ -144,9 +145,11 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
     SDL_PauseAudioDevice(device, 0);
     return;
   }
-  std::fprintf(stderr, "tarvik: no sound device:%s\n", failures.c_str());
   SDL_Quit();
   std::lock_guard<std::mutex> guard(shared->mutex);
+  // Once the program has finished, stderr is the user's terminal again: an
+  // opener it left behind keeps its report to itself.
+  if (!shared->finished) std::fprintf(stderr, "tarvik: no sound device:%s\n", failures.c_str());
   if (shared->state == DeviceState::Opening) shared->state = DeviceState::Failed;
 }
 
@@ -237,6 +240,7 @@ void DeviceAudio::finish(PitClocks when) {
   if (finished_.exchange(true)) return;
   timedOut();
   std::unique_lock<std::mutex> lock(shared_->mutex);
+  shared_->finished = true;
   if (shared_->state == DeviceState::Opening) {
     shared_->abandoned = true;
     shared_->state = DeviceState::Failed;
