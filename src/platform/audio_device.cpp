@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/dos_services.h"
 #include "platform/file_system.h"
 #include "platform/tone_stream.h"
 
@@ -153,26 +153,9 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
   if (shared->state == DeviceState::Opening) shared->state = DeviceState::Failed;
 }
 
-namespace {
-
-bool makeDirectories(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
-}  // namespace
-
 std::string DeviceAudio::audioLogPath() {
-  std::string dir;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
-    dir = std::string(state) + "/tarvik";
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/' && home[1] != '\0') {
-    dir = std::string(home) + "/.local/state/tarvik";
-  }
-  if (!dir.empty() && makeDirectories(dir)) return dir + "/audio.log";
+  const std::string dir = DosServices::stateDirectory();
+  if (!dir.empty() && DosServices::makeDirectories(dir)) return dir + "/audio.log";
   return "/tmp/tarvik-" + std::to_string(getuid()) + "-audio.log";
 }
 

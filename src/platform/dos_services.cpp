@@ -135,16 +135,26 @@ std::string DosServices::homeDirectory() {
   return user->pw_dir;
 }
 
-std::string DosServices::configDirectory() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    return std::string(config) + "/tarvik";
+namespace {
+
+// Tarvik's folder under the XDG base directory `variable` names, or under
+// `fallback` in the home directory when it is unset or not absolute.
+std::string xdgDirectory(const char* variable, std::string_view fallback) {
+  if (const char* base = std::getenv(variable); base != nullptr && base[0] == '/') {
+    return std::string(base) + "/tarvik";
   }
-  std::string home = homeDirectory();
+  std::string home = DosServices::homeDirectory();
   if (home.empty() || home[0] != '/') return {};
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   if (home == "/") home.clear();
-  return home + "/.config/tarvik";
+  return home + std::string(fallback) + "/tarvik";
 }
+
+}  // namespace
+
+std::string DosServices::configDirectory() { return xdgDirectory("XDG_CONFIG_HOME", "/.config"); }
+
+std::string DosServices::stateDirectory() { return xdgDirectory("XDG_STATE_HOME", "/.local/state"); }
 
 std::string DosServices::settingsFile(const std::string& name) const {
   const std::string here = resolveName(name);

@@ -43,6 +43,10 @@ class DosServices {
   // an absolute path (as the XDG rules say). An on-disk path; empty without
   // a home directory.
   static std::string configDirectory();
+  // Where the program keeps what it records for the user (the audio log):
+  // $XDG_STATE_HOME/tarvik, or ~/.local/state/tarvik; empty without a home
+  // directory.
+  static std::string stateDirectory();
   // The on-disk path of the settings file `name` (TARVIK.INI, TARVIK.CLR):
   // the current directory's when a regular file of that name is there,
   // else the one in configDirectory (matched without regard to case),
