@@ -44,7 +44,12 @@ for entry in "${cases[@]}"; do
   dir=$work/$server-$driver
   sound_server_start "$server" "$dir"
   status=0
-  SDL_AUDIODRIVER=$driver "$probe" --notes "$notes" --log "$dir/audio.log" >"$dir/probe.txt" || status=$?
+  # On PipeWire the smallest cycle any client asks for is everyone's: the
+  # recorder asks for no less than the program does.
+  fragment=5
+  [[ $server == pipewire ]] && fragment=10
+  SDL_AUDIODRIVER=$driver "$probe" --notes "$notes" --fragment-ms "$fragment" --log "$dir/audio.log" \
+    >"$dir/probe.txt" || status=$?
   sound_server_stop
   summary=$(grep '^latency:' "$dir/probe.txt" || true)
   if [[ $status != 0 || -z $summary ]]; then

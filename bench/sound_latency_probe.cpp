@@ -13,7 +13,10 @@
 // hand-over. The note's first sample then has a clock time, and its
 // distance from the note's clock event is the latency.
 //
-// Usage: sound_latency_probe [--notes N] [--log FILE] [--source NAME]
+// Usage: sound_latency_probe [--notes N] [--log FILE] [--source NAME] [--fragment-ms MS]
+//   MS: what the recorder asks the server for at a time (default 5). On
+//   PipeWire the smallest a client asks for sets every client's cycle, so
+//   there it must not be below the program's own (10 ms: 512 frames).
 // Prints one line per note and a summary line
 //   latency: N notes, median M ms, max X ms, G glitches
 // (a glitch: a note heard longer or shorter than played, by a millisecond).
@@ -44,9 +47,7 @@ using tarvik::PitClocks;
 
 constexpr int kRate = tarvik::DeviceAudio::kSampleRate;
 constexpr int kReadFrames = kRate / 1000;  // 1 ms
-// What the server sends the recorder at a time.
-constexpr int kFragmentFrames = kRate / 200;  // 5 ms
-constexpr std::uint16_t kDivisor = 2705;      // 440 Hz
+constexpr std::uint16_t kDivisor = 2705;   // 440 Hz
 constexpr int kNoteMs = 80;
 
 // A read that waited for its samples: the first one's place, and when the
@@ -58,17 +59,17 @@ struct Fragment {
 
 class Recorder {
  public:
-  Recorder(const tarvik::Clock& clock, const std::string& source) : clock_(clock) {
+  Recorder(const tarvik::Clock& clock, const std::string& source, int fragment_ms) : clock_(clock) {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = kFragmentFrames * 2;
+    attr.fragsize = static_cast<std::uint32_t>(kRate / 1000 * fragment_ms * 2);
     int error = 0;
-    pa_ = pa_simple_new(nullptr, "sound latency probe", PA_STREAM_RECORD, source.c_str(), "monitor", &spec,
-                        nullptr, &attr, &error);
+    pa_ = pa_simple_new(nullptr, "sound latency probe", PA_STREAM_RECORD, source.c_str(), "monitor", &spec, nullptr,
+                        &attr, &error);
     if (pa_ == nullptr) error_ = pa_strerror(error);
   }
   ~Recorder() {
@@ -119,8 +120,8 @@ double clockOfFrame(const std::vector<Fragment>& fragments, std::int64_t frame) 
   double best = INFINITY;
   for (const Fragment& f : fragments) {
     if (std::llabs(f.start_frame - frame) > kRate) continue;
-    const double at = static_cast<double>(f.arrived) -
-                      static_cast<double>(f.start_frame - frame) * kPitClocksPerSecond / kRate;
+    const double at =
+        static_cast<double>(f.arrived) - static_cast<double>(f.start_frame - frame) * kPitClocksPerSecond / kRate;
     best = std::min(best, at);
   }
   return best;
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
   int notes = 40;
   std::string log_path = "/dev/null";
   std::string source = "tsink.monitor";
+  int fragment_ms = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--notes") {
@@ -163,11 +165,13 @@ int main(int argc, char** argv) {
       log_path = argv[i + 1];
     } else if (arg == "--source") {
       source = argv[i + 1];
+    } else if (arg == "--fragment-ms") {
+      fragment_ms = std::max(1, std::atoi(argv[i + 1]));
     }
   }
 
   tarvik::RealClock clock;
-  Recorder recorder(clock, source);
+  Recorder recorder(clock, source, fragment_ms);
   if (!recorder.error().empty()) {
     std::fprintf(stderr, "sound_latency_probe: cannot record %s: %s\n", source.c_str(), recorder.error().c_str());
     return 1;

@@ -11,8 +11,17 @@ add_library(tarvik_audio STATIC
   midi_file.cpp
   tone_stream.cpp
   audio_device.cpp
+  pipewire_stream.cpp
+  playback_device.cpp
   audio_selection.cpp
 )
+# PipeWire's own protocol (Debian: libpipewire-0.3-dev); without it the
+# PipeWire server is reached through SDL's driver.
+pkg_check_modules(PIPEWIRE IMPORTED_TARGET libpipewire-0.3)
+if(PIPEWIRE_FOUND)
+  target_compile_definitions(tarvik_audio PRIVATE TARVIK_HAVE_PIPEWIRE=1)
+  target_link_libraries(tarvik_audio PRIVATE PkgConfig::PIPEWIRE)
+endif()
 if(TARGET SDL2::SDL2)
   set(TARVIK_SDL2_LINK SDL2::SDL2)
 else()

@@ -9,13 +9,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "platform/dos_services.h"
 #include "platform/file_system.h"
+#include "platform/playback_device.h"
 #include "platform/tone_stream.h"
 
 namespace tarvik {
@@ -35,11 +39,13 @@ struct DeviceAudio::Shared {
   SteadyClock::time_point begun = SteadyClock::now();
 
   std::mutex mutex;
+  std::condition_variable wake;  // the keeper's: finishing, or time to look
   DeviceState state = DeviceState::Opening;
   bool abandoned = false;  // nobody waits for the opener any more
-  bool finished = false;   // stderr is the user's again: no more reports
-  SDL_AudioDeviceID device = 0;
-  int buffer_frames = 0;
+  bool finishing = false;  // the keeper is to hand the device over
+  bool keeper_done = false;
+  bool finished = false;  // stderr is the user's again: no more reports
+  std::unique_ptr<PlaybackDevice> device;
   bool priority_raised = false;  // the callback thread's own
 };
 
@@ -47,27 +53,16 @@ namespace {
 
 // Real-time scheduling for the callback thread where the system allows it
 // (SDL's own request goes through a service that is often missing): buffers
-// of 10-20 ms leave no room for a busy machine's delays. Otherwise the
+// of 5-20 ms leave no room for a busy machine's delays. Otherwise the
 // ordinary priority stays.
 void raiseCallbackPriority() {
+  int policy = SCHED_OTHER;
   sched_param param{};
+  // A driver that calls back on a real-time thread of its own keeps it.
+  if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy != SCHED_OTHER) return;
   param.sched_priority = std::min(10, sched_get_priority_max(SCHED_RR));
   pthread_setschedparam(pthread_self(), SCHED_RR, &param);
 }
-
-}  // namespace
-
-void DeviceAudio::audioCallback(void* userdata, std::uint8_t* bytes, int length) {
-  auto* shared = static_cast<Shared*>(userdata);
-  if (!shared->priority_raised) {
-    raiseCallbackPriority();
-    shared->priority_raised = true;
-  }
-  shared->stream.render(
-      std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(bytes), static_cast<std::size_t>(length) / 2));
-}
-
-namespace {
 
 std::vector<std::string> driverOrder() {
   // A driver the user names for SDL comes first, as SDL programs do.
@@ -85,16 +80,49 @@ std::vector<std::string> driverOrder() {
   return {"pipewire", "pulseaudio", "alsa"};
 }
 
-// PipeWire keeps up with small buffers; ALSA underruns below about 20 ms.
-// SDL asks PulseAudio to hold no more than one buffer, which it must then
-// refill at once each time: with 20 ms buffers a busy or virtual machine
-// runs the server dry for a few milliseconds every minute or two.
-int bufferFramesFor(const std::string& driver) {
-  if (driver == "pipewire") return 512;
-  return driver == "pulseaudio" ? 2048 : 1024;
+// How many frames a buffer holds: few at first, for sound soon after the
+// key (the program plays about two buffers ahead of the clock), and more
+// once the device has run dry. Neither SDL2 nor a PipeWire stream tells of
+// an underrun, so the stream's own signs stand for it: a callback kept
+// waiting for one and a half buffers, or silence skipped to catch up.
+struct BufferPlan {
+  int first;
+  int grown;
+};
+
+// PipeWire gives a client no more than its cycle to answer in: 5 ms cycles
+// keep up on a quiet machine, but a virtual machine whose processors are
+// taken away for a few milliseconds now and then misses one about once a
+// minute, and 10 ms ones too; 21 ms ones hold there. SDL asks PulseAudio
+// to hold no more than one buffer, which it must then refill at once each
+// time, and ALSA underruns below about 20 ms.
+BufferPlan bufferPlanFor(const std::string& driver) {
+  if (driver == "pipewire") return {256, 1024};
+  if (driver == "pulseaudio") return {768, 2048};
+  return {1024, 2048};
 }
 
+// How far ahead of the clock the stream plays: as far as the device asks
+// ahead of what it plays, the step's look-ahead, and room for waking late.
+// PipeWire asks for one cycle at a time; SDL's drivers keep a buffer queued
+// and ask for the next one on top.
+int latencyFor(const std::string& driver, int frames) {
+  const int asked_ahead = PlaybackDevice::speaksPipeWire(driver) ? frames : 2 * frames;
+  return asked_ahead + SquareWave::kLookahead + DeviceAudio::kSampleRate * ToneStream::kWakeSlackMs / 1000;
+}
+
+double millisecondsOf(int samples) { return 1000.0 * samples / DeviceAudio::kSampleRate; }
+
 }  // namespace
+
+void DeviceAudio::renderInto(void* userdata, std::span<std::int16_t> out) {
+  auto* shared = static_cast<Shared*>(userdata);
+  if (!shared->priority_raised) {
+    raiseCallbackPriority();
+    shared->priority_raised = true;
+  }
+  shared->stream.render(out);
+}
 
 void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
   // Signals belong to the main flow.
@@ -107,42 +135,31 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
   std::string failures;
   for (const std::string& driver : driverOrder()) {
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      failures += "\n  " + driver + ": " + SDL_GetError();
+    const BufferPlan plan = bufferPlanFor(driver);
+    // PipeWire calls back as soon as the stream is open.
+    shared->stream.setLatency(latencyFor(driver, plan.first));
+    auto device = std::make_unique<PlaybackDevice>(kSampleRate, renderInto, shared.get());
+    std::string why;
+    if (!device->open(driver, plan.first, &why)) {
+      failures += "\n  " + driver + ": " + why;
       continue;
     }
-    SDL_AudioSpec want{};
-    SDL_AudioSpec have{};
-    want.freq = DeviceAudio::kSampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = static_cast<Uint16>(bufferFramesFor(driver));
-    want.callback = audioCallback;
-    want.userdata = shared.get();
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) {
-      failures += "\n  " + driver + ": " + SDL_GetError();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      continue;
-    }
-    const int frames = have.samples;
-    const int latency =
-        2 * frames + SquareWave::kLookahead + DeviceAudio::kSampleRate * ToneStream::kWakeSlackMs / 1000;
+    const int latency = latencyFor(driver, device->frames());
     shared->stream.setLatency(latency);
     std::unique_lock<std::mutex> lock(shared->mutex);
     if (shared->abandoned) {
       lock.unlock();
-      SDL_CloseAudioDevice(device);
+      device.reset();
       SDL_Quit();
       return;
     }
-    shared->device = device;
-    shared->buffer_frames = frames;
-    shared->state = DeviceState::Playing;
     std::fprintf(stderr, "tarvik: sound through %s, %d Hz, %d frames a buffer, %.1f ms ahead of the clock\n",
-                 driver.c_str(), have.freq, frames, 1000.0 * latency / DeviceAudio::kSampleRate);
-    SDL_PauseAudioDevice(device, 0);
+                 driver.c_str(), DeviceAudio::kSampleRate, device->frames(), millisecondsOf(latency));
+    shared->device = std::move(device);
+    shared->state = DeviceState::Playing;
+    shared->device->play();
+    lock.unlock();
+    keepDevice(shared, plan.grown);
     return;
   }
   SDL_Quit();
@@ -151,6 +168,54 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
   // opener it left behind keeps its report to itself.
   if (!shared->finished) std::fprintf(stderr, "tarvik: no sound device:%s\n", failures.c_str());
   if (shared->state == DeviceState::Opening) shared->state = DeviceState::Failed;
+}
+
+void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_frames) {
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  bool grown = false;
+  while (!shared->finishing) {
+    shared->wake.wait_for(lock, std::chrono::milliseconds(50));
+    if (shared->finishing || grown || !shared->stream.ranDry()) continue;
+    // Once: a device that runs dry with the larger buffers too is kept,
+    // rather than opened again and again.
+    grown = true;
+    std::unique_ptr<PlaybackDevice> old = std::move(shared->device);
+    lock.unlock();
+    const std::string driver = old->driver();
+    const int old_frames = old->frames();
+    old.reset();
+    shared->priority_raised = false;  // the new device calls back on a thread of its own
+    auto device = std::make_unique<PlaybackDevice>(kSampleRate, renderInto, shared.get());
+    std::string why;
+    bool opened = false;
+    for (const int frames : {grown_frames, old_frames}) {
+      shared->stream.restartOnNewDevice(latencyFor(driver, frames));
+      if ((opened = device->open(driver, frames, &why))) break;
+    }
+    // SDL may give other buffers than asked for; it calls back only after play().
+    if (opened) shared->stream.restartOnNewDevice(latencyFor(driver, device->frames()));
+    lock.lock();
+    if (!opened) {
+      shared->state = DeviceState::Failed;
+      if (!shared->finished) std::fprintf(stderr, "tarvik: the sound device did not open again: %s\n", why.c_str());
+      break;
+    }
+    shared->device = std::move(device);
+    if (shared->abandoned) break;
+    std::fprintf(stderr, "tarvik: the device ran dry with %d frames a buffer; now %d, %.1f ms ahead of the clock\n",
+                 old_frames, shared->device->frames(), millisecondsOf(latencyFor(driver, shared->device->frames())));
+    shared->device->play();
+  }
+  if (shared->abandoned && shared->device) {
+    // finish() gave up waiting: the device is the keeper's to close.
+    std::unique_ptr<PlaybackDevice> device = std::move(shared->device);
+    lock.unlock();
+    device.reset();
+    SDL_Quit();
+    lock.lock();
+  }
+  shared->keeper_done = true;
+  shared->wake.notify_all();
 }
 
 std::string DeviceAudio::audioLogPath() {
@@ -223,14 +288,23 @@ void DeviceAudio::finish(PitClocks when) {
   if (finished_.exchange(true)) return;
   timedOut();
   std::unique_lock<std::mutex> lock(shared_->mutex);
-  shared_->finished = true;
+  shared_->finishing = true;
+  shared_->wake.notify_all();
   if (shared_->state == DeviceState::Opening) {
     shared_->abandoned = true;
     shared_->state = DeviceState::Failed;
   }
+  if (shared_->state == DeviceState::Playing &&
+      !shared_->wake.wait_for(lock, std::chrono::milliseconds(std::max(shared_->answer_timeout_ms, 1000)),
+                              [this] { return shared_->keeper_done; })) {
+    // Stuck opening the device again: the keeper closes what it opens.
+    shared_->abandoned = true;
+    shared_->state = DeviceState::Failed;
+  }
+  shared_->finished = true;
   if (shared_->state == DeviceState::Playing) {
-    const SDL_AudioDeviceID device = shared_->device;
-    const int frames = shared_->buffer_frames;
+    std::unique_ptr<PlaybackDevice> device = std::move(shared_->device);
+    const int frames = device->frames();
     lock.unlock();
     ToneStream& stream = shared_->stream;
     if (when >= 0 && stream.started()) {
@@ -244,7 +318,7 @@ void DeviceAudio::finish(PitClocks when) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2 * 1000 * frames / kSampleRate));
     }
-    SDL_CloseAudioDevice(device);
+    device.reset();
     SDL_Quit();
     std::fprintf(stderr, "tarvik: at most %.1f ms between two callbacks, %d longer than 1.5 buffers of %.1f ms\n",
                  1000.0 * static_cast<double>(stream.longestCallbackGap()) / kPitClocksPerSecond,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -12,7 +13,7 @@
 
 namespace tarvik {
 
-// The sound device through SDL2's audio subsystem.
+// The sound device: PipeWire's own protocol, or SDL2's audio subsystem.
 //
 // The device is opened by start(), on a thread of its own, since a hung sound
 // server can block for up to a minute, while the program goes on; the
@@ -55,7 +56,11 @@ class DeviceAudio final : public AudioOutput {
  private:
   struct Shared;
   static void runOpener(const std::shared_ptr<Shared>& shared);
-  static void audioCallback(void* userdata, std::uint8_t* bytes, int length);
+  // The opener's thread, once the device plays: opens it again once with
+  // `grown_frames` a buffer if it runs dry, until finish() takes it over.
+  static void keepDevice(const std::shared_ptr<Shared>& shared, int grown_frames);
+  // The device's callback: the stream's next samples.
+  static void renderInto(void* userdata, std::span<std::int16_t> out);
   void redirectStderr(const std::string& path);
   void restoreStderr();
   bool timedOut();

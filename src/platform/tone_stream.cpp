@@ -58,19 +58,27 @@ void ToneStream::render(std::span<std::int16_t> out) {
   const PitClocks now = clock_.now();
   if (!started_.load()) {
     start_time_ = now;
+    lag_origin_ = now;
     shift_.store(SquareWave::timeOfSample(latency_samples_, rate) - start_time_);
     window_end_ = rate / 2;
     follow_from_ = rate;
+    gaps_from_ = rate;
+    restart_latency_.store(-1);
     started_.store(true);
-  } else if (wave_.position() >= rate) {
+  } else if (const int latency = restart_latency_.exchange(-1); latency >= 0) {
+    retime(now, rate, latency);
+  } else if (wave_.position() >= gaps_from_) {
     // From the first second on: a server may take its time to get going.
     const PitClocks gap = now - last_callback_;
     if (gap > longest_gap_.load()) longest_gap_.store(gap);
-    if (gap > SquareWave::timeOfSample(static_cast<std::int64_t>(out.size()) * 3 / 2, rate)) long_gaps_.fetch_add(1);
+    if (gap > SquareWave::timeOfSample(static_cast<std::int64_t>(out.size()) * 3 / 2, rate)) {
+      long_gaps_.fetch_add(1);
+      dry_signs_.fetch_add(1);
+    }
   }
   last_callback_ = now;
   // Samples the clock has run beyond what the device has asked for.
-  const std::int64_t lag = SquareWave::sampleIndex(now - start_time_, rate) - wave_.position();
+  const std::int64_t lag = SquareWave::sampleIndex(now - lag_origin_, rate) - wave_.position();
   if (lag < min_lag_.load()) min_lag_.store(lag);
   last_lag_.store(lag);
   // Stalls are measured from the device's recent best, so that a device
@@ -120,6 +128,7 @@ void ToneStream::render(std::span<std::int16_t> out) {
     if (skip > 0) {
       wave_.skipSilence(skip);
       skipped_.fetch_add(skip);
+      if (wave_.position() >= gaps_from_) dry_signs_.fetch_add(1);
       // The device's lead after catching up is the one to keep.
       following_ = false;
       follow_from_ = wave_.position() + rate;
@@ -151,6 +160,22 @@ void ToneStream::followDrift(PitClocks now, int rate) {
   shift_.store(shift_.load() + step);
   drift_followed_.store(followed + step);
   ++rest_steps_;
+}
+
+void ToneStream::retime(PitClocks now, int rate, int latency) {
+  latency_samples_ = latency;
+  const std::int64_t position = wave_.position();
+  const PitClocks wanted = SquareWave::timeOfSample(position + latency, rate) - now;
+  if (wanted > shift_.load()) shift_.store(wanted);
+  lag_origin_ = now - SquareWave::timeOfSample(position, rate);
+  min_lag_.store(0);
+  last_lag_.store(0);
+  window_min_ = 0;
+  previous_window_min_ = 0;
+  window_end_ = position + rate / 2;
+  following_ = false;
+  follow_from_ = position + rate;
+  gaps_from_ = position + rate;
 }
 
 std::int64_t ToneStream::sampleFor(PitClocks when) const {

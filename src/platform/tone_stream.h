@@ -43,6 +43,13 @@ class ToneStream {
   void setLatency(int samples);
   int latencySamples() const { return latency_samples_; }
 
+  // While no device renders (the old one closed, the new one not yet
+  // started): the next render is a new device's first, `samples` ahead of
+  // the clock. Its lead and callbacks are measured afresh; the sound moves
+  // later when the new device needs more lead than the old one had, never
+  // earlier, so what is placed stays in order.
+  void restartOnNewDevice(int samples) { restart_latency_.store(std::max(samples, 0)); }
+
   // Any thread. A time earlier than the change before it is moved up to it.
   void push(const ToneChange& change);
   // The audio thread: the next out.size() samples of the stream.
@@ -72,10 +79,17 @@ class ToneStream {
   // the callback thread was kept waiting.
   PitClocks longestCallbackGap() const { return longest_gap_.load(); }
   int longCallbackGaps() const { return long_gaps_.load(); }
+  // A callback kept waiting for more than one and a half buffers, or silence
+  // skipped to catch up, from the device's first second on (a server may
+  // take its time to get going): the device has run dry, or will on a
+  // busier moment, with buffers this small.
+  bool ranDry() const { return dry_signs_.load() > 0; }
 
  private:
   // A step in a rest towards where the device's clock has gone.
   void followDrift(PitClocks now, int rate);
+  // The first render of a new device (see restartOnNewDevice).
+  void retime(PitClocks now, int rate, int latency);
 
   const Clock& clock_;
   SquareWave wave_;
@@ -87,6 +101,11 @@ class ToneStream {
 
   std::vector<ToneChange> taken_;  // the audio thread's copy of the queue
   PitClocks start_time_ = 0;
+  // The clock time of stream sample 0 for the device now rendering: the lag
+  // is measured from it.
+  PitClocks lag_origin_ = 0;
+  std::atomic<int> restart_latency_{-1};
+  std::int64_t gaps_from_ = 0;  // callback gaps count from this sample on
   std::atomic<bool> started_{false};
   std::atomic<PitClocks> shift_{0};  // stream time = clock time + shift
   std::atomic<std::int64_t> rendered_{0};
@@ -110,6 +129,7 @@ class ToneStream {
   PitClocks last_callback_ = 0;
   std::atomic<PitClocks> longest_gap_{0};
   std::atomic<int> long_gaps_{0};
+  std::atomic<int> dry_signs_{0};
 };
 
 }  // namespace tarvik

@@ -197,8 +197,12 @@ attempt() {
   sound_server_start "$server" "$dir" || return 1
 
   local capture=$dir/capture.wav
+  # On PipeWire the smallest cycle any client asks for is every client's:
+  # 20 ms leaves the program's own (5.3 or 10.7 ms) in force.
+  local record_ms=10
+  [[ $server == pipewire ]] && record_ms=20
   parecord -d tsink.monitor --rate=48000 --channels=1 --format=s16le --file-format=wav \
-    --latency-msec=10 "$capture" &
+    --latency-msec="$record_ms" "$capture" &
   record_pid=$!
   # A fresh null sink first runs on its longest latency, about two seconds,
   # before it takes the recorder's: a stream started meanwhile hears nothing
@@ -248,7 +252,7 @@ attempt() {
   compare "$work/reference/tones.txt" "$dir/tones.txt" "$(clock_ppm "$dir/growth.txt")" "$(followed "$log")" && return 0
   echo "sound_e2e: wrong sound (rendered: $work/reference/tones.txt, heard: $dir/tones.txt)"
   keep=1
-  if grep -Eq ", [1-9][0-9]* longer than|came late|silence skipped|woke late" "$log"; then
+  if grep -Eq ", [1-9][0-9]* longer than|came late|silence skipped|woke late|ran dry" "$log"; then
     echo "sound_e2e: the machine kept the program or its sound thread waiting"
     return 2
   fi

@@ -100,6 +100,7 @@ TEST(ToneStream, ADeviceThatFellBehindCatchesUpInTheNextSilence) {
   d.clock.advance(kPitClocksPerSecond);  // the server stalled for a second
   d.callback();
   EXPECT_GT(d.stream.skipped(), kRate - 3 * 512);  // up to two buffers are left for jitter
+  EXPECT_FALSE(d.stream.ranDry());                 // in its first second: a server getting going
   // Sound sent now is heard the usual latency later, not a second more.
   const std::int64_t sent_at = static_cast<std::int64_t>(d.played.size());
   d.stream.push({d.clock.now(), 1137});
@@ -112,6 +113,44 @@ TEST(ToneStream, ADeviceThatFellBehindCatchesUpInTheNextSilence) {
   const std::int64_t skipped = d.stream.skipped();
   for (int i = 0; i < 10; ++i) d.callback();
   EXPECT_EQ(d.stream.skipped(), skipped);
+}
+
+// The device is kept waiting (an underrun) and opened again with buffers
+// four times as long: the stream tells it ran dry, and after the new
+// device's first render every change plays the new latency after its
+// time, none late, tones whole.
+TEST(ToneStream, ADeviceOpenedAgainWithLargerBuffersPlaysOnItsNewLatency) {
+  Device d;
+  for (int i = 0; i < 100; ++i) d.callback();  // past the first second
+  EXPECT_FALSE(d.stream.ranDry());
+  d.clock.advance(SquareWave::timeOfSample(2 * 512, kRate));  // two buffers late
+  d.callback();
+  EXPECT_TRUE(d.stream.ranDry());
+
+  constexpr int kGrown = 4 * kLatency;
+  d.clock.advance(kPitClocksPerSecond / 50);  // closing and opening take 20 ms
+  d.stream.restartOnNewDevice(kGrown);
+  const auto restart_at = static_cast<std::int64_t>(d.played.size());
+  const PitClocks restarted = d.clock.now();
+  d.callback(2048);
+  EXPECT_EQ(d.stream.latencySamples(), kGrown);
+  EXPECT_EQ(d.stream.sampleFor(restarted), restart_at + kGrown);
+
+  const PitClocks on = restarted + kPitClocksPerSecond / 100;
+  const PitClocks off = on + 400 * 1137;
+  bool on_sent = false;
+  bool off_sent = false;
+  const int gaps = d.stream.longCallbackGaps();
+  while (d.played.size() < static_cast<std::size_t>(restart_at + 4 * kRate)) {
+    if (!on_sent && d.clock.now() >= on) on_sent = (d.stream.push({on, 1137}), true);
+    if (!off_sent && d.clock.now() >= off) off_sent = (d.stream.push({off, 0}), true);
+    d.callback(2048);
+  }
+  EXPECT_EQ(d.stream.lateChanges(), 0);
+  EXPECT_EQ(d.stream.longCallbackGaps(), gaps);  // 2048-frame callbacks are the new device's usual
+  const std::int64_t first = d.firstLoud(restart_at);
+  EXPECT_EQ(first, d.stream.sampleFor(on));
+  EXPECT_LE(std::abs(d.lastLoud() - first - SquareWave::sampleIndex(off - on, kRate)), 1);
 }
 
 TEST(ToneStream, ChangesSentBeforeTheStartLeaveOnlyWhereTheyEnded) {
