@@ -81,7 +81,7 @@ std::vector<std::string> driverOrder() {
 }
 
 // How many frames a buffer holds: few at first, for sound soon after the
-// key (the program plays about two buffers ahead of the clock), and more
+// key (the program plays one or two buffers ahead of the clock), and more
 // once the device has run dry. Neither SDL2 nor a PipeWire stream tells of
 // an underrun, so the stream's own signs stand for it: a callback kept
 // waiting for one and a half buffers, or silence skipped to catch up.

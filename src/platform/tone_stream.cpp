@@ -31,6 +31,11 @@ constexpr PitClocks kDriftBehind = kPitClocksPerSecond * 3 / 1000;
 // No step right after a change: a note joined to the next stops and starts
 // again at one instant, and the two changes may come in different callbacks.
 constexpr PitClocks kChangeSettle = kPitClocksPerSecond * ToneStream::kWakeSlackMs / 1000;
+// The device's lead is taken as the one to keep this many seconds after it
+// starts: a server settles its own buffering in the first seconds (PipeWire
+// asks some 18 ms further ahead in its first second than later), which is
+// no drift of its clock.
+constexpr int kFollowAfterSeconds = 3;
 
 }  // namespace
 
@@ -61,7 +66,7 @@ void ToneStream::render(std::span<std::int16_t> out) {
     lag_origin_ = now;
     shift_.store(SquareWave::timeOfSample(latency_samples_, rate) - start_time_);
     window_end_ = rate / 2;
-    follow_from_ = rate;
+    follow_from_ = kFollowAfterSeconds * rate;
     gaps_from_ = rate;
     restart_latency_.store(-1);
     started_.store(true);
@@ -174,7 +179,7 @@ void ToneStream::retime(PitClocks now, int rate, int latency) {
   previous_window_min_ = 0;
   window_end_ = position + rate / 2;
   following_ = false;
-  follow_from_ = position + rate;
+  follow_from_ = position + kFollowAfterSeconds * rate;
   gaps_from_ = position + rate;
 }
 

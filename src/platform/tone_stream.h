@@ -27,7 +27,7 @@ namespace tarvik {
 //
 // A device's sample clock is never quite the system clock (a sound card's
 // crystal, a server's timer): over minutes it asks for its buffers earlier
-// or later by milliseconds. From the first second on the stream follows
+// or later by milliseconds. From the third second on the stream follows
 // that drift in steps of a quarter millisecond, each lengthening or
 // shortening a rest a little, so that no change comes late, every tone
 // keeps its length and no rest is off by as much as a millisecond.

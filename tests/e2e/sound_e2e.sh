@@ -197,10 +197,11 @@ attempt() {
   sound_server_start "$server" "$dir" || return 1
 
   local capture=$dir/capture.wav
-  # On PipeWire the smallest cycle any client asks for is every client's:
-  # 20 ms leaves the program's own (5.3 or 10.7 ms) in force.
+  # On PipeWire the smallest cycle any client asks for is every client's,
+  # rounded down to a power of two: 50 ms leaves the program's own (5.3 to
+  # 21.3 ms) in force.
   local record_ms=10
-  [[ $server == pipewire ]] && record_ms=20
+  [[ $server == pipewire ]] && record_ms=50
   parecord -d tsink.monitor --rate=48000 --channels=1 --format=s16le --file-format=wav \
     --latency-msec="$record_ms" "$capture" &
   record_pid=$!
