@@ -20,6 +20,7 @@
 #include "platform/dos_services.h"
 #include "platform/file_system.h"
 #include "platform/playback_device.h"
+#include "platform/scope_guard.h"
 #include "platform/tone_stream.h"
 
 namespace tarvik {
@@ -28,6 +29,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 enum class DeviceState { Opening, Playing, Failed, Closed };
+
+// How long the end of the program waits for the opener's attempt at a driver.
+constexpr int kAttemptWaitMs = 1000;
 
 }  // namespace
 
@@ -44,7 +48,8 @@ struct DeviceAudio::Shared {
   bool abandoned = false;  // nobody waits for the opener any more
   bool finishing = false;  // the keeper is to hand the device over
   bool keeper_done = false;
-  bool finished = false;  // stderr is the user's again: no more reports
+  bool finished = false;    // stderr is the user's again: no more reports
+  bool attempting = false;  // the opener is inside a driver, which may print
   std::unique_ptr<PlaybackDevice> device;
   bool priority_raised = false;  // the callback thread's own
 };
@@ -134,7 +139,20 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tarvik");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
   std::string failures;
+  int grown_frames = 0;  // set once a device plays
   for (const std::string& driver : driverOrder()) {
+    {
+      // Once the program has given stderr back, a further driver would
+      // print its library's complaints onto the user's terminal.
+      std::lock_guard<std::mutex> guard(shared->mutex);
+      if (shared->abandoned) break;
+      shared->attempting = true;
+    }
+    const ScopeGuard attempt_end([&shared] {
+      std::lock_guard<std::mutex> guard(shared->mutex);
+      shared->attempting = false;
+      shared->wake.notify_all();
+    });
     const BufferPlan plan = bufferPlanFor(driver);
     // PipeWire calls back as soon as the stream is open.
     shared->stream.setLatency(latencyFor(driver, plan.first));
@@ -159,7 +177,11 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
     shared->state = DeviceState::Playing;
     shared->device->play();
     lock.unlock();
-    keepDevice(shared, plan.grown);
+    grown_frames = plan.grown;
+    break;
+  }
+  if (grown_frames > 0) {
+    keepDevice(shared, grown_frames);
     return;
   }
   SDL_Quit();
@@ -293,6 +315,10 @@ void DeviceAudio::finish(PitClocks when) {
   if (shared_->state == DeviceState::Opening) {
     shared_->abandoned = true;
     shared_->state = DeviceState::Failed;
+    // A driver the opener is trying may still print (ALSA does, on a
+    // machine without a card): stderr goes back once it is done, unless it
+    // hangs in a sound server.
+    shared_->wake.wait_for(lock, std::chrono::milliseconds(kAttemptWaitMs), [this] { return !shared_->attempting; });
   }
   if (shared_->state == DeviceState::Playing &&
       !shared_->wake.wait_for(lock, std::chrono::milliseconds(std::max(shared_->answer_timeout_ms, 1000)),
