@@ -198,10 +198,15 @@ attempt() {
 
   local capture=$dir/capture.wav
   # On PipeWire the smallest cycle any client asks for is every client's,
-  # rounded down to a power of two: 50 ms leaves the program's own (5.3 to
-  # 21.3 ms) in force.
+  # rounded down to a power of two: through PipeWire's own protocol 50 ms
+  # leaves the program's own (5.3 to 21.3 ms) in force; through
+  # pipewire-pulse, whose stream for the program asks for 5.3 ms cycles
+  # anyway, the recorder asks for 20 ms.
   local record_ms=10
-  [[ $server == pipewire ]] && record_ms=50
+  if [[ $server == pipewire ]]; then
+    record_ms=20
+    [[ $driver == pipewire ]] && record_ms=50
+  fi
   parecord -d tsink.monitor --rate=48000 --channels=1 --format=s16le --file-format=wav \
     --latency-msec="$record_ms" "$capture" &
   record_pid=$!
