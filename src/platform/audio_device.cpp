@@ -100,10 +100,11 @@ struct BufferPlan {
 // taken away for a few milliseconds now and then misses one about once a
 // minute, and 10 ms ones too; 21 ms ones hold there. SDL asks PulseAudio
 // to hold no more than one buffer, which it must then refill at once each
-// time, and ALSA underruns below about 20 ms.
+// time: 16 ms buffers hold on a quiet machine, but there one callback now
+// and then comes 60 ms late. ALSA underruns below about 20 ms.
 BufferPlan bufferPlanFor(const std::string& driver) {
   if (driver == "pipewire") return {256, 1024};
-  if (driver == "pulseaudio") return {768, 2048};
+  if (driver == "pulseaudio") return {2048, 4096};
   return {1024, 2048};
 }
 
