@@ -6,6 +6,7 @@
 #
 # Usage: bench/sound_latency.sh BUILD_DIR [NOTES]      (as root; default 40)
 #   BUILD_DIR was configured with TARVIK_BENCH=ON (bench/sound_latency_probe).
+#   SOUND_LATENCY_ONLY="SERVER DRIVER" measures that case alone.
 # Exits 77 (skipped) when not root, or when no server is installed; a
 # server that is missing skips its own cases only.
 set -euo pipefail
@@ -36,6 +37,7 @@ ran=0
 failed=0
 for entry in "${cases[@]}"; do
   read -r server driver limit <<<"$entry"
+  [[ -z ${SOUND_LATENCY_ONLY:-} || $SOUND_LATENCY_ONLY == "$server $driver" ]] || continue
   name="SDL $driver on $server"
   if missing=$(sound_server_missing "$server") && [[ -n $missing ]]; then
     echo "sound_latency: $name skipped ($missing not installed)"

@@ -12,6 +12,7 @@ add_library(tarvik_audio STATIC
   tone_stream.cpp
   audio_device.cpp
   pipewire_stream.cpp
+  pulse_stream.cpp
   playback_device.cpp
   audio_selection.cpp
 )
@@ -21,6 +22,13 @@ pkg_check_modules(PIPEWIRE IMPORTED_TARGET libpipewire-0.3)
 if(PIPEWIRE_FOUND)
   target_compile_definitions(tarvik_audio PRIVATE TARVIK_HAVE_PIPEWIRE=1)
   target_link_libraries(tarvik_audio PRIVATE PkgConfig::PIPEWIRE)
+endif()
+# PulseAudio's own protocol (Debian: libpulse-dev), for PulseAudio and
+# pipewire-pulse; without it SDL's driver.
+pkg_check_modules(PULSE IMPORTED_TARGET libpulse)
+if(PULSE_FOUND)
+  target_compile_definitions(tarvik_audio PRIVATE TARVIK_HAVE_PULSE=1)
+  target_link_libraries(tarvik_audio PRIVATE PkgConfig::PULSE)
 endif()
 if(TARGET SDL2::SDL2)
   set(TARVIK_SDL2_LINK SDL2::SDL2)

@@ -32,6 +32,9 @@ enum class DeviceState { Opening, Playing, Failed, Closed };
 
 // How long the end of the program waits for the opener's attempt at a driver.
 constexpr int kAttemptWaitMs = 1000;
+// How long a device that ran dry keeps its buffers, waiting for a rest to
+// grow them in.
+constexpr int kRestWaitMs = 2000;
 
 }  // namespace
 
@@ -87,9 +90,9 @@ std::vector<std::string> driverOrder() {
 
 // How many frames a buffer holds: few at first, for sound soon after the
 // key (the program plays one or two buffers ahead of the clock), and more
-// once the device has run dry. Neither SDL2 nor a PipeWire stream tells of
-// an underrun, so the stream's own signs stand for it: a callback kept
-// waiting for one and a half buffers, or silence skipped to catch up.
+// once the device has run dry. PulseAudio tells of an underrun; for SDL's
+// drivers and PipeWire's the stream's own signs stand for one: a callback
+// kept waiting for one and a half buffers, or silence skipped to catch up.
 struct BufferPlan {
   int first;
   int grown;
@@ -98,26 +101,46 @@ struct BufferPlan {
 // PipeWire gives a client no more than its cycle to answer in: 5 ms cycles
 // keep up on a quiet machine, but a virtual machine whose processors are
 // taken away for a few milliseconds now and then misses one about once a
-// minute, and 10 ms ones too; 21 ms ones hold there. SDL asks PulseAudio
-// to hold no more than one buffer, which it must then refill at once each
-// time: 16 ms buffers hold on a quiet machine, but there one callback now
-// and then comes 60 ms late. ALSA underruns below about 20 ms.
+// minute, and 10 ms ones too; 21 ms ones hold there. PulseAudio, asked
+// natively, keeps a latency target filled and asks for a quarter of it at a
+// time, so a callback may come three quarters of the target late. SDL asks
+// PulseAudio to hold no more than one buffer, which it must then refill at
+// once each time: there one callback now and then comes 60 ms late. ALSA
+// underruns below about 20 ms.
 BufferPlan bufferPlanFor(const std::string& driver) {
   if (driver == "pipewire") return {256, 1024};
+  if (driver == "pulseaudio" && PlaybackDevice::speaksNatively(driver)) {
+    // PulseAudio's own variable fixes the latency for every client of
+    // its library; the user's choice stands.
+    const char* fixed = std::getenv("PULSE_LATENCY_MSEC");
+    return {1024, fixed != nullptr && *fixed != '\0' ? 0 : 4096};
+  }
   if (driver == "pulseaudio") return {2048, 4096};
   return {1024, 2048};
 }
 
 // How far ahead of the clock the stream plays: as far as the device asks
 // ahead of what it plays, the step's look-ahead, and room for waking late.
-// PipeWire asks for one cycle at a time; SDL's drivers keep a buffer queued
-// and ask for the next one on top.
+// A server's own protocol asks for no more than its cycle or latency target
+// ahead; SDL's drivers keep a buffer queued and ask for the next one on top.
 int latencyFor(const std::string& driver, int frames) {
-  const int asked_ahead = PlaybackDevice::speaksPipeWire(driver) ? frames : 2 * frames;
+  const int asked_ahead = PlaybackDevice::speaksNatively(driver) ? frames : 2 * frames;
   return asked_ahead + SquareWave::kLookahead + DeviceAudio::kSampleRate * ToneStream::kWakeSlackMs / 1000;
 }
 
+// The server's word where it gives one: the stream's signs of a late
+// callback are no underrun where the server asks for small parts of a
+// larger target.
+bool ranDry(const PlaybackDevice& device, const ToneStream& stream) {
+  return device.reportsUnderruns() ? device.underruns() > 0 : stream.ranDry();
+}
+
 double millisecondsOf(int samples) { return 1000.0 * samples / DeviceAudio::kSampleRate; }
+
+void reportGrowth(int old_frames, int frames, int latency) {
+  std::fprintf(stderr, "tarvik: the device ran dry with %d frames a buffer; now %d, %.1f ms ahead of the clock\n",
+               old_frames, frames, millisecondsOf(latency));
+}
 
 }  // namespace
 
@@ -140,7 +163,7 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tarvik");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
   std::string failures;
-  int grown_frames = 0;  // set once a device plays
+  int grown_frames = -1;  // set once a device plays
   for (const std::string& driver : driverOrder()) {
     {
       // Once the program has given stderr back, a further driver would
@@ -181,7 +204,7 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
     grown_frames = plan.grown;
     break;
   }
-  if (grown_frames > 0) {
+  if (grown_frames >= 0) {
     keepDevice(shared, grown_frames);
     return;
   }
@@ -198,14 +221,36 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
   bool grown = false;
   while (!shared->finishing) {
     shared->wake.wait_for(lock, std::chrono::milliseconds(50));
-    if (shared->finishing || grown || !shared->stream.ranDry()) continue;
+    if (shared->finishing || grown || !ranDry(*shared->device, shared->stream)) continue;
     // Once: a device that runs dry with the larger buffers too is kept,
     // rather than opened again and again.
     grown = true;
+    if (grown_frames <= shared->device->frames()) continue;
+    const std::string driver = shared->device->driver();
+    const int old_frames = shared->device->frames();
+    if (shared->device->resizable()) {
+      // The server takes a new latency while playing: the sound goes on
+      // without a gap, later by what the larger buffers need. Only the
+      // keeper touches the device until it is done.
+      PlaybackDevice* playing = shared->device.get();
+      // In a rest if one comes soon: the rest is drawn out, not a tone.
+      // (The callback must not signal, so the keeper looks.)
+      for (int waited = 0; waited < kRestWaitMs && !shared->finishing && !shared->stream.resting(); waited += 5) {
+        shared->wake.wait_for(lock, std::chrono::milliseconds(5));
+      }
+      if (shared->finishing) break;
+      lock.unlock();
+      shared->stream.restartOnNewDevice(latencyFor(driver, grown_frames));
+      std::string refused;
+      const bool resized = playing->resize(grown_frames, &refused);
+      lock.lock();
+      if (resized) {
+        if (!shared->finished) reportGrowth(old_frames, playing->frames(), latencyFor(driver, grown_frames));
+        continue;
+      }
+    }
     std::unique_ptr<PlaybackDevice> old = std::move(shared->device);
     lock.unlock();
-    const std::string driver = old->driver();
-    const int old_frames = old->frames();
     old.reset();
     shared->priority_raised = false;  // the new device calls back on a thread of its own
     auto device = std::make_unique<PlaybackDevice>(kSampleRate, renderInto, shared.get());
@@ -225,8 +270,9 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
     }
     shared->device = std::move(device);
     if (shared->abandoned) break;
-    std::fprintf(stderr, "tarvik: the device ran dry with %d frames a buffer; now %d, %.1f ms ahead of the clock\n",
-                 old_frames, shared->device->frames(), millisecondsOf(latencyFor(driver, shared->device->frames())));
+    if (!shared->finished) {
+      reportGrowth(old_frames, shared->device->frames(), latencyFor(driver, shared->device->frames()));
+    }
     shared->device->play();
   }
   if (shared->abandoned && shared->device) {
@@ -332,6 +378,7 @@ void DeviceAudio::finish(PitClocks when) {
   if (shared_->state == DeviceState::Playing) {
     std::unique_ptr<PlaybackDevice> device = std::move(shared_->device);
     const int frames = device->frames();
+    const bool told = device->reportsUnderruns();
     lock.unlock();
     ToneStream& stream = shared_->stream;
     if (when >= 0 && stream.started()) {
@@ -345,11 +392,18 @@ void DeviceAudio::finish(PitClocks when) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2 * 1000 * frames / kSampleRate));
     }
+    const int underruns = device->underruns();
     device.reset();
     SDL_Quit();
-    std::fprintf(stderr, "tarvik: at most %.1f ms between two callbacks, %d longer than 1.5 buffers of %.1f ms\n",
-                 1000.0 * static_cast<double>(stream.longestCallbackGap()) / kPitClocksPerSecond,
-                 stream.longCallbackGaps(), 1000.0 * frames / kSampleRate);
+    const double longest_gap_ms = 1000.0 * static_cast<double>(stream.longestCallbackGap()) / kPitClocksPerSecond;
+    if (told) {
+      // The server asks for parts of its target: only its word on underruns counts.
+      std::fprintf(stderr, "tarvik: at most %.1f ms between two callbacks for a target of %.1f ms, %d underruns\n",
+                   longest_gap_ms, 1000.0 * frames / kSampleRate, underruns);
+    } else {
+      std::fprintf(stderr, "tarvik: at most %.1f ms between two callbacks, %d longer than 1.5 buffers of %.1f ms\n",
+                   longest_gap_ms, stream.longCallbackGaps(), 1000.0 * frames / kSampleRate);
+    }
     if (stream.skipped() > 0) {
       std::fprintf(stderr, "tarvik: the device fell behind the clock; %.1f ms of silence skipped to catch up\n",
                    1000.0 * static_cast<double>(stream.skipped()) / kSampleRate);

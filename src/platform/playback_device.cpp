@@ -1,26 +1,37 @@
 #include "platform/playback_device.h"
 
+#include <SDL.h>
+
 namespace tarvik {
 namespace {
 
-// How long PipeWire's session manager may take to link a new stream to a
-// sink before the next driver is tried.
+// How long a server may take to answer, or PipeWire's session manager to
+// link a new stream to a sink, before the next driver is tried.
 constexpr int kLinkTimeoutMs = 2000;
 
 }  // namespace
 
-bool PlaybackDevice::speaksPipeWire(const std::string& driver) {
-  return driver == "pipewire" && PipeWireStream::available();
+bool PlaybackDevice::speaksNatively(const std::string& driver) {
+  return (driver == "pipewire" && PipeWireStream::available()) || (driver == "pulseaudio" && PulseStream::available());
 }
 
 bool PlaybackDevice::open(const std::string& driver, int frames, std::string* why) {
   close();
   driver_ = driver;
   frames_ = frames;
-  if (speaksPipeWire(driver)) {
+  if (driver == "pipewire" && PipeWireStream::available()) {
     pipewire_ = std::make_unique<PipeWireStream>();
     if (pipewire_->open(rate_, frames, render_, userdata_, kLinkTimeoutMs, why)) return true;
     pipewire_.reset();
+    return false;
+  }
+  if (driver == "pulseaudio" && PulseStream::available()) {
+    pulse_ = std::make_unique<PulseStream>();
+    if (pulse_->open(rate_, frames, render_, userdata_, kLinkTimeoutMs, why)) {
+      frames_ = pulse_->targetFrames();
+      return true;
+    }
+    pulse_.reset();
     return false;
   }
   SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
@@ -50,9 +61,17 @@ void PlaybackDevice::play() {
   if (sdl_ != 0) SDL_PauseAudioDevice(sdl_, 0);
 }
 
+bool PlaybackDevice::resize(int frames, std::string* why) {
+  if (!pulse_ || !pulse_->retarget(frames, kLinkTimeoutMs, why)) return false;
+  frames_ = pulse_->targetFrames();
+  return true;
+}
+
 void PlaybackDevice::close() {
   if (pipewire_) pipewire_->close();
   pipewire_.reset();
+  if (pulse_) pulse_->close();
+  pulse_.reset();
   if (sdl_ != 0) {
     SDL_CloseAudioDevice(sdl_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

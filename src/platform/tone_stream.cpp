@@ -140,6 +140,7 @@ void ToneStream::render(std::span<std::int16_t> out) {
     }
   }
   followDrift(now, rate);
+  resting_.store(last_divisor_ == 0);
   wave_.render(out);
   rendered_.store(wave_.position());
 }

@@ -84,6 +84,10 @@ class ToneStream {
   // take its time to get going): the device has run dry, or will on a
   // busier moment, with buffers this small.
   bool ranDry() const { return dry_signs_.load() > 0; }
+  // Whether the last change taken silenced the speaker: moving the sound
+  // later now draws out a rest, not a tone, since every change placed ends
+  // in silence and the next one takes the new place.
+  bool resting() const { return resting_.load(); }
 
  private:
   // A step in a rest towards where the device's clock has gone.
@@ -130,6 +134,7 @@ class ToneStream {
   std::atomic<PitClocks> longest_gap_{0};
   std::atomic<int> long_gaps_{0};
   std::atomic<int> dry_signs_{0};
+  std::atomic<bool> resting_{true};
 };
 
 }  // namespace tarvik

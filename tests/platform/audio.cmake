@@ -5,6 +5,7 @@ tarvik_test_binary(tests_audio
   audio_file_test.cpp
   audio_stream_test.cpp
   audio_selection_test.cpp
+  audio_playback_device_test.cpp
   midi_file_test.cpp
 )
 target_link_libraries(tests_audio PRIVATE tarvik_audio toneprint_analysis PkgConfig::SMF)

@@ -145,6 +145,7 @@ TEST(ToneStream, ADeviceOpenedAgainWithLargerBuffersPlaysOnItsNewLatency) {
     if (!on_sent && d.clock.now() >= on) on_sent = (d.stream.push({on, 1137}), true);
     if (!off_sent && d.clock.now() >= off) off_sent = (d.stream.push({off, 0}), true);
     d.callback(2048);
+    EXPECT_EQ(d.stream.resting(), !on_sent || off_sent);  // a moment to grow in
   }
   EXPECT_EQ(d.stream.lateChanges(), 0);
   EXPECT_EQ(d.stream.longCallbackGaps(), gaps);  // 2048-frame callbacks are the new device's usual
