@@ -35,6 +35,9 @@ constexpr int kAttemptWaitMs = 1000;
 // How long a device that ran dry keeps its buffers, waiting for a rest to
 // grow them in.
 constexpr int kRestWaitMs = 2000;
+// A device that has not asked for sound this long has stopped (far beyond
+// its largest buffers and the longest stalls of a busy machine).
+constexpr int kStalledMs = 500;
 
 }  // namespace
 
@@ -103,10 +106,11 @@ struct BufferPlan {
 // taken away for a few milliseconds now and then misses one about once a
 // minute, and 10 ms ones too; 21 ms ones hold there. PulseAudio, asked
 // natively, keeps a latency target filled and asks for a quarter of it at a
-// time, so a callback may come three quarters of the target late. SDL asks
-// PulseAudio to hold no more than one buffer, which it must then refill at
-// once each time: there one callback now and then comes 60 ms late. ALSA
-// underruns below about 20 ms.
+// time, so a callback may come three quarters of the target late; there the
+// server's requests now and then come 50 to 85 ms apart, which only the
+// larger target bridges. SDL asks PulseAudio to hold no more than one
+// buffer, which it must then refill at once each time. ALSA underruns below
+// about 20 ms.
 BufferPlan bufferPlanFor(const std::string& driver) {
   if (driver == "pipewire") return {256, 1024};
   if (driver == "pulseaudio" && PlaybackDevice::speaksNatively(driver)) {
@@ -383,12 +387,23 @@ void DeviceAudio::finish(PitClocks when) {
     ToneStream& stream = shared_->stream;
     if (when >= 0 && stream.started()) {
       // Until the stream has rendered `when`, then as long again as the
-      // device may hold in its buffers. A stalled device is not waited for.
+      // device may hold in its buffers. A device that has stopped asking
+      // (its server gone) is not waited for.
       const std::int64_t target = stream.sampleFor(when) + SquareWave::kLookahead;
       const auto deadline = SteadyClock::now() + std::chrono::milliseconds(2000) +
                             std::chrono::milliseconds(1000 * (target - stream.rendered()) / kSampleRate);
+      std::int64_t seen = stream.rendered();
+      auto moved = SteadyClock::now();
       while (stream.rendered() < target && SteadyClock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (stream.rendered() != seen) {
+          seen = stream.rendered();
+          moved = SteadyClock::now();
+        } else if (SteadyClock::now() - moved > std::chrono::milliseconds(kStalledMs)) {
+          std::fprintf(stderr, "tarvik: the device stopped asking for sound %.1f s before the end\n",
+                       static_cast<double>(target - seen) / kSampleRate);
+          break;
+        }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2 * 1000 * frames / kSampleRate));
     }

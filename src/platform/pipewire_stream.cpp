@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 namespace tarvik {
 
@@ -17,6 +18,7 @@ struct PipeWireStream::Impl {
   spa_hook listener{};
   Render render = nullptr;
   void* userdata = nullptr;
+  int rate = 0;
   pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
   std::string error;
   bool initialised = false;
@@ -66,6 +68,7 @@ bool PipeWireStream::open(int rate, int frames, Render render, void* userdata, i
   impl_->initialised = true;
   impl_->render = render;
   impl_->userdata = userdata;
+  impl_->rate = rate;
   impl_->state = PW_STREAM_STATE_UNCONNECTED;
   impl_->error.clear();
   impl_->loop = pw_thread_loop_new("tarvik-sound", nullptr);
@@ -130,6 +133,22 @@ bool PipeWireStream::open(int rate, int frames, Render render, void* userdata, i
   return playing;
 }
 
+bool PipeWireStream::retarget(int frames, std::string* error) {
+  if (impl_->stream == nullptr) {
+    *error = "no stream";
+    return false;
+  }
+  char latency[32];
+  std::snprintf(latency, sizeof latency, "%d/%d", frames, impl_->rate);
+  const spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency);
+  const spa_dict dict = SPA_DICT_INIT(&item, 1);
+  pw_thread_loop_lock(impl_->loop);
+  const int status = pw_stream_update_properties(impl_->stream, &dict);
+  pw_thread_loop_unlock(impl_->loop);
+  if (status < 0) *error = std::string("the server did not take the new cycle: ") + spa_strerror(status);
+  return status >= 0;
+}
+
 void PipeWireStream::close() {
   if (impl_->loop != nullptr) pw_thread_loop_stop(impl_->loop);
   if (impl_->stream != nullptr) {
@@ -158,6 +177,10 @@ PipeWireStream::PipeWireStream() = default;
 PipeWireStream::~PipeWireStream() = default;
 bool PipeWireStream::available() { return false; }
 bool PipeWireStream::open(int, int, Render, void*, int, std::string* error) {
+  *error = "this build has no PipeWire";
+  return false;
+}
+bool PipeWireStream::retarget(int, std::string* error) {
   *error = "this build has no PipeWire";
   return false;
 }

@@ -28,6 +28,9 @@ class PipeWireStream {
   // and waits up to `timeout_ms` for it to play: true once it does; false,
   // closed, with the server's reason in *error otherwise.
   bool open(int rate, int frames, Render render, void* userdata, int timeout_ms, std::string* error);
+  // Asks the server, while playing, for cycles of `frames` instead; the
+  // graph takes them within a cycle or two.
+  bool retarget(int frames, std::string* error);
   // Stops the stream; the render function is not called any more.
   void close();
 

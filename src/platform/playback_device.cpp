@@ -62,6 +62,11 @@ void PlaybackDevice::play() {
 }
 
 bool PlaybackDevice::resize(int frames, std::string* why) {
+  if (pipewire_) {
+    if (!pipewire_->retarget(frames, why)) return false;
+    frames_ = frames;
+    return true;
+  }
   if (!pulse_ || !pulse_->retarget(frames, kLinkTimeoutMs, why)) return false;
   frames_ = pulse_->targetFrames();
   return true;

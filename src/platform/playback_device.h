@@ -34,10 +34,10 @@ class PlaybackDevice {
   // back from here on, SDL from play() on.
   bool open(const std::string& driver, int frames, std::string* why);
   void play();
-  // Whether the server takes other buffers while the stream plays
-  // (PulseAudio), so the sound goes on; otherwise the device is opened
-  // again for them.
-  bool resizable() const { return pulse_ != nullptr; }
+  // Whether the server takes other buffers while the stream plays (the
+  // servers' own protocols), so the sound goes on; otherwise the device is
+  // opened again for them.
+  bool resizable() const { return pulse_ != nullptr || pipewire_ != nullptr; }
   // Asks for buffers of about `frames` without closing the stream; false
   // with the reason in *why.
   bool resize(int frames, std::string* why);
