@@ -27,11 +27,13 @@ probe=$(find "$build" -name sound_latency_probe -type f -perm -u+x -print -quit)
 work=$(mktemp -d /tmp/tarvik-sound-latency.XXXXXX)
 trap 'sound_server_stop; rm -rf "$work"' EXIT
 
-# server, SDL driver, limit in ms
+# server, SDL driver, limit in ms. On a PipeWire server the program speaks
+# PipeWire's own protocol unless told otherwise; through pipewire-pulse,
+# which keeps a buffer of its own besides, it is only to stay in line.
 cases=(
   "pulseaudio pulseaudio 45"
   "pipewire pipewire 30"
-  "pipewire pulseaudio 45"
+  "pipewire pulseaudio 60"
 )
 ran=0
 failed=0

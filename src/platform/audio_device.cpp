@@ -105,8 +105,8 @@ struct BufferPlan {
 // keep up on a quiet machine, but a virtual machine whose processors are
 // taken away for a few milliseconds now and then misses one about once a
 // minute, and 10 ms ones too; 21 ms ones hold there. PulseAudio, asked
-// natively, keeps a latency target filled and asks for a quarter of it at a
-// time, so a callback may come three quarters of the target late; there the
+// natively, keeps a latency target filled and asks for an eighth of it at a
+// time, so a callback may come most of the target late; there the
 // server's requests now and then come 50 to 85 ms apart, which only the
 // larger target bridges. SDL asks PulseAudio to hold no more than one
 // buffer, which it must then refill at once each time. ALSA underruns below
@@ -117,7 +117,7 @@ BufferPlan bufferPlanFor(const std::string& driver) {
     // PulseAudio's own variable fixes the latency for every client of
     // its library; the user's choice stands.
     const char* fixed = std::getenv("PULSE_LATENCY_MSEC");
-    return {1024, fixed != nullptr && *fixed != '\0' ? 0 : 4096};
+    return {1536, fixed != nullptr && *fixed != '\0' ? 0 : 4096};
   }
   if (driver == "pulseaudio") return {2048, 4096};
   return {1024, 2048};

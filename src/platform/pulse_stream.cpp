@@ -14,7 +14,7 @@ namespace tarvik {
 namespace {
 
 // The server is asked for more whenever this share of the target has played.
-constexpr int kRequestsPerTarget = 4;
+constexpr int kRequestsPerTarget = 8;
 
 }  // namespace
 
@@ -72,7 +72,7 @@ struct PulseStream::Impl {
   }
 
   // What the stream asks of the server: `frames` ahead of the sink, counting
-  // the sink's own buffer in (ADJUST_LATENCY), refilled a quarter at a
+  // the sink's own buffer in (ADJUST_LATENCY), refilled an eighth at a
   // time; playback starts once the first request is filled.
   static pa_buffer_attr attributesFor(int frames) {
     const auto bytes = static_cast<std::uint32_t>(frames) * sizeof(std::int16_t);

@@ -11,7 +11,7 @@ namespace tarvik {
 // PulseAudio server speaks), without SDL in between. SDL asks the server to
 // hold no more than one buffer and refills it only once it has run empty,
 // so a callback a little late is a gap. Here the server keeps a latency
-// target filled and asks for a quarter of it at a time: the render function
+// target filled and asks for an eighth of it at a time: the render function
 // runs on the stream's own thread whenever that much has played, and has
 // the rest of the target to spare. The server tells of every underrun.
 class PulseStream {
