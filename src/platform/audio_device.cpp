@@ -230,54 +230,8 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
     // rather than opened again and again.
     grown = true;
     if (grown_frames <= shared->device->frames()) continue;
-    const std::string driver = shared->device->driver();
-    const int old_frames = shared->device->frames();
-    if (shared->device->resizable()) {
-      // The server takes a new latency while playing: the sound goes on
-      // without a gap, later by what the larger buffers need. Only the
-      // keeper touches the device until it is done.
-      PlaybackDevice* playing = shared->device.get();
-      // In a rest if one comes soon: the rest is drawn out, not a tone.
-      // (The callback must not signal, so the keeper looks.)
-      for (int waited = 0; waited < kRestWaitMs && !shared->finishing && !shared->stream.resting(); waited += 5) {
-        shared->wake.wait_for(lock, std::chrono::milliseconds(5));
-      }
-      if (shared->finishing) break;
-      lock.unlock();
-      shared->stream.restartOnNewDevice(latencyFor(driver, grown_frames));
-      std::string refused;
-      const bool resized = playing->resize(grown_frames, &refused);
-      lock.lock();
-      if (resized) {
-        if (!shared->finished) reportGrowth(old_frames, playing->frames(), latencyFor(driver, grown_frames));
-        continue;
-      }
-    }
-    std::unique_ptr<PlaybackDevice> old = std::move(shared->device);
-    lock.unlock();
-    old.reset();
-    shared->priority_raised = false;  // the new device calls back on a thread of its own
-    auto device = std::make_unique<PlaybackDevice>(kSampleRate, renderInto, shared.get());
-    std::string why;
-    bool opened = false;
-    for (const int frames : {grown_frames, old_frames}) {
-      shared->stream.restartOnNewDevice(latencyFor(driver, frames));
-      if ((opened = device->open(driver, frames, &why))) break;
-    }
-    // SDL may give other buffers than asked for; it calls back only after play().
-    if (opened) shared->stream.restartOnNewDevice(latencyFor(driver, device->frames()));
-    lock.lock();
-    if (!opened) {
-      shared->state = DeviceState::Failed;
-      if (!shared->finished) std::fprintf(stderr, "tarvik: the sound device did not open again: %s\n", why.c_str());
-      break;
-    }
-    shared->device = std::move(device);
-    if (shared->abandoned) break;
-    if (!shared->finished) {
-      reportGrowth(old_frames, shared->device->frames(), latencyFor(driver, shared->device->frames()));
-    }
-    shared->device->play();
+    if (growInPlace(*shared, lock, grown_frames)) continue;
+    if (shared->finishing || !openLarger(shared, lock, grown_frames)) break;
   }
   if (shared->abandoned && shared->device) {
     // finish() gave up waiting: the device is the keeper's to close.
@@ -289,6 +243,61 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
   }
   shared->keeper_done = true;
   shared->wake.notify_all();
+}
+
+bool DeviceAudio::growInPlace(Shared& shared, std::unique_lock<std::mutex>& lock, int grown_frames) {
+  PlaybackDevice* playing = shared.device.get();
+  if (!playing->resizable()) return false;
+  // The server takes a new latency while playing: the sound goes on without
+  // a gap, later by what the larger buffers need, in a rest if one comes
+  // soon, so that the rest is drawn out, not a tone. The callback must not
+  // signal, so the keeper looks.
+  for (int waited = 0; waited < kRestWaitMs && !shared.finishing && !shared.stream.resting(); waited += 5) {
+    shared.wake.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  if (shared.finishing) return false;
+  const std::string driver = playing->driver();
+  const int old_frames = playing->frames();
+  // Only the keeper touches the device until it is done.
+  lock.unlock();
+  shared.stream.restartOnNewDevice(latencyFor(driver, grown_frames));
+  std::string refused;
+  const bool resized = playing->resize(grown_frames, &refused);
+  lock.lock();
+  if (resized && !shared.finished) reportGrowth(old_frames, playing->frames(), latencyFor(driver, grown_frames));
+  return resized;
+}
+
+bool DeviceAudio::openLarger(const std::shared_ptr<Shared>& shared, std::unique_lock<std::mutex>& lock,
+                             int grown_frames) {
+  std::unique_ptr<PlaybackDevice> old = std::move(shared->device);
+  const std::string driver = old->driver();
+  const int old_frames = old->frames();
+  lock.unlock();
+  old.reset();
+  shared->priority_raised = false;  // the new device calls back on a thread of its own
+  auto device = std::make_unique<PlaybackDevice>(kSampleRate, renderInto, shared.get());
+  std::string why;
+  bool opened = false;
+  for (const int frames : {grown_frames, old_frames}) {
+    shared->stream.restartOnNewDevice(latencyFor(driver, frames));
+    if ((opened = device->open(driver, frames, &why))) break;
+  }
+  // SDL may give other buffers than asked for; it calls back only after play().
+  if (opened) shared->stream.restartOnNewDevice(latencyFor(driver, device->frames()));
+  lock.lock();
+  if (!opened) {
+    shared->state = DeviceState::Failed;
+    if (!shared->finished) std::fprintf(stderr, "tarvik: the sound device did not open again: %s\n", why.c_str());
+    return false;
+  }
+  shared->device = std::move(device);
+  if (shared->abandoned) return false;
+  if (!shared->finished) {
+    reportGrowth(old_frames, shared->device->frames(), latencyFor(driver, shared->device->frames()));
+  }
+  shared->device->play();
+  return true;
 }
 
 std::string DeviceAudio::audioLogPath() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -56,9 +57,15 @@ class DeviceAudio final : public AudioOutput {
  private:
   struct Shared;
   static void runOpener(const std::shared_ptr<Shared>& shared);
-  // The opener's thread, once the device plays: opens it again once with
-  // `grown_frames` a buffer if it runs dry, until finish() takes it over.
+  // The opener's thread, once the device plays: gives it `grown_frames` a
+  // buffer once if it runs dry, until finish() takes it over.
   static void keepDevice(const std::shared_ptr<Shared>& shared, int grown_frames);
+  // With the lock held: the device plays on with larger buffers from its
+  // next rest (false: it cannot, or the end has come).
+  static bool growInPlace(Shared& shared, std::unique_lock<std::mutex>& lock, int grown_frames);
+  // With the lock held: the device closed and opened again with larger
+  // buffers, or with its old ones; false when neither opened.
+  static bool openLarger(const std::shared_ptr<Shared>& shared, std::unique_lock<std::mutex>& lock, int grown_frames);
   // The device's callback: the stream's next samples.
   static void renderInto(void* userdata, std::span<std::int16_t> out);
   void redirectStderr(const std::string& path);
