@@ -24,9 +24,6 @@
 #   program's own choice; pipewire, or pulseaudio through pipewire-pulse).
 #   SOUND_E2E_SONGS=FILE  another song file to play (default sound_e2e.SNG here)
 #   SOUND_E2E_KEEP=1      keep the work folder (renders, capture, lists, logs)
-#   SOUND_E2E_LATENCY_MS=N  the program's stream on PulseAudio's protocol asks
-#                         for N ms (PULSE_LATENCY_MSEC) instead of starting
-#                         small and growing once it runs dry
 #
 # Exits 77 (skipped) when not root or when the server or its tools are not
 # installed. A run in which the machine kept the program from
@@ -108,8 +105,8 @@ run_tarvik() {
   rm -f "$audio_log"
   (cd "$dir" || exit 1
     [[ -z ${3:-} ]] || export SDL_AUDIODRIVER=$3
+    # The program's own latency, whatever the caller's shell asks of PulseAudio.
     unset PULSE_LATENCY_MSEC
-    [[ -z ${SOUND_E2E_LATENCY_MS:-} ]] || export PULSE_LATENCY_MSEC=$SOUND_E2E_LATENCY_MS
     HOME=$dir/home TARVIK_AUDIO=$2 "$tarvik" /P SONGS.SNG </dev/null >/dev/null 2>"$dir/tarvik.err") ||
     status=$?
   [[ -f $audio_log ]] && cat "$audio_log" >>"$dir/tarvik.err"
