@@ -36,8 +36,11 @@ constexpr int kAttemptWaitMs = 1000;
 // grow them in.
 constexpr int kRestWaitMs = 2000;
 // A device that has not asked for sound this long has stopped (far beyond
-// its largest buffers and the longest stalls of a busy machine).
+// its largest buffers and the longest stalls of a busy machine); at the end
+// it is not waited for, and while playing it is given up after four times
+// as long (its server gone).
 constexpr int kStalledMs = 500;
+constexpr int kLostMs = 4 * kStalledMs;
 
 }  // namespace
 
@@ -223,15 +226,28 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
 void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_frames) {
   std::unique_lock<std::mutex> lock(shared->mutex);
   bool grown = false;
+  // The device's progress: one that has stopped asking for sound is given up.
+  std::int64_t seen = -1;
+  auto moved = SteadyClock::now();
   while (!shared->finishing) {
     shared->wake.wait_for(lock, std::chrono::milliseconds(50));
-    if (shared->finishing || grown || !ranDry(*shared->device, shared->stream)) continue;
+    if (shared->finishing) continue;
+    if (const std::int64_t rendered = shared->stream.rendered(); rendered != seen || !shared->stream.started()) {
+      seen = rendered;
+      moved = SteadyClock::now();
+    } else if (SteadyClock::now() - moved > std::chrono::milliseconds(kLostMs)) {
+      giveUpDevice(*shared, lock);
+      break;
+    }
+    if (grown || !ranDry(*shared->device, shared->stream)) continue;
     // Once: a device that runs dry with the larger buffers too is kept,
     // rather than opened again and again.
     grown = true;
-    if (grown_frames <= shared->device->frames()) continue;
-    if (growInPlace(*shared, lock, grown_frames)) continue;
-    if (shared->finishing || !openLarger(shared, lock, grown_frames)) break;
+    if (grown_frames > shared->device->frames() && !growInPlace(*shared, lock, grown_frames) &&
+        (shared->finishing || !openLarger(shared, lock, grown_frames))) {
+      break;
+    }
+    moved = SteadyClock::now();  // growing took its time
   }
   if (shared->abandoned && shared->device) {
     // finish() gave up waiting: the device is the keeper's to close.
@@ -243,6 +259,17 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
   }
   shared->keeper_done = true;
   shared->wake.notify_all();
+}
+
+void DeviceAudio::giveUpDevice(Shared& shared, std::unique_lock<std::mutex>& lock) {
+  // The rest plays silently, and the user is told at the next key wait.
+  shared.state = DeviceState::Failed;
+  if (!shared.finished) std::fprintf(stderr, "tarvik: the device stopped asking for sound; playing silently\n");
+  std::unique_ptr<PlaybackDevice> device = std::move(shared.device);
+  lock.unlock();
+  device.reset();
+  SDL_Quit();
+  lock.lock();
 }
 
 bool DeviceAudio::growInPlace(Shared& shared, std::unique_lock<std::mutex>& lock, int grown_frames) {

@@ -60,6 +60,9 @@ class DeviceAudio final : public AudioOutput {
   // The opener's thread, once the device plays: gives it `grown_frames` a
   // buffer once if it runs dry, until finish() takes it over.
   static void keepDevice(const std::shared_ptr<Shared>& shared, int grown_frames);
+  // With the lock held: a device that stopped asking for sound (its server
+  // gone) closed, and the rest played silently.
+  static void giveUpDevice(Shared& shared, std::unique_lock<std::mutex>& lock);
   // With the lock held: the device plays on with larger buffers from its
   // next rest (false: it cannot, or the end has come).
   static bool growInPlace(Shared& shared, std::unique_lock<std::mutex>& lock, int grown_frames);
