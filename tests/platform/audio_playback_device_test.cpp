@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/playback_device.h"
+#include "support/scoped_variable.h"
 
 namespace tarvik {
 namespace {
@@ -12,28 +12,6 @@ namespace {
 void renderNothing(void* /*userdata*/, std::span<std::int16_t> out) {
   for (std::int16_t& sample : out) sample = 0;
 }
-
-// Points a client library at a server that is not there, for one test.
-class MissingServer {
- public:
-  MissingServer(const char* variable, const std::string& value) : variable_(variable) {
-    if (const char* old = std::getenv(variable)) old_ = old;
-    setenv(variable, value.c_str(), 1);
-  }
-  ~MissingServer() {
-    if (old_.empty()) {
-      unsetenv(variable_);
-    } else {
-      setenv(variable_, old_.c_str(), 1);
-    }
-  }
-  MissingServer(const MissingServer&) = delete;
-  MissingServer& operator=(const MissingServer&) = delete;
-
- private:
-  const char* variable_;
-  std::string old_;
-};
 
 // Without a server the next driver must be tried, with the reason for the log.
 TEST(PlaybackDevice, AServerThatIsNotThereIsGivenUpWithItsReason) {
@@ -51,7 +29,7 @@ TEST(PlaybackDevice, AServerThatIsNotThereIsGivenUpWithItsReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);
     if (!c.native) continue;
-    const MissingServer missing(c.variable, c.value);
+    const test::ScopedVariable missing(c.variable, c.value);
     EXPECT_TRUE(PlaybackDevice::speaksNatively(c.driver));
     PlaybackDevice device(48000, renderNothing, nullptr);
     std::string why;

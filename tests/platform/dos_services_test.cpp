@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "support/scoped_variable.h"
 #include "support/temp_directory.h"
 
 namespace tarvik {
@@ -123,34 +123,13 @@ TEST(ResolveNameTest, ANameFindsItsFileInUtf8WithoutRegardToCase) {
   for (const Case& c : cases) EXPECT_EQ(dos.resolveName(c.shown), c.disk) << c.shown;
 }
 
-// The test's own home directory, whatever the caller's.
-class HomeDirectory {
- public:
-  explicit HomeDirectory(const std::string& home) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    ::setenv("HOME", home.c_str(), 1);
-  }
-  ~HomeDirectory() {
-    if (old_) {
-      ::setenv("HOME", old_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
-  HomeDirectory(const HomeDirectory&) = delete;
-  HomeDirectory& operator=(const HomeDirectory&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(ResolveNameTest, TildeIsHomeAndAFinalDotMeansNoExtension) {
   test::TempDirectory directory;
   std::filesystem::create_directories("home/Music");
   directory.write("home/Music/Folk", "");
   directory.write("home/Music/Dotted.", "");
   directory.write("Plain", "");
-  const HomeDirectory home(directory.path() + "/home");
+  const test::ScopedVariable home("HOME", directory.path() + "/home");  // whatever the caller's
   const DosServices dos;
   struct Case {
     std::string shown;
