@@ -3,12 +3,13 @@
 #if TARVIK_HAVE_PULSE
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <cstdint>
 
 namespace tarvik {
 namespace {
@@ -26,6 +27,7 @@ struct PulseStream::Impl {
   void* userdata = nullptr;
   int target_frames = 0;
   std::atomic<int> underruns{0};
+  bool timed_out = false;  // the loop's; set by the deadline's timer
   // Where the server offers no buffer of its own to write into.
   std::array<std::int16_t, 2048> spare{};
 
@@ -57,18 +59,69 @@ struct PulseStream::Impl {
   }
 
   // With the loop locked: until `ready` says yes (true), a failure or the
-  // deadline (false).
+  // deadline (false). The server's answers signal the loop, and so does a
+  // timer at the deadline.
   template <typename Ready>
   bool waitUntil(Ready ready, std::chrono::steady_clock::time_point deadline) {
-    while (true) {
-      const int answer = ready();
-      if (answer != 0) return answer > 0;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      // The server's answers come on the loop's thread, which needs the lock.
-      pa_threaded_mainloop_unlock(loop);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      pa_threaded_mainloop_lock(loop);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    timed_out = false;
+    pa_time_event* timer = pa_context_rttime_new(
+        context, pa_rtclock_now() + static_cast<pa_usec_t>(std::max<std::int64_t>(left.count(), 0)), onDeadline, this);
+    int answer = ready();
+    while (answer == 0 && timer != nullptr && !timed_out) {
+      pa_threaded_mainloop_wait(loop);
+      answer = ready();
     }
+    if (timer != nullptr) pa_threaded_mainloop_get_api(loop)->time_free(timer);
+    return answer > 0;
+  }
+
+  static void onDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*when*/, void* data) {
+    auto* impl = static_cast<Impl*>(data);
+    impl->timed_out = true;
+    pa_threaded_mainloop_signal(impl->loop, 0);
+  }
+
+  // With the loop locked, from a new loop: connected to the server, the
+  // stream ready and the render function called; otherwise the reason.
+  std::string connect(int rate, int frames, std::chrono::steady_clock::time_point deadline) {
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tarvik");
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Tarvik", props);
+    pa_proplist_free(props);
+    if (context == nullptr) return "no PulseAudio context";
+    pa_context_set_state_callback(context, onContextState, this);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return reason("no server");
+    if (pa_threaded_mainloop_start(loop) < 0) return "the PulseAudio thread did not start";
+    const auto context_ready = [this] {
+      const pa_context_state_t state = pa_context_get_state(context);
+      return state == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(state) ? 0 : -1;
+    };
+    if (!waitUntil(context_ready, deadline)) return reason("the server did not answer");
+
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_S16NE;
+    spec.rate = static_cast<std::uint32_t>(rate);
+    spec.channels = 1;
+    stream = pa_stream_new(context, "PC speaker", &spec, nullptr);
+    if (stream == nullptr) return reason("no stream");
+    pa_stream_set_state_callback(stream, onStreamState, this);
+    pa_stream_set_write_callback(stream, onWritable, this);
+    pa_stream_set_underflow_callback(stream, onUnderflow, this);
+    const pa_buffer_attr attr = attributesFor(frames);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+    const auto stream_ready = [this] {
+      const pa_stream_state_t state = pa_stream_get_state(stream);
+      return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(state) ? 0 : -1;
+    };
+    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
+        !waitUntil(stream_ready, deadline)) {
+      return reason("the stream did not start");
+    }
+    takeSettledTarget(frames);
+    return {};
   }
 
   // What the stream asks of the server: `frames` ahead of the sink, counting
@@ -118,77 +171,14 @@ bool PulseStream::open(int rate, int frames, Render render, void* userdata, int 
     *error = "no PulseAudio thread loop";
     return false;
   }
-  pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tarvik");
-  pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-  impl.context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(impl.loop), "Tarvik", props);
-  pa_proplist_free(props);
-  if (impl.context == nullptr) {
-    *error = "no PulseAudio context";
-    close();
-    return false;
-  }
-  pa_context_set_state_callback(impl.context, Impl::onContextState, &impl);
-  if (pa_context_connect(impl.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    *error = impl.reason("no server");
-    close();
-    return false;
-  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   pa_threaded_mainloop_lock(impl.loop);
-  if (pa_threaded_mainloop_start(impl.loop) < 0) {
-    pa_threaded_mainloop_unlock(impl.loop);
-    *error = "the PulseAudio thread did not start";
-    close();
-    return false;
-  }
-  const bool connected = impl.waitUntil(
-      [&impl] {
-        const pa_context_state_t state = pa_context_get_state(impl.context);
-        return state == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(state) ? 0 : -1;
-      },
-      deadline);
-  if (!connected) {
-    *error = impl.reason("the server did not answer");
-    pa_threaded_mainloop_unlock(impl.loop);
-    close();
-    return false;
-  }
-
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_S16NE;
-  spec.rate = static_cast<std::uint32_t>(rate);
-  spec.channels = 1;
-  impl.stream = pa_stream_new(impl.context, "PC speaker", &spec, nullptr);
-  if (impl.stream == nullptr) {
-    *error = impl.reason("no stream");
-    pa_threaded_mainloop_unlock(impl.loop);
-    close();
-    return false;
-  }
-  pa_stream_set_state_callback(impl.stream, Impl::onStreamState, &impl);
-  pa_stream_set_write_callback(impl.stream, Impl::onWritable, &impl);
-  pa_stream_set_underflow_callback(impl.stream, Impl::onUnderflow, &impl);
-  const pa_buffer_attr attr = Impl::attributesFor(frames);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
-  bool ready = pa_stream_connect_playback(impl.stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
-  if (ready) {
-    ready = impl.waitUntil(
-        [&impl] {
-          const pa_stream_state_t state = pa_stream_get_state(impl.stream);
-          return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(state) ? 0 : -1;
-        },
-        deadline);
-  }
-  if (!ready) {
-    *error = impl.reason("the stream did not start");
-    pa_threaded_mainloop_unlock(impl.loop);
-    close();
-    return false;
-  }
-  impl.takeSettledTarget(frames);
+  const std::string why = impl.connect(rate, frames, deadline);
   pa_threaded_mainloop_unlock(impl.loop);
-  return true;
+  if (why.empty()) return true;
+  *error = why;
+  close();
+  return false;
 }
 
 bool PulseStream::retarget(int frames, int timeout_ms, std::string* error) {
