@@ -42,6 +42,27 @@ constexpr int kRestWaitMs = 2000;
 constexpr int kStalledMs = 500;
 constexpr int kLostMs = 4 * kStalledMs;
 
+// How long the stream's count of rendered samples has stood still: a device
+// keeps asking for sound, silence too, while it plays.
+class ProgressWatch {
+ public:
+  // Whether `rendered` has not moved for `limit`.
+  bool stalled(std::int64_t rendered, int limit_ms) {
+    const auto now = SteadyClock::now();
+    if (rendered != seen_) {
+      seen_ = rendered;
+      moved_ = now;
+    }
+    return now - moved_ > std::chrono::milliseconds(limit_ms);
+  }
+  // From now on, as if it had just moved.
+  void restart() { moved_ = SteadyClock::now(); }
+
+ private:
+  std::int64_t seen_ = -1;
+  SteadyClock::time_point moved_ = SteadyClock::now();
+};
+
 }  // namespace
 
 struct DeviceAudio::Shared {
@@ -226,16 +247,14 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
 void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_frames) {
   std::unique_lock<std::mutex> lock(shared->mutex);
   bool grown = false;
-  // The device's progress: one that has stopped asking for sound is given up.
-  std::int64_t seen = -1;
-  auto moved = SteadyClock::now();
+  // A device that has stopped asking for sound is given up.
+  ProgressWatch progress;
   while (!shared->finishing) {
     shared->wake.wait_for(lock, std::chrono::milliseconds(50));
     if (shared->finishing) continue;
-    if (const std::int64_t rendered = shared->stream.rendered(); rendered != seen || !shared->stream.started()) {
-      seen = rendered;
-      moved = SteadyClock::now();
-    } else if (SteadyClock::now() - moved > std::chrono::milliseconds(kLostMs)) {
+    if (!shared->stream.started()) {
+      progress.restart();
+    } else if (progress.stalled(shared->stream.rendered(), kLostMs)) {
       giveUpDevice(*shared, lock);
       break;
     }
@@ -247,7 +266,7 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
         (shared->finishing || !openLarger(shared, lock, grown_frames))) {
       break;
     }
-    moved = SteadyClock::now();  // growing took its time
+    progress.restart();  // growing took its time
   }
   if (shared->abandoned && shared->device) {
     // finish() gave up waiting: the device is the keeper's to close.
@@ -428,16 +447,12 @@ void DeviceAudio::finish(PitClocks when) {
       const std::int64_t target = stream.sampleFor(when) + SquareWave::kLookahead;
       const auto deadline = SteadyClock::now() + std::chrono::milliseconds(2000) +
                             std::chrono::milliseconds(1000 * (target - stream.rendered()) / kSampleRate);
-      std::int64_t seen = stream.rendered();
-      auto moved = SteadyClock::now();
+      ProgressWatch progress;
       while (stream.rendered() < target && SteadyClock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (stream.rendered() != seen) {
-          seen = stream.rendered();
-          moved = SteadyClock::now();
-        } else if (SteadyClock::now() - moved > std::chrono::milliseconds(kStalledMs)) {
+        if (const std::int64_t rendered = stream.rendered(); progress.stalled(rendered, kStalledMs)) {
           std::fprintf(stderr, "tarvik: the device stopped asking for sound %.1f s before the end\n",
-                       static_cast<double>(target - seen) / kSampleRate);
+                       static_cast<double>(target - rendered) / kSampleRate);
           break;
         }
       }
