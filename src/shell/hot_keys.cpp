@@ -1,19 +1,15 @@
 #include "shell/hot_keys.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "music/music_engine.h"
 #include "platform/pc/display.h"
+#include "platform/pc/shell_process.h"
 #include "shell/main_loop.h"
 #include "help/help_system.h"
 #include "tui/help_topics.h"
@@ -43,60 +39,12 @@ ClockField clockField(const ScreenGeometry& geometry) {
   return geometry.statusRow == ScreenDriver::kRows - 1 ? ClockField{0, 8} : ClockField{1, 5};
 }
 
-}  // namespace
-
-std::string UserShell() {
-  const char* shell = std::getenv("SHELL");
-  return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
-}
-
-bool RunShell(const std::string& shell) {
-  // The child reports a failed exec through a pipe that a successful one closes.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+bool startShell(const std::string& shell) {
   (void)!write(STDOUT_FILENO, kShellGreeting, std::strlen(kShellGreeting));
-  // The terminal's Ctrl-C and Ctrl-Z are the shell's while it runs: they
-  // must not end or stop the program waiting for it.
-  constexpr std::array<int, 3> kShellSignals = {SIGINT, SIGQUIT, SIGTSTP};
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  std::array<struct sigaction, kShellSignals.size()> kept{};
-  for (std::size_t i = 0; i < kShellSignals.size(); ++i) sigaction(kShellSignals[i], &ignore, &kept[i]);
-  const auto restore_signals = [&] {
-    for (std::size_t i = 0; i < kShellSignals.size(); ++i) sigaction(kShellSignals[i], &kept[i], nullptr);
-  };
-  const pid_t child = fork();
-  if (child < 0) {
-    restore_signals();
-    close(report[0]);
-    close(report[1]);
-    return false;
-  }
-  if (child == 0) {
-    close(report[0]);
-    for (int signal : kShellSignals) std::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-    const int error = errno;
-    (void)!write(report[1], &error, sizeof error);
-    _exit(127);
-  }
-  close(report[1]);
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  restore_signals();
-  return got <= 0;
+  return RunShell(shell);
 }
+
+}  // namespace
 
 HotKeys::HotKeys(TextScreen& tui, MusicEngine& music, Display& display, HelpTopics& topics, HelpSystem& help,
                  ProgramExits& exits, std::function<void()> break_handler)
@@ -107,7 +55,7 @@ HotKeys::HotKeys(TextScreen& tui, MusicEngine& music, Display& display, HelpTopi
       help_(help),
       exits_(exits),
       break_handler_(std::move(break_handler)),
-      shell_runner_(RunShell) {}
+      shell_runner_(startShell) {}
 
 bool HotKeys::listActive() const { return tui_.pick_lists.listActive() || tui_.browser.listActive(); }
 

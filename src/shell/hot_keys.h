@@ -82,10 +82,4 @@ class HotKeys {
   ClockMode clock_mode_ = ClockMode::TimeOfDay;
 };
 
-// The shell the user asked for: $SHELL, or /bin/sh without one.
-std::string UserShell();
-// Runs `shell` as an interactive shell in the current directory and waits
-// for it; false when it could not be started.
-bool RunShell(const std::string& shell);
-
 }  // namespace tarvik

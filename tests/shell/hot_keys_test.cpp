@@ -232,30 +232,5 @@ TEST(HotKeys, AltDRunsTheUserShellAndTheScreenComesBack) {
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
 }
 
-TEST(HotKeys, TheShellRunsInTheCurrentDirectoryAndAMissingOneIsReported) {
-  TempDirectory directory;
-  directory.write("shell.sh", "#!/bin/sh\npwd > where.txt\n");
-  const std::string script = directory.path() + "/shell.sh";
-  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-  {
-    const ShellVariable shell(script);
-    EXPECT_EQ(UserShell(), script);
-  }
-  {
-    const ShellVariable shell("");
-    EXPECT_EQ(UserShell(), "/bin/sh");
-  }
-  char* kept = getcwd(nullptr, 0);
-  ASSERT_NE(kept, nullptr);
-  ASSERT_EQ(chdir(directory.path().c_str()), 0);
-  EXPECT_TRUE(RunShell(script));
-  EXPECT_FALSE(RunShell(directory.path() + "/no-such-shell"));
-  ASSERT_EQ(chdir(kept), 0);
-  free(kept);
-  char* real = realpath(directory.path().c_str(), nullptr);
-  EXPECT_EQ(directory.read("where.txt"), std::string(real) + "\n");
-  free(real);
-}
-
 }  // namespace
 }  // namespace tarvik::test
