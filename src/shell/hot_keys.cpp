@@ -239,10 +239,7 @@ void HotKeys::cycleClock() {
       break;
   }
   // Shown at once, not at the next half second.
-  input.setLastClockTick(0);
-  input.setClockInterval(0);
-  input.idleTick();
-  input.setClockInterval(KeyboardInput::kClockInterval);
+  input.showClockNow();
 }
 
 void HotKeys::shellToDos() {

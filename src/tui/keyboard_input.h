@@ -146,33 +146,26 @@ class KeyboardInput {
   // indicators again. It takes no key and stops nothing: the user reads it
   // while going on.
   void showStatusNotice(std::string_view text, int ticks);
-  bool statusNoticeShown() const { return notice_ticks_ > 0; }
   // The 28 characters of the lock indicators for the given shift flags.
   static std::string lockIndicatorText(std::uint8_t flags);
 
-  // Polling state.
-  std::uint8_t lastShiftFlags() const { return last_shift_flags_; }
+  // Polling state: the lock indicators are drawn again when the shift
+  // flags differ from these, or when a redraw was asked for.
   void setLastShiftFlags(std::uint8_t flags) { last_shift_flags_ = flags; }
-  std::uint8_t conductorMark() const { return conductor_mark_; }
-  void setConductorMark(std::uint8_t mark) { conductor_mark_ = mark; }
-  std::uint8_t drawnConductorMark() const { return drawn_conductor_mark_; }
-  void setDrawnConductorMark(std::uint8_t mark) { drawn_conductor_mark_ = mark; }
   // What the Conductor functions do after a change: the next poll redraws.
-  void requestStatusRedraw() { drawn_conductor_mark_ = 0xFF; }
+  void requestStatusRedraw() { status_redraw_requested_ = true; }
   // Whether pasted characters reach the reader (a field being edited);
   // every other wait for a key drops them.
   bool pastesAccepted() const;
   void setPastesAccepted(bool accepted);
-  bool insertKeyAllowed() const { return insert_key_allowed_; }
   void setInsertKeyAllowed(bool allowed) { insert_key_allowed_ = allowed; }
 
   // Clock state. A negative clockBase switches the clock off.
   std::int32_t clockBase() const { return clock_base_; }
   void setClockBase(std::int32_t ticks) { clock_base_ = ticks; }
   std::uint32_t lastClockTick() const { return last_clock_tick_; }
-  void setLastClockTick(std::uint32_t ticks) { last_clock_tick_ = ticks; }
-  int clockInterval() const { return clock_interval_; }
-  void setClockInterval(int ticks) { clock_interval_ = ticks; }
+  // The clock on the Status Line now, not at the next half second.
+  void showClockNow();
   std::uint32_t biosTicks() const;
 
  private:
@@ -191,13 +184,14 @@ class KeyboardInput {
   TextOutput& text_;
   const TuiHooks& hooks_;
 
+  // The clock on the Status Line; unless `at_once`, only when an update is due.
+  void drawClock(bool at_once);
+
   std::uint8_t last_shift_flags_ = 0;
-  std::uint8_t conductor_mark_ = 0;
-  std::uint8_t drawn_conductor_mark_ = 0;
+  bool status_redraw_requested_ = false;
   bool insert_key_allowed_ = false;
   std::int32_t clock_base_ = 0;
   std::uint32_t last_clock_tick_ = 0;
-  int clock_interval_ = kClockInterval;
   // The Status Line notice: shown at notice_start_, for notice_ticks_ (0: none).
   std::uint32_t notice_start_ = 0;
   int notice_ticks_ = 0;

@@ -29,7 +29,8 @@ struct TextScreen {
   TextScreen& operator=(const TextScreen&) = delete;
 
   // The first step of a start: the screen the program needs, and the
-  // directory and cursor shape to leave behind. 0 when the program can run.
+  // directory and cursor shape to leave behind. 0 when the program can run,
+  // else 1 (after writing the directory message when that was the cause).
   int checkEnvironment(std::string& startup_directory);
   // Once the colours are set up: the way output reaches the screen (true
   // when memory-mapped output works) and, unless `direct_update`, the
@@ -49,6 +50,10 @@ struct TextScreen {
   BoxDialogs dialogs;
   ListBrowser browser;
   FilePickers file_pickers;
+
+ private:
+  DosServices& dos_;
+  VideoBios& video_;
 };
 
 }  // namespace tarvik
