@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc/key_words.h"
+
 namespace tarvik {
 
 class KeyboardBios;
@@ -17,39 +19,8 @@ struct TuiHooks;
 // its BIOS scan code.
 namespace key {
 
-// BIOS scan codes of the extended keys the program acts on.
-namespace scan {
-inline constexpr int kAltH = 35;
-inline constexpr int kF1 = 59;
-inline constexpr int kF2 = 60;
-inline constexpr int kF3 = 61;
-inline constexpr int kF4 = 62;
-inline constexpr int kF5 = 63;
-inline constexpr int kF6 = 64;
-inline constexpr int kF7 = 65;
-inline constexpr int kF8 = 66;
-inline constexpr int kF9 = 67;
-inline constexpr int kF10 = 68;
-inline constexpr int kHome = 71;
-inline constexpr int kUp = 72;
-inline constexpr int kPgUp = 73;
-inline constexpr int kLeft = 75;
-inline constexpr int kRight = 77;
-inline constexpr int kEnd = 79;
-inline constexpr int kDown = 80;
-inline constexpr int kPgDn = 81;
-inline constexpr int kIns = 82;
-inline constexpr int kDel = 83;
-inline constexpr int kShiftF1 = 84;
-inline constexpr int kShiftF10 = 93;
-inline constexpr int kAltF10 = 113;
-inline constexpr int kCtrlLeft = 115;
-inline constexpr int kCtrlRight = 116;
-inline constexpr int kCtrlEnd = 117;
-inline constexpr int kCtrlHome = 119;
-// Alt 0, the Hot Keys' exit key.
-inline constexpr int kAlt0 = 129;
-}  // namespace scan
+// BIOS scan codes.
+namespace scan = bios_key::scan;
 
 // The scan codes `Scans` as a text, the form the end keys of a pick list or
 // an input line take.

@@ -48,11 +48,6 @@ inline constexpr std::array<std::string_view, 2> kImportPlacement = {"Delete all
 // The default extension of each entry of kExportFormat (and so of
 // kFileFormat, its first entries).
 inline constexpr std::array<std::string_view, 5> kFormatExtensions = {".DAT", ".BAS", ".WAV", ".FLAC", ".MID"};
-inline constexpr std::array<std::string_view, 9> kHotKeys = {
-    "Help                       F1",  "Raise music 1 octave    Alt +", "Lower music 1 octave    Alt -",
-    "Increase (faster) tempo Alt F",  "Decrease (slower) tempo Alt S", "Play Songs Randomly     Alt R",
-    "Clock Display           Alt C",  "Shell to DOS            Alt D", "Exit Tarvik             Alt 0"};
-
 inline constexpr std::array<std::string_view, 2> kNoYes = {"NO", "YES"};
 
 }  // namespace menu_items
@@ -105,9 +100,6 @@ inline constexpr PickListUse kSelectVersion = {"Select Version", menu_items::kVe
 inline constexpr PickListUse kConductorFunctions = {"Conductor Functions", menu_items::kConductor, 8, 20,
                                                     PullDownMenus,         end_scans::kF3,        "F3=Exit and Save",
                                                     true};
-inline constexpr PickListUse kHotKeysMenu = {"Hot Keys Menu", menu_items::kHotKeys, 10, 40, AlertBoxes,
-                                             end_scans::kNone, {}, false};
-
 // The help menus list the help topics, which the help system owns: it fills
 // in the items.
 inline constexpr PickListUse kMainHelpMenu = {"Main Help Menu", {}, 10, 20, PullDownMenus, end_scans::kNone, {},

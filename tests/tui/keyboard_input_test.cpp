@@ -14,10 +14,10 @@ using test::keys::kF3;
 using test::keys::kIns;
 using test::keys::kUp;
 
-constexpr std::uint16_t kF10 = 0x4400;
-constexpr std::uint16_t kShiftF2 = 0x5500;
-constexpr std::uint16_t kShiftF10 = 0x5D00;
-constexpr std::uint16_t kAltF10 = 0x7100;
+using bios_key::kAltF10;
+using bios_key::kF10;
+using bios_key::kShiftF10;
+constexpr std::uint16_t kShiftF2 = bios_key::word(bios_key::scan::kShiftF1 + 1);
 constexpr std::uint16_t kKeyA = 0x1E61;
 
 // The main screen's Status Line: clock, banner, lock indicators from 22.
