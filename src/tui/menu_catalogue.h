@@ -38,16 +38,8 @@ inline constexpr std::array<std::string_view, 7> kConductor = {
     "Tempo",        "Version (Full/Brief)", "Pitch", "Clock on/off", "Note on/off", "Wait Between Songs",
     "Exit Conductor        F3"};
 inline constexpr std::array<std::string_view, 3> kExportRange = {"Selected songs only", "All songs", "Titles only"};
-inline constexpr std::array<std::string_view, 2> kFileFormat = {"Ascii", "Basic"};
-// Export writes songs in the import's formats and also plays them into
-// sound files.
-inline constexpr std::array<std::string_view, 5> kExportFormat = {"Ascii", "Basic", "Wave audio", "FLAC audio",
-                                                                  "MIDI file"};
 inline constexpr std::array<std::string_view, 2> kImportPlacement = {"Delete all songs before import",
                                                                       "Add imported songs to end"};
-// The default extension of each entry of kExportFormat (and so of
-// kFileFormat, its first entries).
-inline constexpr std::array<std::string_view, 5> kFormatExtensions = {".DAT", ".BAS", ".WAV", ".FLAC", ".MID"};
 inline constexpr std::array<std::string_view, 2> kNoYes = {"NO", "YES"};
 
 }  // namespace menu_items

@@ -285,12 +285,13 @@ TEST(PickList, PullDownJunctions) {
 // Every list begins its items with a capital or a digit, the hot letter a
 // user types, and no two items of a list share one; the extensions are
 // shown elsewhere, not picked. The Menu Bar's lists are checked with the
-// commands they run, the Hot Keys Menu with the Hot Keys.
+// commands they run, the Hot Keys Menu with the Hot Keys,
+// the formats with the export.
 TEST(MenuCatalogue, EveryItemHasAHotLetter) {
   const ItemList lists[] = {menu_items::kNoteLengths,     menu_items::kExportFileExists, menu_items::kSoundFileExists,
                             menu_items::kColourAreas,     menu_items::kTempo,            menu_items::kPitch,
                             menu_items::kVersion,         menu_items::kConductor,        menu_items::kExportRange,
-                            menu_items::kFileFormat,      menu_items::kExportFormat,     menu_items::kImportPlacement,
+                            menu_items::kImportPlacement,
                             menu_items::kNoYes};
   for (ItemList list : lists) {
     std::string letters;
