@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "library/export_formats.h"
+#include "platform/ascii.h"
 #include "tui/keyboard_input.h"
 #include "tui/menu_catalogue.h"
 #include "tui/pick_list.h"
@@ -45,9 +46,7 @@ constexpr std::string_view kRenderFailure = "Error writing export file.  No song
 // when the file's own name has none.
 std::string typedFileName(std::string_view typed, std::string_view extension) {
   std::string name(typed);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : name) c = ascii::upper(c);
   const std::size_t slash = name.rfind('/');
   if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += extension;
   return name;
