@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "library/exchange_lists.h"
 #include "library/export_formats.h"
 #include "platform/ascii.h"
 #include "tui/keyboard_input.h"

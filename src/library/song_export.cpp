@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "library/exchange_lists.h"
 #include "platform/ascii.h"
 #include "tui/keyboard_input.h"
 #include "tui/menu_catalogue.h"
