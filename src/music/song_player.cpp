@@ -128,7 +128,9 @@ int SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
   portals_.saveRect(0, 0, 0, kColumns - 1, top_row_);
   int result = 0;
   {
-    // The cursor of the field being edited would wander with the notes.
+    // The cursor of the field being edited would wander with the notes, or
+    // stand in the field as if typing went on.
+    const SuppressedCursor no_cursor(screen_);
     const HiddenCursor hidden(screen_);
     const CursorGuard kept_cursor(screen_);
     screen_.gotoCell(0, 0);

@@ -140,13 +140,9 @@ bool HotKeys::IsHotKey(int character, int scan) const {
 }
 
 bool HotKeys::HotKeyDispatch(int character, int scan) {
-  ScreenDriver& screen = tui_.screen;
-  const bool kept_suppressed = screen.cursorSuppressed();
-  screen.setCursorSuppressed(true);
-  const bool taken = character == 0 && dispatchScan(scan);
-  screen.setCursorSuppressed(kept_suppressed);
-  if (!kept_suppressed) screen.applyCursorShape();
-  return taken;
+  if (character != 0) return false;
+  const SuppressedCursor no_cursor(tui_.screen);
+  return dispatchScan(scan);
 }
 
 bool HotKeys::dispatchScan(int scan) {
