@@ -165,6 +165,8 @@ int SongPlayer::playInRun(int index) {
 }
 
 int SongPlayer::PlayAllSongs(int current_index) {
+  ++run_depth_;
+  const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
   // From the current song to the end...
   int i = 0;
@@ -189,6 +191,8 @@ int SongPlayer::PlayAllSongs(int current_index) {
 }
 
 int SongPlayer::PlaySelectedSongs(int current_index) {
+  ++run_depth_;
+  const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
   SongList& selected = library_.selectedSongs();
   if (selected.empty()) {
@@ -235,6 +239,8 @@ int SongPlayer::PlayRandomSong() {
 }
 
 void SongPlayer::PlaySongsRandomly() {
+  ++run_depth_;
+  const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
   for (;;) {
     if (PlayRandomSong() == 1 && takeStoppingKey() == 1) return;

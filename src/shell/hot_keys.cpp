@@ -190,8 +190,9 @@ bool HotKeys::dispatchScan(int scan) {
     case kAltR:
       input.readKeyNoWait();
       // Inside a playing string random play would play over the song and
-      // its music state.
-      if (!music_.music.playingFlag) playRandomly();
+      // its music state; inside a play run (its wait between songs too) it
+      // would be a run within the run, each Esc ending only one of them.
+      if (!music_.music.playingFlag && !music_.player.playRunActive()) playRandomly();
       return true;
     case kAltC:
       input.readKeyNoWait();
