@@ -260,7 +260,10 @@ void HotKeys::moveTempo(int steps) {
   conductorChanged();
 }
 
-void HotKeys::conductorChanged() { tui_.input.requestStatusRedraw(); }
+void HotKeys::conductorChanged() {
+  tui_.input.requestStatusRedraw();
+  music_.conductor_menu.SettingChangedOutside();
+}
 
 void HotKeys::cycleClock() {
   KeyboardInput& input = tui_.input;
