@@ -15,6 +15,9 @@ class KeySink {
   // A character of pasted text: text for a field being edited, never a
   // command. A sink without fields drops it.
   virtual void pushPasted(std::uint16_t /*key_word*/) {}
+  // A typed character the keyboard cannot give (code page 437 has no form
+  // for it): no key, but the program refuses it audibly.
+  virtual void refuseKey() {}
 };
 
 // Lock states in the bits of the BIOS shift flags.

@@ -45,6 +45,10 @@ class KeyboardBios final : public KeySink {
   // PC's keyboard interrupt does.
   void pushKey(std::uint16_t key_word) override;
   void pushPasted(std::uint16_t key_word) override;
+  // Each refusal runs the refusal handler (the Beep) once, as soon as the
+  // keys that came with it are fetched.
+  void refuseKey() override { ++refusals_; }
+  void setRefusalHandler(std::function<void()> handler) { on_refusal_ = std::move(handler); }
   // Drops every waiting key.
   void flush() { buffer_.clear(); }
 
@@ -65,6 +69,8 @@ class KeyboardBios final : public KeySink {
   void fetch();
 
   std::deque<BufferedKey> buffer_;
+  int refusals_ = 0;
+  std::function<void()> on_refusal_;
   bool insert_on_ = true;
   bool pastes_accepted_ = false;
 };

@@ -12,8 +12,7 @@ namespace tarvik {
 // Keys from the terminal of a TerminalDisplay, as BIOS key words. Reading
 // keys takes the terminal over if nothing was shown yet. Ctrl-Z stops the
 // program as it does any terminal program; a typed character that code page
-// 437 cannot hold gives no key, only the refused-character signal (by
-// default the terminal's bell). While the window is too small for the
+// 437 cannot hold gives no key, only a refusal (KeySink::refuseKey). While the window is too small for the
 // screen, every key but Ctrl-C is dropped: nothing acts on a screen the user
 // cannot see.
 //
@@ -38,8 +37,6 @@ class TerminalKeys final : public KeyInput {
   void sleepUntilInput(Clock& clock, PitClocks deadline) override;
   // From the Linux console's LEDs where the terminal is one; 0 elsewhere.
   std::uint8_t lockStates() const override;
-
-  void setRefusedHandler(std::function<void()> handler);
 
  private:
   struct Impl;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "music/song_player.h"
+#include "music/tone_generator.h"
 #include "platform/pit_time.h"
 #include "support/screen_dump.h"
 #include "support/test_machine.h"
@@ -509,6 +510,51 @@ TEST(SongEditor, NoCursorShowsWhileMusicPlaysFromTheEditor) {
     EXPECT_EQ(std::count(seen.looks().begin(), seen.looks().end(), CursorLook::Hidden),
               static_cast<std::ptrdiff_t>(seen.looks().size()))
         << c.what;
+  }
+}
+
+
+// A typed character code page 437 has no form for (the euro sign, a tick) is
+// refused with one Beep, in a field being edited and on the main screen;
+// the characters around it are typed as usual.
+TEST(SongEditor, ACharacterWithoutACodePageFormIsRefusedWithOneBeep) {
+  const NoteTiming beep = ToneGenerator::ComputeNoteTiming(
+      ToneGenerator::kLoopPassesPerTick * ToneGenerator::kCalibrationFactor, 1, 0, 32, 120, 100, 7, 0, 0);
+  struct Case {
+    const char* what;
+    bool in_editor;
+    std::u32string typed;
+    std::size_t beeps;
+  };
+  const Case cases[] = {
+      {"euro sign in the title", true, U"x\u20ACy", 1},
+      {"tick and euro sign in the title", true, U"\u2713x\u20AC", 2},
+      {"a code page letter is typed, not refused", true, U"\u00FCx", 0},
+      {"euro sign on the main screen", false, U"\u20AC", 1},
+  };
+  for (const Case& c : cases) {
+    TestMachine m;
+    m.writeFile("SONGS.SNG", kThreeSongs);
+    std::size_t before = 0;
+    if (c.in_editor) m.keys.key(keys::kF6).key(keys::kEnd);
+    m.keys.then([&] { before = m.audio.changes().size(); }).typed(c.typed).then([&] {
+      const std::vector<ToneChange>& changes = m.audio.changes();
+      ASSERT_EQ(changes.size(), before + 2 * c.beeps) << c.what;
+      for (std::size_t i = before; i < changes.size(); i += 2) {
+        EXPECT_EQ(changes[i].divisor, beep.divisor) << c.what;
+        EXPECT_EQ(changes[i + 1].divisor, 0) << c.what;
+        EXPECT_EQ(changes[i + 1].when - changes[i].when, static_cast<PitClocks>(beep.on * beep.divisor)) << c.what;
+      }
+    });
+    if (c.in_editor) m.keys.key(keys::kEnter);
+    leaveSaving(m);
+    EXPECT_EQ(m.run({"SONGS.SNG"}), 0) << c.what;
+    std::string title = "Alpha";
+    for (char32_t ch : c.typed) {
+      if (ch == U'x' || ch == U'y') title += static_cast<char>(ch);
+      if (ch == U'\u00FC') title += '\x81';
+    }
+    EXPECT_EQ(songsOf(m)[0].title, title) << c.what;
   }
 }
 
