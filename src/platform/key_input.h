@@ -41,6 +41,9 @@ class KeyInput {
   // Unlike waitForInput nothing is typed because of it: the program is busy,
   // not asking. Callers look at the keys and loop.
   virtual void sleepUntilInput(Clock& clock, PitClocks deadline) { clock.waitUntil(deadline); }
+  // Drops every key that has arrived and not been handed over, and whatever
+  // the terminal holds still unread: around a shell, keys meant for it.
+  virtual void discardInput() {}
   // Caps, Num and Scroll Lock as the BIOS shift-flag bits.
   virtual std::uint8_t lockStates() const { return 0; }
 };

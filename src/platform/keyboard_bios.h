@@ -51,6 +51,13 @@ class KeyboardBios final : public KeySink {
   void setRefusalHandler(std::function<void()> handler) { on_refusal_ = std::move(handler); }
   // Drops every waiting key.
   void flush() { buffer_.clear(); }
+  // Drops every key typed so far, the key source's and the terminal's
+  // unread ones too, and their refusals.
+  void discardTyped() {
+    input_.discardInput();
+    buffer_.clear();
+    refusals_ = 0;
+  }
 
   // Pasted characters reach only a reader that takes them (a field being
   // edited); for any other they are dropped as they come to the front, so

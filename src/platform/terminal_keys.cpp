@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -489,6 +490,14 @@ void TerminalKeys::waitForInput(PitClocks deadline) {
     ppoll(&input, reading && input.fd >= 0 ? 1 : 0, wait == kForever ? nullptr : &timeout, &previous);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void TerminalKeys::discardInput() {
+  tcflush(impl_->display.inputFd(), TCIFLUSH);
+  impl_->reader.take();
+  impl_->decoder = KeyDecoder{kEscapeWindow};
+  impl_->decoded.clear();
+  impl_->pending.clear();
 }
 
 void TerminalKeys::sleepUntilInput(Clock& clock, PitClocks deadline) {

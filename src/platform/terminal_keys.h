@@ -35,6 +35,9 @@ class TerminalKeys final : public KeyInput {
   // Sleeps in poll() until input, a signal or the deadline.
   void waitForInput(PitClocks deadline) override;
   void sleepUntilInput(Clock& clock, PitClocks deadline) override;
+  // Also while the terminal is handed back (a shell): nothing of ncurses is
+  // touched, and the terminal's own input queue is flushed.
+  void discardInput() override;
   // From the Linux console's LEDs where the terminal is one; 0 elsewhere.
   std::uint8_t lockStates() const override;
 

@@ -299,7 +299,12 @@ void HotKeys::cycleClock() {
 
 void HotKeys::shellToDos() {
   display_.suspend();
+  // Keys typed or pasted with Alt D were meant for the shell, and what the
+  // shell left unread when it ended for it too: none of them may act here
+  // (Enter would ask to exit, Del to delete a song).
+  tui_.input.discardTyped();
   const bool started = shell_runner_(UserShell());
+  tui_.input.discardTyped();
   // Resuming paints the whole screen again: the shell has written over it.
   display_.resume();
   if (!started) tui_.message_boxes.AlertBox("Cannot start the command shell.");

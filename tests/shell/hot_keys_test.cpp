@@ -284,6 +284,43 @@ TEST(HotKeys, AltDRunsTheUserShellAndTheScreenComesBack) {
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
 }
 
+// Keys that came with Alt D (typed fast, pasted) were meant for the shell,
+// and so were those it left unread when it ended: none acts here. Letters
+// would move the bar, Space start moving a song, Enter ask to exit, Del ask
+// to delete a song.
+TEST(HotKeys, KeysAroundTheShellNeverActHere) {
+  const std::vector<std::uint16_t> typed = {ScriptedKeys::keyWordFor('j'), ScriptedKeys::keyWordFor(' '),
+                                            keys::kEnter, keys::kDel, keys::kDown};
+  TestMachine m;
+  m.writeFile("SONGS.SNG", "One\r\nT120L4C\r\nTwo\r\nT120L4D\r\nJuliet\r\nT120L4E\r\n");
+  const PitClocks at = kPitClocksPerSecond;
+  const PitClocks shell_time = 5 * kPitClocksPerSecond;
+  std::string before;
+  int shells = 0;
+  m.keys.then([&] {
+    before = m.screen();
+    m.program->hotKeys().setShellRunner([&](const std::string&) {
+      ++shells;
+      // The user's session in the shell; what comes meanwhile and is not
+      // read by the shell is left behind when it ends.
+      m.clock.advance(shell_time);
+      return true;
+    });
+  });
+  m.keys.keyAt(at, kAltD);
+  for (std::uint16_t key : typed) m.keys.keyAt(at, key);
+  for (std::uint16_t key : typed) m.keys.keyAt(at + shell_time / 2, key);
+  m.keys.then([&] {
+    EXPECT_EQ(shells, 1);
+    EXPECT_EQ(m.screen(), before);
+  });
+  // Keys typed after the shell act again.
+  m.keys.key(keys::kDown).then([&] { EXPECT_NE(m.screen(), before); }).key(keys::kEsc);
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+  EXPECT_TRUE(m.keys.empty());
+  EXPECT_EQ(m.program->library().songs().size(), 3u);
+}
+
 TEST(HotKeys, TheShellRunsInTheCurrentDirectoryAndAMissingOneIsReported) {
   TempDirectory directory;
   directory.write("shell.sh", "#!/bin/sh\npwd > where.txt\n");

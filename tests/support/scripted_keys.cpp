@@ -82,6 +82,11 @@ void ScriptedKeys::pump(KeySink& sink) {
   }
 }
 
+void ScriptedKeys::discardInput() {
+  released_.clear();
+  while (!script_.empty() && script_.front().when >= 0 && script_.front().when <= clock_.now()) script_.pop_front();
+}
+
 void ScriptedKeys::waitForInput(PitClocks deadline) {
   if (!released_.empty()) return;
   while (!script_.empty() && script_.front().action) {

@@ -43,6 +43,9 @@ class ScriptedKeys final : public KeyInput {
   void waitForInput(PitClocks deadline) override;
   // A busy program's sleep (a note): only timed keys arrive meanwhile.
   void sleepUntilInput(Clock& clock, PitClocks deadline) override;
+  // Timed keys whose time has come are dropped as a terminal's would be;
+  // the keys still to come are not.
+  void discardInput() override;
   std::uint8_t lockStates() const override { return locks_; }
 
   // The BIOS key word of a printable ASCII character.
