@@ -12,9 +12,9 @@ namespace tarvik {
 // Keys from the terminal of a TerminalDisplay, as BIOS key words. Reading
 // keys takes the terminal over if nothing was shown yet. Ctrl-Z stops the
 // program as it does any terminal program; a typed character that code page
-// 437 cannot hold gives no key, only a refusal (KeySink::refuseKey). While the window is too small for the
-// screen, every key but Ctrl-C is dropped: nothing acts on a screen the user
-// cannot see.
+// 437 cannot hold gives no key, only a refusal (KeySink::refuseKey). While
+// the window is too small for the screen, every key but Ctrl-C is dropped:
+// nothing acts on a screen the user cannot see.
 //
 // A reader thread takes the terminal's bytes as they arrive, even while the
 // program is busy, and stamps each burst with its time of arrival; ncurses
