@@ -51,6 +51,7 @@ class Tarvik final : public ProgramExits {
 
   // Access for tests.
   EmulatedPc& pc() { return pc_; }
+  MusicEngine& musicEngine() { return music_; }
   HelpTopics& helpTopics() { return help_topics_; }
   ScreenDriver& screen() { return tui_.screen; }
   VideoBios& video() { return pc_.video; }
