@@ -598,13 +598,13 @@ TEST(TerminalSession, CloseRestoresTheTerminalAndThenPrints) {
   TerminalSession session(clock, on(pty));
   session.display().show(picture(), kHidden);
   pty.output();
-  session.printAfterClose("Requires DOS 2.1 or above.  80 character screen.");
+  session.printAfterClose("Tarvik needs a window of 80 x 25 or more; this one is 80 x 24.");
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   const std::string bytes = pty.output();
   const std::size_t restored = bytes.find("\x1b[?1049l");
-  const std::size_t message = bytes.find("Requires DOS 2.1 or above.  80 character screen.\r\n");
+  const std::size_t message = bytes.find("Tarvik needs a window of 80 x 25 or more; this one is 80 x 24.\r\n");
   ASSERT_NE(restored, std::string::npos);
   ASSERT_NE(message, std::string::npos);
   EXPECT_LT(restored, message);
