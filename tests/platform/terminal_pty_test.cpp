@@ -112,6 +112,31 @@ TEST(TerminalDisplay, ColourOnlyWhereTheTerminalHasItAndNoColorIsUnset) {
   EXPECT_TRUE(TerminalDisplay(on(pty, "xterm")).hasColour());
 }
 
+// A command line that asks for colour overrides NO_COLOR: the screen shown
+// without colours is drawn again in them. A terminal without any stays so.
+TEST(TerminalDisplay, ColourAllowedAfterNoColorRepaintsInColour) {
+  Pty pty(80, 25);
+  TerminalDisplayOptions no_colour = on(pty);
+  no_colour.colour_allowed = false;
+  TerminalDisplay display(no_colour);
+  display.show(picture(), kHidden);
+  // The picture's ground is blue: no background colour before, the VGA
+  // blue of the 256-colour palette after.
+  const std::string plain = pty.output();
+  EXPECT_EQ(plain.find("48;5;"), std::string::npos);
+  display.allowColour();
+  EXPECT_TRUE(display.hasColour());
+  const std::string coloured = pty.output();
+  EXPECT_NE(coloured.find("\x1b[48;5;19m"), std::string::npos);
+  display.close();
+
+  TerminalDisplayOptions mono = on(pty, "xterm-mono");
+  mono.colour_allowed = false;
+  TerminalDisplay mono_display(mono);
+  mono_display.allowColour();
+  EXPECT_FALSE(mono_display.hasColour());
+}
+
 TEST(TerminalDisplay, OnlyATerminalThatCanPlaceTheCursorCanShowTheScreen) {
   Pty pty(80, 25);
   struct Case {
