@@ -68,6 +68,7 @@ struct Example {
   bool brief = false;
 };
 
+constexpr int kIndex = 0;
 constexpr int kCard = 10;
 constexpr int kIntroduction = 20;
 constexpr int kExtensions = 30;
@@ -76,6 +77,8 @@ constexpr int kEditor = 70;
 TEST(HelpExamples, EveryExampleStandsOnItsPageAndPlaysWhatThePageSays) {
   const Expected C = note(4, 0), D = note(4, 2), E = note(4, 4);
   const std::vector<Example> examples = {
+      // The index's quick start.
+      {kIndex, "O3 CDEFGAB>C", join({scale(3), {note(4, 0)}})},
       // The PLAY card.
       {kCard, "CDE", {C, D, E}},
       {kCard, "O2 CDEFGAB>C", join({scale(2), {note(3, 0)}})},
