@@ -71,7 +71,7 @@ const std::array<HotKeys::Row, 10> HotKeys::kRows = {{
     {scan::kAltS, "Decrease (slower) tempo Alt S", Reach::Anywhere, &HotKeys::slowerTempo},
     {scan::kAltR, "Play Songs Randomly     Alt R", Reach::Anywhere, &HotKeys::playRandomlyUnlessPlaying},
     {scan::kAltC, "Clock Display           Alt C", Reach::Anywhere, &HotKeys::cycleClock},
-    {scan::kAltD, "Shell to DOS            Alt D", Reach::Anywhere, &HotKeys::shellToDos},
+    {scan::kAltD, "Start a shell           Alt D", Reach::Anywhere, &HotKeys::shellToDos},
     {scan::kAlt0, "Exit Tarvik             Alt 0", Reach::Anywhere, &HotKeys::exitProgram},
     {scan::kAltH, {}, Reach::OutsideMenuHelpAndLists, &HotKeys::openHotKeysMenu},
 }};
@@ -178,6 +178,7 @@ void HotKeys::playRandomly() {
   const int bottom = geometry.functionBarBottom;
   std::vector<std::uint8_t> bar(static_cast<std::size_t>(std::max(bottom - top + 1, 0)) * ScreenDriver::kColumns * 2);
   const CursorGuard kept_cursor(tui_.screen);
+  const HelpTopicGuard topic(topics_, help_topic::kPlaying);
   if (!bar.empty()) tui_.portals.saveRect(top, 0, bottom, ScreenDriver::kColumns - 1, bar);
   music_.player.PlaySongsRandomly();
   if (!bar.empty()) tui_.portals.restoreRect(top, 0, bottom, ScreenDriver::kColumns - 1, bar);

@@ -38,7 +38,8 @@ int TextScreen::checkEnvironment(std::string& startup_directory) {
   if ((mode_and_columns >> 8) < ScreenDriver::kColumns || video_.display().rows() < ScreenDriver::kRows) return 1;
   startup_directory = dos_.currentDirectory();
   if (startup_directory.size() > kDirectoryLimit) {
-    screen.putText("Default directory can be no more than " + std::to_string(kDirectoryLimit) + " characters.");
+    startup_failure_ = "Default directory can be no more than " + std::to_string(kDirectoryLimit) + " characters.";
+    screen.putText(startup_failure_);
     screen.gotoCell(screen.cursorRow() + 1, 0);
     return 1;
   }
