@@ -105,7 +105,7 @@ bool ColorSelection::ChooseColor(std::string_view area_name, std::uint8_t& backg
       break;
     }
   }
-  int cursor_row = std::min(current, kListRows - 1);
+  ListPosition position{.number = current, .row = std::min(current, kListRows - 1)};
 
   ListLayout layout;
   layout.row = kCentreRow;
@@ -120,7 +120,7 @@ bool ColorSelection::ChooseColor(std::string_view area_name, std::uint8_t& backg
   layout.frame = kFrameDouble;
   layout.endKeys = kListEndKeys;
   layout.footer = kKeyHelp;
-  const BrowseResult<TextEntry> chosen = tui_.browser.BrowseList(layout, colour_list_.headPointer(), current, cursor_row);
+  const BrowseResult<TextEntry> chosen = tui_.browser.BrowseList(layout, colour_list_.headPointer(), position);
   if (chosen.entry == nullptr || chosen.entry->colour_modifier == in_use) return false;
   foreground = static_cast<std::uint8_t>(chosen.entry->colour_modifier & 0x0F);
   background = static_cast<std::uint8_t>(chosen.entry->colour_modifier >> 4);

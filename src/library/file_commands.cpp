@@ -112,8 +112,7 @@ CommandResult FileCommands::NewCommand() {
 }
 
 void FileCommands::toFirstSong() {
-  library_.currentSongNumber() = 0;
-  library_.currentRow() = 0;
+  library_.setSongsPosition({});
 }
 
 }  // namespace tarvik

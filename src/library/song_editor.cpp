@@ -141,13 +141,8 @@ void SongEditor::store(SongRecord& record, std::string_view title, std::string_v
   if (song->text == nullptr) return;
   song->text->set(storedTitle(title), play);
   // The list shows the title as typed until the songs are next loaded.
-  song->setDisplayTitle(title);
-  record.setDisplayTitle(title);
-  if (song->selected != 0) {
-    if (SongRecord* entry = library_.selectedSongs().findText(song->text); entry != nullptr) {
-      entry->setDisplayTitle(title);
-    }
-  }
+  // `record` is the song itself or its Selected Songs entry.
+  library_.SetDisplayTitle(*song, title);
   library_.setChanged(true);
 }
 
@@ -183,20 +178,8 @@ SongRecord* SongEditor::CreateSong(int current_song_number) {
     EditSong(*created);
   }
   library_.songs().renumber();
-  if (source != nullptr) moveSelection(*source, *created);
+  if (source != nullptr) library_.MoveSelection(*source, *created);
   return created;
-}
-
-void SongEditor::moveSelection(SongRecord& source, SongRecord& copy) {
-  SongRecord* entry = library_.selectedSongs().findText(source.text);
-  source.selected = 0;
-  source.colour_modifier = 0;
-  if (entry == nullptr) return;
-  // The entry keeps its place in the Selected Songs list and its number.
-  entry->text = copy.text;
-  entry->setDisplayTitle(copy.displayTitle());
-  copy.selected = 1;
-  copy.colour_modifier = SongLibrary::kSelectedColourModifier;
 }
 
 }  // namespace tarvik

@@ -63,8 +63,6 @@ class SongEditor {
   int editField(Field field, std::string& title, std::string& play);
   void recolourRows(int first, int last);
   void store(SongRecord& record, std::string_view title, std::string_view play);
-  // The selection follows a copy: the source's entry becomes the copy's.
-  void moveSelection(SongRecord& source, SongRecord& copy);
 
   SongLibrary& library_;
   ScreenDriver& screen_;

@@ -157,8 +157,7 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
     // The song list no longer matches the song file, whatever the import
     // brings.
     library_.setChanged(true);
-    library_.currentSongNumber() = 0;
-    library_.currentRow() = 0;
+    library_.setSongsPosition({});
   }
 
   Progress progress(dialogs_);
@@ -187,8 +186,7 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
     library_.setChanged(true);
   } while (reader.next(song));
 
-  library_.currentSongNumber() = 0;
-  library_.currentRow() = 0;
+  library_.setSongsPosition({});
   progress.close();
   if (low_memory) {
     dialogs_.AlertBox(kLowMemory, 12, 40);

@@ -194,7 +194,7 @@ int SongPlayer::PlaySelectedSongs(int current_index) {
   ++run_depth_;
   const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
-  SongList& selected = library_.selectedSongs();
+  const SongList& selected = library_.selectedSongs();
   if (selected.empty()) {
     if (PlaySongByNumber(current_index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0) {
       keys_.readKeyNoWait();
@@ -203,8 +203,7 @@ int SongPlayer::PlaySelectedSongs(int current_index) {
   }
   int position = 0;
   for (const SongRecord* entry = selected.head(); entry != nullptr; entry = entry->next, ++position) {
-    library_.selectedCurrent() = position;
-    library_.ShowSelectedSongs();
+    library_.ShowSelectedSongs(position);
     const SongRecord* song = library_.songs().findText(entry->text);
     if (song == nullptr) continue;
     if (playInRun(song->number) == 1) return 1;

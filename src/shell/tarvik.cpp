@@ -121,7 +121,7 @@ void Tarvik::startUp(const CommandLine& command_line) {
   // Without a terminal nobody could answer the name prompt.
   if (songs_.library.currentFileName().empty() && host_.interactive) askSongFileName();
   openSongFile();
-  songs_.library.currentSongNumber() = 0;
+  songs_.library.setSongsPosition({.number = 0, .row = songs_.library.songsPosition().row});
 }
 
 void Tarvik::applyStartupOptions() {

@@ -90,9 +90,8 @@ std::optional<std::string> FilePickers::FilePicker(std::string& pattern, std::st
   } while (dos_.findNext(found));
 
   const ListLayout layout = pickerLayout(pattern, colors_.attribute(ColorArea::PullDownMenus));
-  int current = 0;
-  int cursor_row = 0;
-  const BrowseResult<TextEntry> chosen = browser_.BrowseList(layout, files.headPointer(), current, cursor_row);
+  ListPosition position;
+  const BrowseResult<TextEntry> chosen = browser_.BrowseList(layout, files.headPointer(), position);
   if (chosen.entry == nullptr || !allocation_.mayAllocate()) return std::nullopt;
   std::string full_name = directory + std::string(nameOf(*chosen.entry));
   if (full_name.find('.') == std::string::npos) full_name += '.';

@@ -116,8 +116,8 @@ class FakeLibraryScreen final : public LibraryScreen {
   explicit FakeLibraryScreen(SongLibrary& library) : library_(library) {}
   void ShowSelectedSongsWindow() override {
     ++shown;
-    last_shown_current = library_.selectedCurrent();
-    last_shown_row = library_.selectedRow();
+    last_shown_current = library_.selectedPosition().number;
+    last_shown_row = library_.selectedPosition().row;
   }
   void CloseSelectedSongsPortal() override { ++closed; }
 

@@ -227,9 +227,7 @@ TEST_F(SongFileTest, AppendedSongsAreNumberedAfterTheOldOnes) {
   writeBytes("THREE.SNG", songLines(3, "Three"));
   ASSERT_EQ(openAndLoad("five"), 1);
   SongRecord* second = library.songs().findNumber(1);
-  second->selected = 1;
-  second->colour_modifier = 8;
-  library.UpdateSelection(*second, false);
+  library.Select(*second, SelectedWindow::Keep);
 
   std::string name = "three";
   ASSERT_EQ(song_files.OpenSongFile(name), 1);

@@ -292,7 +292,7 @@ TEST_F(SongImportTest, OnlyARegularFileIsRead) {
 
 TEST_F(SongImportTest, AddedSongsFollowTheSongListWithTheirNumbers) {
   addSong("Old", "C");
-  library.currentSongNumber() = 0;
+  library.setSongsPosition({});
   writeBytes("tunes.dat", "comment\r\n$One\r\nCDE\r\n \r\n$Two\r\nGAB\r\n \r\n");
   ASSERT_EQ(importer.ImportAscii("TUNES.DAT", true), 1);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old", "One", "Two"}));
@@ -308,13 +308,13 @@ TEST_F(SongImportTest, ReplacingMovesTheSongsAsideAndUndeleteBringsThemBackAfter
   addSong("Old B", "D");
   library.deletedSongs().append(library.NewSong("Deleted before", "E"));
   select(1);
-  library.currentSongNumber() = 1;
+  library.setSongsPosition({.number = 1, .row = 1});
   writeBytes("NEW.DAT", "$New 1\r\nA\r\n \r\n$New 2\r\nB\r\n \r\n");
   ASSERT_EQ(importer.ImportAscii("NEW.DAT", false), 1);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"New 1", "New 2"}));
   EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"Old A", "Old B", "Deleted before"}));
   EXPECT_TRUE(library.selectedSongs().empty());
-  EXPECT_EQ(library.currentSongNumber(), 0);
+  EXPECT_EQ(library.songsPosition(), (ListPosition{0, 0}));
   expectConsistent(library);
 
   dialogs.answers.push_back(1);

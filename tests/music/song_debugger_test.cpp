@@ -130,8 +130,7 @@ TEST_F(SongDebuggerTest, SelectedSongsAreDebuggedOneAfterAnother) {
   rig.addSong("two", "D");
   rig.conductor.waitIndex = ConductorSettings::kMaxWaitIndex;
   for (SongRecord* song = rig.library.songs().head(); song != nullptr; song = song->next) {
-    song->selected = 1;
-    rig.library.UpdateSelection(*song, true);
+    rig.library.Select(*song, SelectedWindow::Redraw);
   }
   rig.keys.key(kSpace).key(kEsc).then([&] { EXPECT_EQ(rig.rowText(1).substr(0, 2), "D "); }).key(kSpace).key(kEsc);
   debug();

@@ -172,8 +172,7 @@ TEST_F(SongPlayerTest, SelectedSongsInTheirOrder) {
   fiveSongs();
   for (int number : {3, 0}) {
     SongRecord* song = rig.library.songs().findNumber(number);
-    song->selected = 1;
-    rig.library.UpdateSelection(*song, false);
+    rig.library.Select(*song, SelectedWindow::Keep);
   }
   const std::vector<Segment> sound = run([&] { rig.player.PlaySelectedSongs(2); });
   EXPECT_EQ(tonesOf(sound), (std::vector<std::uint16_t>{kF, kC}));

@@ -154,13 +154,18 @@ struct BrowserRig : TuiRig {
   }
 
   TextEntry* browse(const ListLayout& layout, PortalHandle* kept_portal = nullptr) {
-    const BrowseResult<TextEntry> result = browser.BrowseList(layout, entries.headPointer(), current, cursor_row,
-                                                              kept_portal);
+    ListPosition position{current, cursor_row};
+    const BrowseResult<TextEntry> result = browser.BrowseList(layout, entries.headPointer(), position, kept_portal);
+    current = position.number;
+    cursor_row = position.row;
     end_key = result.key;
     return result.entry;
   }
   void draw(const ListLayout& layout, PortalHandle* kept_portal) {
-    browser.DrawList(layout, entries.head(), current, cursor_row, kept_portal);
+    ListPosition position{current, cursor_row};
+    browser.DrawList(layout, entries.head(), position, kept_portal);
+    current = position.number;
+    cursor_row = position.row;
   }
 
   // The texts in list order.
