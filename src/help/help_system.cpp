@@ -221,8 +221,8 @@ void HelpSystem::MainHelpMenu() {
   use.items = mains.titles;
   PortalHandle menu;
   // Drawn at once, so that it stands behind the pages.
-  int drawn = -1 - main_position;
-  tui_.pick_lists.PickList(use, drawn, &menu);
+  int drawn = main_position;
+  tui_.pick_lists.PickList(use, drawn, &menu, PickStart::ChooseAtOnce);
 
   while (topic >= 0) {
     if (topic == 0) {

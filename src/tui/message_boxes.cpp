@@ -131,8 +131,14 @@ int MessageBoxes::AskYesNo(int row, int column, bool centred, std::string_view q
                            std::uint8_t attribute) {
   // The items are NO then YES, so the chosen index is the answer.
   int choice = default_answer == 'n' || default_answer == 'N' ? 0 : 1;
-  const int result = pick_lists_.PickList(row, column, centred, choice, untilNul(question), menu_items::kNoYes,
-                                          attribute, kFrameSingle | pick_flags::kFlushKeys);
+  const int result = pick_lists_.PickList({.row = row,
+                                           .column = column,
+                                           .centred = centred,
+                                           .title = untilNul(question),
+                                           .items = menu_items::kNoYes,
+                                           .attribute = attribute,
+                                           .flushKeys = true},
+                                          choice);
   // A box that cannot be shown is answered as if cancelled: nothing changes.
   if (result != key::kEnter) return -1;
   return choice;
