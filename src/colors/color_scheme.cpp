@@ -86,7 +86,7 @@ bool ColorScheme::saveColorsAt(const std::string& path, Dialogs& dialogs) {
   FileIdentity& expected = path == read_path_ ? read_identity_ : unread;
   FileError error = files_.replaceFile(path, text, expected);
   if (error.operation == FileError::Operation::Compare) {
-    if (dialogs.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != 1) {
+    if (dialogs.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != Answer::Yes) {
       dialogs.AlertBox(kNotSaved, 12, 40);
       return false;
     }

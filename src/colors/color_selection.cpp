@@ -61,7 +61,7 @@ CommandResult ColorSelection::SelectColors() {
     const int key = tui_.pick_lists.PickList(pick_lists::kSelectArea, choice, &list_portal);
     if (key == key::extended(key::scan::kF3)) break;
     if (key == key::kEsc) {
-      if (changed && tui_.dialogs.AskYesNo(kCancelQuestion, 'Y', ColorArea::AlertBoxes) != 1) continue;
+      if (changed && tui_.dialogs.AskYesNo(kCancelQuestion, 'Y', ColorArea::AlertBoxes) != Answer::Yes) continue;
       return CommandResult::Cancelled;
     }
     // No room for the list: the colours stay as they were.
@@ -87,7 +87,7 @@ CommandResult ColorSelection::SelectColors() {
   colors_.setColours(working);
   colors_.ApplyColorScheme();
   redraw_.RedrawMainScreen();
-  if (changed && tui_.dialogs.AskYesNo(kStoreQuestion, 'Y', ColorArea::PullDownMenus) == 1) {
+  if (changed && tui_.dialogs.AskYesNo(kStoreQuestion, 'Y', ColorArea::PullDownMenus) == Answer::Yes) {
     // A failure is told there; the new colours stay in use.
     colors_.SaveColors(tui_.dialogs);
   }

@@ -30,12 +30,12 @@ bool FileCommands::PickFileName(std::string& buffer, std::string_view default_ex
   return buffer.find('*') == std::string::npos;
 }
 
-int FileCommands::AskSaveChanges(std::string_view question) {
-  const int answer = dialogs_.AskYesNo(question, 'Y', ColorArea::AlertBoxes);
-  if (answer != 1) return answer;
-  if (song_files_.SaveSongs(library_.currentFileName()) != 1) return -1;
+Answer FileCommands::AskSaveChanges(std::string_view question) {
+  const Answer answer = dialogs_.AskYesNo(question, 'Y', ColorArea::AlertBoxes);
+  if (answer != Answer::Yes) return answer;
+  if (song_files_.SaveSongs(library_.currentFileName()) != 1) return Answer::Cancelled;
   library_.setChanged(false);
-  return 1;
+  return Answer::Yes;
 }
 
 CommandResult FileCommands::SaveCommand() {
@@ -62,9 +62,9 @@ CommandResult FileCommands::loadSongs(bool append) {
   }
   CommandResult unopened = CommandResult::Nothing;
   if (library_.changed()) {
-    const int answer = AskSaveChanges(texts.question);
-    if (answer < 0) return CommandResult::Cancelled;
-    if (answer == 1) unopened = CommandResult::Redraw;
+    const Answer answer = AskSaveChanges(texts.question);
+    if (answer == Answer::Cancelled) return CommandResult::Cancelled;
+    if (answer == Answer::Yes) unopened = CommandResult::Redraw;
   }
   if (song_files_.OpenSongFile(buffer) != 1) return unopened;
   library_.deletedSongs().FreeList();
@@ -98,7 +98,7 @@ CommandResult FileCommands::CopyCommand() {
 CommandResult FileCommands::NewCommand() {
   std::string buffer;
   if (dialogs_.AskFileName(buffer, "Enter new file name.", {}) != key::kEnter) return CommandResult::Cancelled;
-  if (library_.changed() && AskSaveChanges("Save changes before creating new and empty file ?") < 0) {
+  if (library_.changed() && AskSaveChanges("Save changes before creating new and empty file ?") == Answer::Cancelled) {
     return CommandResult::Cancelled;
   }
   if (!buffer.empty() && song_files_.CreateSongFile(buffer) != 1) return CommandResult::Nothing;

@@ -122,7 +122,7 @@ int SongEditor::EditSong(SongRecord& record) {
     if (ending == key::kEsc) {
       // Without a Tab only the field on the screen was touched: nothing to
       // ask about.
-      if (!tab_used || library_.AskCancelChanges() == 1) return key::kEsc;
+      if (!tab_used || library_.AskCancelChanges() == Answer::Yes) return key::kEsc;
       continue;
     }
     if (ending == key::kEnter || ending == kExitKey) break;

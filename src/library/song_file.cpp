@@ -105,7 +105,7 @@ int SongFiles::OpenSongFile(std::string& name) {
     noSongFile(name);
     return 0;
   }
-  if (dialogs_.AskYesNo("File not found.  Do you want to create it?", 'Y', ColorArea::AlertBoxes) == 1) {
+  if (dialogs_.AskYesNo("File not found.  Do you want to create it?", 'Y', ColorArea::AlertBoxes) == Answer::Yes) {
     const std::string notice = ("Creating file " + name).substr(0, kMaxMessageLength);
     const int message = dialogs_.ShowMessage(notice, ColorArea::DisplayOfSongs);
     const std::string path = creationPath(name);
@@ -142,7 +142,7 @@ int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   // A read-only file, or something that is no file, is never overwritten:
   // asking first would promise what cannot be done.
   if (kind != FileSystem::Kind::RegularFile || !files_.mayReplace(existing)) return failed();
-  if (dialogs_.AskYesNo("File exists.  Do you want to overwrite it?", 'Y', ColorArea::AlertBoxes) != 1) {
+  if (dialogs_.AskYesNo("File exists.  Do you want to overwrite it?", 'Y', ColorArea::AlertBoxes) != Answer::Yes) {
     noSongFile(name);
     return 0;
   }
@@ -256,7 +256,7 @@ bool SongFiles::WriteSongFile() {
   if (error.operation == FileError::Operation::Compare) {
     // Another program wrote the file since it was read: its work is not
     // thrown away unless the user says so.
-    if (dialogs_.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != 1) {
+    if (dialogs_.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != Answer::Yes) {
       dialogs_.AlertBox(kNotSavedNotice, 12, 40);
       return false;
     }

@@ -122,7 +122,7 @@ CommandResult SongLibrary::DeleteSelectedSongs(int current_song_number) {
       return CommandResult::Nothing;
     }
   }
-  if (dialogs_.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false) == 1) {
+  if (dialogs_.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false) == Answer::Yes) {
     changed_ = true;
     // Each entry's song goes to the front of the deleted list in selection
     // order, as one DeleteSong after another would leave them; found by a
@@ -176,9 +176,9 @@ CommandResult SongLibrary::UndeleteSongs() {
     dialogs_.AlertBox("No songs to undelete.", 12, 40);
     return CommandResult::Cancelled;
   }
-  const int answer = dialogs_.AskYesNo("Are you sure you want to undelete songs ?", 'Y', ColorArea::AlertBoxes);
-  if (answer < 0) return CommandResult::Cancelled;
-  if (answer == 0) return CommandResult::Nothing;
+  const Answer answer = dialogs_.AskYesNo("Are you sure you want to undelete songs ?", 'Y', ColorArea::AlertBoxes);
+  if (answer == Answer::Cancelled) return CommandResult::Cancelled;
+  if (answer == Answer::No) return CommandResult::Nothing;
   songs_.appendList(deleted_);
   songs_.renumber();
   return CommandResult::Redraw;
@@ -189,14 +189,14 @@ CommandResult SongLibrary::PurgeDeletedSongs() {
     dialogs_.AlertBox("Deleted songs list is empty.", 12, 40);
     return CommandResult::Cancelled;
   }
-  const int answer = dialogs_.AskYesNo("Are you sure you want purge deleted songs ?", 'Y', ColorArea::AlertBoxes);
-  if (answer < 0) return CommandResult::Cancelled;
-  if (answer == 0) return CommandResult::Nothing;
+  const Answer answer = dialogs_.AskYesNo("Are you sure you want purge deleted songs ?", 'Y', ColorArea::AlertBoxes);
+  if (answer == Answer::Cancelled) return CommandResult::Cancelled;
+  if (answer == Answer::No) return CommandResult::Nothing;
   deleted_.FreeList();
   return CommandResult::Redraw;
 }
 
-int SongLibrary::AskCancelChanges() {
+Answer SongLibrary::AskCancelChanges() {
   return dialogs_.AskYesNo("Do you want to cancel your changes ?", 'Y', ColorArea::AlertBoxes);
 }
 

@@ -139,8 +139,8 @@ class SongLibrary {
   // Redraw when done, Nothing when declined, Cancelled when there was
   // nothing to purge or after Esc.
   CommandResult PurgeDeletedSongs();
-  // The AskYesNo answer to "Do you want to cancel your changes ?".
-  int AskCancelChanges();
+  // The answer to "Do you want to cancel your changes ?".
+  Answer AskCancelChanges();
 
   // Drops the whole selection (before a load, and for New): the entries go,
   // the songs' selected flags and colour modifiers are cleared, and the

@@ -239,10 +239,12 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
       }
       return false;
     case key::kEnter:
-      if (dialogs_.AskYesNo("Are you sure you want to exit ? ", 'N', ColorArea::AlertBoxes) == 1) exits_.ExitProgram();
+      if (dialogs_.AskYesNo("Are you sure you want to exit ? ", 'N', ColorArea::AlertBoxes) == Answer::Yes) {
+        exits_.ExitProgram();
+      }
       return false;
     case key::kEsc:
-      if (!library_.changed() || library_.AskCancelChanges() == 1) exits_.FinishProgram();
+      if (!library_.changed() || library_.AskCancelChanges() == Answer::Yes) exits_.FinishProgram();
       return false;
     case key::kDel: return library_.DeleteSelectedSongs(current) == CommandResult::Redraw;
     case key::kF3:

@@ -13,8 +13,8 @@ BoxDialogs::BoxDialogs(MessageBoxes& boxes, Portals& portals, const AreaAttribut
 
 void BoxDialogs::AlertBox(std::string_view message, int row, int column) { boxes_.AlertBox(message, row, column); }
 
-int BoxDialogs::AskYesNo(std::string_view question, char default_answer, ColorArea area, int row, int column,
-                         bool centred) {
+Answer BoxDialogs::AskYesNo(std::string_view question, char default_answer, ColorArea area, int row, int column,
+                            bool centred) {
   return boxes_.AskYesNo(row, column, centred, question, default_answer, colors_.attribute(area));
 }
 

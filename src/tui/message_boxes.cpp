@@ -127,8 +127,8 @@ PortalHandle MessageBoxes::ShowMessage(std::string_view text, int row, int colum
   return box;
 }
 
-int MessageBoxes::AskYesNo(int row, int column, bool centred, std::string_view question, char default_answer,
-                           std::uint8_t attribute) {
+Answer MessageBoxes::AskYesNo(int row, int column, bool centred, std::string_view question, char default_answer,
+                              std::uint8_t attribute) {
   // The items are NO then YES, so the chosen index is the answer.
   int choice = default_answer == 'n' || default_answer == 'N' ? 0 : 1;
   const int result = pick_lists_.PickList({.row = row,
@@ -140,8 +140,8 @@ int MessageBoxes::AskYesNo(int row, int column, bool centred, std::string_view q
                                            .flushKeys = true},
                                           choice);
   // A box that cannot be shown is answered as if cancelled: nothing changes.
-  if (result != key::kEnter) return -1;
-  return choice;
+  if (result != key::kEnter) return Answer::Cancelled;
+  return choice == 1 ? Answer::Yes : Answer::No;
 }
 
 int MessageBoxes::InputBox(int row, int column, std::string_view title, std::string_view prompt,

@@ -22,10 +22,10 @@ namespace {
 class RecordingDialogs final : public Dialogs {
  public:
   void AlertBox(std::string_view message, int, int) override { alerts.emplace_back(message); }
-  int AskYesNo(std::string_view question, char default_answer, ColorArea, int, int, bool) override {
+  Answer AskYesNo(std::string_view question, char default_answer, ColorArea, int, int, bool) override {
     questions.push_back(std::string(question) + " [" + default_answer + "]");
-    if (answers.empty()) return 1;
-    const int answer = answers.front();
+    if (answers.empty()) return Answer::Yes;
+    const Answer answer = answers.front();
     answers.pop_front();
     return answer;
   }
@@ -34,7 +34,7 @@ class RecordingDialogs final : public Dialogs {
   int AskFileName(std::string&, std::string_view, std::string_view) override { return key::kEsc; }
   std::vector<std::string> alerts;
   std::vector<std::string> questions;
-  std::deque<int> answers;
+  std::deque<Answer> answers;
 };
 
 constexpr std::uint8_t kColour = 3;
@@ -248,7 +248,7 @@ TEST(ColorScheme, AColourFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
   ColorScheme colors(dos, files);
   colors.SetupColors(kColorFileName, kColour);
   temp.write("TARVIK.CLR", "2222222222222222 and more");
-  dialogs.answers = {0};
+  dialogs.answers = {Answer::No};
   EXPECT_FALSE(colors.SaveColors(kColorFileName, dialogs));
   EXPECT_EQ(dialogs.questions,
             std::vector<std::string>{"The color file was changed by another program. Overwrite it? [N]"});
@@ -353,7 +353,7 @@ TEST(ColorScheme, ASettingsColourFileChangedByAnotherProgramIsAskedAbout) {
   ColorScheme colors(dos, files);
   colors.SetupColors(kColorFileName, kColour);
   temp.write("home/.config/tarvik/TARVIK.CLR", "2222222222222222 and more");
-  dialogs.answers = {0};
+  dialogs.answers = {Answer::No};
   EXPECT_FALSE(colors.SaveColors(dialogs));
   EXPECT_EQ(dialogs.questions,
             std::vector<std::string>{"The color file was changed by another program. Overwrite it? [N]"});

@@ -356,7 +356,7 @@ TEST_F(SongLibraryTest, ClearSelectionsUnselectsEverySong) {
 
 TEST_F(SongLibraryTest, AskCancelChangesAsksWithYesAsDefault) {
   dialogs.answers = {1};
-  EXPECT_EQ(library.AskCancelChanges(), 1);
+  EXPECT_EQ(library.AskCancelChanges(), Answer::Yes);
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.calls[0].text, "Do you want to cancel your changes ?");
   EXPECT_EQ(dialogs.calls[0].default_answer, 'Y');

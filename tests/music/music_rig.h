@@ -43,7 +43,7 @@ namespace tarvik::music_test {
 class SilentDialogs final : public Dialogs {
  public:
   void AlertBox(std::string_view, int, int) override {}
-  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return -1; }
+  Answer AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return Answer::Cancelled; }
   int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
   void CloseMessage(int) override {}
   int AskFileName(std::string&, std::string_view, std::string_view) override { return key::kEsc; }

@@ -104,9 +104,9 @@ class FakeDialogs final : public Dialogs {
     bool open;
   };
   void AlertBox(std::string_view message, int, int) override { ADD_FAILURE() << "alert: " << message; }
-  int AskYesNo(std::string_view question, char, ColorArea, int, int, bool) override {
+  Answer AskYesNo(std::string_view question, char, ColorArea, int, int, bool) override {
     ADD_FAILURE() << "question: " << question;
-    return -1;
+    return Answer::Cancelled;
   }
   int ShowMessage(std::string_view text, ColorArea area, int row, int column) override {
     messages.push_back({std::string(text), area, row, column, true});
