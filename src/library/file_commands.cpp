@@ -33,16 +33,16 @@ bool FileCommands::PickFileName(std::string& buffer, std::string_view default_ex
 Answer FileCommands::AskSaveChanges(std::string_view question) {
   const Answer answer = dialogs_.AskYesNo(question, 'Y', ColorArea::AlertBoxes);
   if (answer != Answer::Yes) return answer;
-  if (song_files_.SaveSongs(library_.currentFileName()) != 1) return Answer::Cancelled;
+  if (song_files_.SaveSongs(library_.currentFileName()) == SongFiles::SaveResult::NotSaved) return Answer::Cancelled;
   library_.setChanged(false);
   return Answer::Yes;
 }
 
 CommandResult FileCommands::SaveCommand() {
   const int message = dialogs_.ShowMessage("Saving songs...", ColorArea::DisplayOfSongs);
-  const int saved = song_files_.SaveSongs(library_.currentFileName());
+  const SongFiles::SaveResult saved = song_files_.SaveSongs(library_.currentFileName());
   if (message >= 0) dialogs_.CloseMessage(message);
-  if (saved == 1) library_.setChanged(false);
+  if (saved != SongFiles::SaveResult::NotSaved) library_.setChanged(false);
   return CommandResult::Nothing;
 }
 
@@ -66,7 +66,7 @@ CommandResult FileCommands::loadSongs(bool append) {
     if (answer == Answer::Cancelled) return CommandResult::Cancelled;
     if (answer == Answer::Yes) unopened = CommandResult::Redraw;
   }
-  if (song_files_.OpenSongFile(buffer) != 1) return unopened;
+  if (song_files_.OpenSongFile(buffer) != SongFiles::OpenResult::Opened) return unopened;
   library_.deletedSongs().FreeList();
   if (song_files_.LoadSongFile(!append) == 1) {
     library_.currentFileName() = buffer;
@@ -88,7 +88,7 @@ CommandResult FileCommands::CopyCommand() {
   // The songs are written whole into the file: an existing one is replaced
   // only by them, never emptied first.
   if (song_files_.CreateSongFile(buffer, SongFiles::Overwrite::ByNextWrite) != 1) return CommandResult::Nothing;
-  const bool saved = song_files_.SaveSongs(buffer) == 1;
+  const bool saved = song_files_.SaveSongs(buffer) == SongFiles::SaveResult::Saved;
   library_.currentFileName() = buffer;
   // A copy that could not be written leaves songs the file does not hold.
   library_.setChanged(changed || !saved);

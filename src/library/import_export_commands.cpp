@@ -136,13 +136,14 @@ CommandResult ImportExportCommands::runImport() {
   }
 
   if (format == kFormatBasic) {
-    return importer_.ImportBasic(chosen.file, chosen.as_given) == 1 ? CommandResult::Redraw : CommandResult::Nothing;
+    const SongImport::ImportResult imported = importer_.ImportBasic(chosen.file, chosen.as_given);
+    return imported == SongImport::ImportResult::Imported ? CommandResult::Redraw : CommandResult::Nothing;
   }
   // Replacing moves the songs aside even when the import then fails, and
   // the main screen must show that.
   const bool moves_songs = !keep_songs && !library_.songs().empty();
-  const int imported = importer_.ImportAscii(chosen.file, keep_songs);
-  return imported == 1 || moves_songs ? CommandResult::Redraw : CommandResult::Nothing;
+  const SongImport::ImportResult imported = importer_.ImportAscii(chosen.file, keep_songs);
+  return imported == SongImport::ImportResult::Imported || moves_songs ? CommandResult::Redraw : CommandResult::Nothing;
 }
 
 CommandResult ImportExportCommands::ExportCommand() {

@@ -78,8 +78,8 @@ constexpr std::string_view kDanglingLink = "Error opening song file.  It links t
 constexpr std::string_view kDanglingLinkCreate = "Error creating file.  It links to a file that does not exist.";
 }  // namespace
 
-int SongFiles::OpenSongFile(std::string& name) {
-  if (name.empty()) return 0;
+SongFiles::OpenResult SongFiles::OpenSongFile(std::string& name) {
+  if (name.empty()) return OpenResult::NotOpened;
   CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
@@ -87,7 +87,7 @@ int SongFiles::OpenSongFile(std::string& name) {
     case FileSystem::Kind::RegularFile:
       if (files_.mayRead(existing)) {
         openHandle(existing, files_.mayReplace(existing));
-        return 1;
+        return OpenResult::Opened;
       }
       [[fallthrough]];
     case FileSystem::Kind::Other:
@@ -95,7 +95,7 @@ int SongFiles::OpenSongFile(std::string& name) {
       // create it anew would throw it away.
       dialogs_.AlertBox("Error opening song file.", 12, 40);
       noSongFile(name);
-      return 0;
+      return OpenResult::NotOpened;
     case FileSystem::Kind::Missing:
       break;
   }
@@ -103,7 +103,7 @@ int SongFiles::OpenSongFile(std::string& name) {
     // Creating it would fail, or make a file somewhere else.
     dialogs_.AlertBox(kDanglingLink, 12, 40);
     noSongFile(name);
-    return 0;
+    return OpenResult::NotOpened;
   }
   if (dialogs_.AskYesNo("File not found.  Do you want to create it?", 'Y', ColorArea::AlertBoxes) == Answer::Yes) {
     const std::string notice = ("Creating file " + name).substr(0, kMaxMessageLength);
@@ -113,12 +113,12 @@ int SongFiles::OpenSongFile(std::string& name) {
     if (message >= 0) dialogs_.CloseMessage(message);
     if (!error) {
       openHandle(path, true);
-      return 1;
+      return OpenResult::Opened;
     }
     dialogs_.AlertBox("Error creating file.", 12, 40);
   }
   noSongFile(name);
-  return 0;
+  return OpenResult::NotOpened;
 }
 
 int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
@@ -271,13 +271,14 @@ bool SongFiles::WriteSongFile() {
   return true;
 }
 
-int SongFiles::SaveSongs(std::string& name) {
-  if (!name.empty()) return WriteSongFile() ? 1 : 0;
-  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
-  // An empty answer: the user does not want the songs saved.
-  if (name.empty()) return 1;
-  if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
-  return WriteSongFile() ? 1 : 0;
+SongFiles::SaveResult SongFiles::SaveSongs(std::string& name) {
+  if (!name.empty()) return WriteSongFile() ? SaveResult::Saved : SaveResult::NotSaved;
+  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) {
+    return SaveResult::NotSaved;
+  }
+  if (name.empty()) return SaveResult::NotWanted;
+  if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return SaveResult::NotSaved;
+  return WriteSongFile() ? SaveResult::Saved : SaveResult::NotSaved;
 }
 
 }  // namespace tarvik

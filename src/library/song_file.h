@@ -35,13 +35,22 @@ class SongLoadMode {
 // stay current.
 class SongFiles {
  public:
+  enum class OpenResult { Opened, NotOpened };
+  enum class SaveResult {
+    Saved,
+    // An empty answer to the name question: the user wants no file.
+    NotWanted,
+    // Esc, or a failure the user has been told of.
+    NotSaved,
+  };
+
   SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
 
   // Opens an existing song file (matching its name without regard to
-  // case), or offers to create it. 1 opened, 0 not (no song file then).
+  // case), or offers to create it. NotOpened leaves no song file.
   // A file that may be read but not written is opened for browsing and
   // playing; the load tells the user that changes cannot be saved.
-  int OpenSongFile(std::string& name);
+  OpenResult OpenSongFile(std::string& name);
   // What becomes of an existing file the user agrees to overwrite.
   enum class Overwrite {
     // Emptied at once, by a safe replacement.
@@ -62,9 +71,8 @@ class SongFiles {
   // False, after telling the user, when it could not be saved; the old file
   // is then untouched.
   bool WriteSongFile();
-  // 1 saved, or the user chose not to save (an empty answer to the name
-  // question); 0 not saved (Esc, or a failure).
-  int SaveSongs(std::string& name);
+  // Without a current file the user is asked for a name first.
+  SaveResult SaveSongs(std::string& name);
   // No song file is open afterwards.
   void CloseSongFile();
 

@@ -148,7 +148,7 @@ bool SongImport::readImportFile(const std::string& name, std::string& bytes, Pro
   return true;
 }
 
-int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
+SongImport::ImportResult SongImport::ImportAscii(const std::string& name, bool keep_songs) {
   SongList& songs = library_.songs();
   if (!keep_songs && !songs.empty()) {
     // The selection goes first: its entries would point at deleted songs.
@@ -162,13 +162,13 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
 
   Progress progress(dialogs_);
   std::string bytes;
-  if (!readImportFile(name, bytes, progress)) return 0;
+  if (!readImportFile(name, bytes, progress)) return ImportResult::NotImported;
   AsciiSongReader reader(bytes);
   ImportedSong song;
   if (!reader.next(song)) {
     progress.close();
     dialogs_.AlertBox(kNoSongs, 12, 40);
-    return 0;
+    return ImportResult::NotImported;
   }
 
   SongRecord* last = songs.last();
@@ -194,13 +194,13 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
     dialogs_.AlertBox(kShortened, 12, 40);
   }
   if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
-  return 1;
+  return ImportResult::Imported;
 }
 
-int SongImport::ImportBasic(const std::string& name, std::string_view title) {
+SongImport::ImportResult SongImport::ImportBasic(const std::string& name, std::string_view title) {
   Progress progress(dialogs_);
   std::string bytes;
-  if (!readImportFile(name, bytes, progress)) return 0;
+  if (!readImportFile(name, bytes, progress)) return ImportResult::NotImported;
   bool shortened = false;
   const std::string play = JoinBasicPlayStrings(bytes, &shortened);
   bool cut = false;
@@ -208,14 +208,14 @@ int SongImport::ImportBasic(const std::string& name, std::string_view title) {
   progress.close();
   if (record == nullptr) {
     dialogs_.AlertBox(kLowMemoryOne, 12, 40);
-    return 1;
+    return ImportResult::Imported;
   }
   SongList& songs = library_.songs();
   songs.insertAfter(songs.last(), std::move(record));
   library_.setChanged(true);
   if (shortened || cut) dialogs_.AlertBox(kShortened, 12, 40);
   if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
-  return 1;
+  return ImportResult::Imported;
 }
 
 }  // namespace tarvik

@@ -87,18 +87,21 @@ std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullp
 // screen.
 class SongImport {
  public:
+  enum class ImportResult { Imported, NotImported };
+
   SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
 
   // The songs of the ASCII file `name` (matched without regard to case),
   // added after the last song. Without `keep_songs` the song list is first
   // moved, as it is, in front of the deleted list, where Undelete finds it;
-  // that happens even when the file then cannot be read. 1 imported, 0 not
-  // (the user has been told why).
-  int ImportAscii(const std::string& name, bool keep_songs);
+  // that happens even when the file then cannot be read. NotImported when
+  // no song was added (the user has been told why).
+  ImportResult ImportAscii(const std::string& name, bool keep_songs);
   // One song, titled `title`, holding all PLAY strings of the BASIC program
   // `name`; a program without any gives a song with an empty PLAY string.
-  // 1 when the file was read, 0 when it could not be opened.
-  int ImportBasic(const std::string& name, std::string_view title);
+  // Imported when the file was read, also when there was then no memory
+  // for the song; NotImported when it could not be opened.
+  ImportResult ImportBasic(const std::string& name, std::string_view title);
 
  private:
   class Progress;

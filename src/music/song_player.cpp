@@ -82,10 +82,10 @@ void SongPlayer::ShowTitleLine(std::string_view text, std::uint8_t attribute) {
   screen_.gotoCell(row, 0);
 }
 
-int SongPlayer::PlaySongByNumber(int play_number, int version) {
+PlayEnd SongPlayer::PlaySongByNumber(int play_number, int version) {
   const std::int16_t kept_tempo = music_.tempo;
   chain_count_ = 0;
-  int result = 1;
+  PlayEnd result = PlayEnd::Finished;
   bool top_saved = false;
   for (;;) {
     music_.ResetPlayDefaults();
@@ -107,7 +107,7 @@ int SongPlayer::PlaySongByNumber(int play_number, int version) {
     // A song leaves the tempo as the run had it, however it ends.
     const ScopeGuard restore_tempo([&] { music_.tempo = kept_tempo; });
     result = playVersion(song->play(), version);
-    if (result != 1 || !music_.chainFlag) break;
+    if (result != PlayEnd::Finished || !music_.chainFlag) break;
     ++play_number;
     ++chain_count_;
   }
@@ -115,18 +115,18 @@ int SongPlayer::PlaySongByNumber(int play_number, int version) {
   return result;
 }
 
-int SongPlayer::playVersion(std::string_view play, int version) {
+PlayEnd SongPlayer::playVersion(std::string_view play, int version) {
   if (version != ConductorSettings::kBrief) return interpreter_.PlayString(play);
   work_ = play::BriefVersion(play, kWorkBufferSize - 1);
   return interpreter_.PlayString(work_);
 }
 
-int SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
+PlayEnd SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
   const std::int16_t kept_tempo = music_.tempo;
   music_.ResetPlayDefaults();
   background_.StopBackgroundMusic();
   portals_.saveRect(0, 0, 0, kColumns - 1, top_row_);
-  int result = 0;
+  PlayEnd result = PlayEnd::Stopped;
   {
     // The cursor of the field being edited would wander with the notes, or
     // stand in the field as if typing went on.
@@ -139,7 +139,7 @@ int SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
     result = playVersion(play, conductor_.version);
     portals_.restoreRect(0, 0, 0, kColumns - 1, top_row_);
   }
-  if (result == 0) keys_.readKeyNoWait();
+  if (result == PlayEnd::Stopped) keys_.readKeyNoWait();
   return result;
 }
 
@@ -158,7 +158,8 @@ int SongPlayer::takeStoppingKey() {
 }
 
 int SongPlayer::playInRun(int index) {
-  if (PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0 && takeStoppingKey() == 1) {
+  if (PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == PlayEnd::Stopped &&
+      takeStoppingKey() == 1) {
     return 1;
   }
   return WaitBetweenSongs();
@@ -196,7 +197,7 @@ int SongPlayer::PlaySelectedSongs(int current_index) {
   beginRun();
   const SongList& selected = library_.selectedSongs();
   if (selected.empty()) {
-    if (PlaySongByNumber(current_index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0) {
+    if (PlaySongByNumber(current_index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == PlayEnd::Stopped) {
       keys_.readKeyNoWait();
     }
     return 0;
@@ -234,7 +235,7 @@ int SongPlayer::PlayRandomSong() {
   const int count = randomCandidateCount();
   if (count == 0) return 0;
   const int index = static_cast<int>(random_() % static_cast<std::uint32_t>(count));
-  return PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0 ? 1 : 0;
+  return PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == PlayEnd::Stopped ? 1 : 0;
 }
 
 void SongPlayer::PlaySongsRandomly() {

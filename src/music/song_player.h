@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "music/music_state.h"
+#include "music/play_end.h"
 
 namespace tarvik {
 
@@ -40,10 +41,9 @@ class SongPlayer {
   SongPlayer(const SongPlayer&) = delete;
   SongPlayer& operator=(const SongPlayer&) = delete;
 
-  // Play number: position in the song list + 10. 1 when the last song
-  // played ran to its end, 0 when a key stopped it (the key is left
-  // waiting).
-  int PlaySongByNumber(int play_number, int version);
+  // Play number: position in the song list + 10. How the last song played
+  // ended; a key that stopped it is left waiting.
+  PlayEnd PlaySongByNumber(int play_number, int version);
   // From the current song to the last, then from the first: 1 when the
   // user ended the run with Esc, 0 when every song was played.
   int PlayAllSongs(int current_index);
@@ -57,8 +57,8 @@ class SongPlayer {
   // A song that is not stored, as PlaySongByNumber plays one (the Conductor's
   // version, the title line on the top row, put back afterwards) but with
   // no chaining and the Function Bar left alone. A key stops it and is
-  // dropped. 1 when it ran to its end.
-  int PlaySongText(std::string_view title, std::string_view play);
+  // dropped.
+  PlayEnd PlaySongText(std::string_view title, std::string_view play);
   // 1 when Esc ended the wait (and with it the play run).
   int WaitBetweenSongs();
   // Songs of the list in random order, with the wait between them, until Esc.
@@ -84,7 +84,7 @@ class SongPlayer {
   // Reads the key that stopped a song or a wait: 1 for Esc.
   int takeStoppingKey();
   // The Full or Brief version of `play`, as the interpreter's result.
-  int playVersion(std::string_view play, int version);
+  PlayEnd playVersion(std::string_view play, int version);
   // One song of a play run: 1 when Esc ended the run.
   int playInRun(int index);
 

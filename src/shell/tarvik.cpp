@@ -160,7 +160,7 @@ void Tarvik::openSongFile() {
   const StartupOptions& options = qualifiers_.options();
   const bool batch = options.playOnly || options.exportSongs;
   const std::string given = songs_.library.currentFileName();
-  if (songs_.song_files.OpenSongFile(songs_.library.currentFileName()) != 1) {
+  if (songs_.song_files.OpenSongFile(songs_.library.currentFileName()) != SongFiles::OpenResult::Opened) {
     // With a terminal the program goes on without a song file; a script
     // must learn that nothing was done.
     if (!batch || host_.interactive) return;
@@ -224,7 +224,7 @@ void Tarvik::chooseSongFileName(const CommandLine& command_line) {
 
 void Tarvik::ExitProgram() {
   if (songs_.library.changed()) {
-    if (songs_.song_files.SaveSongs(songs_.library.currentFileName()) != 1) return;
+    if (songs_.song_files.SaveSongs(songs_.library.currentFileName()) == SongFiles::SaveResult::NotSaved) return;
   }
   FinishProgram();
 }

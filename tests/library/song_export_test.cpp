@@ -240,7 +240,7 @@ class ExportModeTest : public ExportFileTest {
  protected:
   int exportSongFile(const std::string& name) {
     library.currentFileName() = name;
-    if (song_files.OpenSongFile(library.currentFileName()) != 1) return -1;
+    if (song_files.OpenSongFile(library.currentFileName()) != SongFiles::OpenResult::Opened) return -1;
     return song_files.LoadSongFile(true, &mode);
   }
 

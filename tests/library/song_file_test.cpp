@@ -19,6 +19,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using Names = std::set<std::string>;
+using SaveResult = SongFiles::SaveResult;
+using enum SongFiles::OpenResult;
 
 constexpr const char* kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
 constexpr const char* kReadOnlySave = "Song file is read-only; changes were not saved.";
@@ -71,10 +73,10 @@ class SongFileTest : public ::testing::Test {
   // As at start-up: the name becomes the current one, opened and loaded.
   int openAndLoad(const std::string& typed) {
     library.currentFileName() = typed;
-    if (song_files.OpenSongFile(library.currentFileName()) == 0) return 0;
+    if (song_files.OpenSongFile(library.currentFileName()) != Opened) return 0;
     return song_files.LoadSongFile(true);
   }
-  int save() { return song_files.SaveSongs(library.currentFileName()); }
+  SongFiles::SaveResult save() { return song_files.SaveSongs(library.currentFileName()); }
   void addSong(const std::string& title, const std::string& play) {
     library.songs().append(library.NewSong(title, play));
   }
@@ -105,7 +107,7 @@ TEST_F(SongFileTest, ACrLfFileComesBackByteForByte) {
   EXPECT_EQ(progress->area, ColorArea::DisplayOfSongs);
   EXPECT_EQ(dialogs.openMessages(), 0u);
 
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(readBytes("TUNES.SNG"), bytes);
   EXPECT_EQ(directoryNames(dir.path()), (Names{"TUNES.SNG"})) << "no temporary file is left";
   EXPECT_TRUE(dialogs.alerts().empty());
@@ -116,7 +118,7 @@ TEST_F(SongFileTest, BareLfDollarTitlesAndCtrlZAreReadAndSavedTheDosWay) {
   writeBytes("MIXED.SNG", "$Word\nCDE\nTwo\r\nG\r\nLast title\r\n\x1aJunk\r\nMore\r\n");
   ASSERT_EQ(openAndLoad("mixed.sng"), 1);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Word", "Two"}));
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(readBytes("MIXED.SNG"), "Word\r\nCDE\r\nTwo\r\nG\r\n");
 }
 
@@ -126,7 +128,7 @@ TEST_F(SongFileTest, NamesAreMatchedWithoutRegardToCaseAndShownInUpperCase) {
   ASSERT_EQ(openAndLoad("music/tunes"), 1);
   EXPECT_EQ(library.currentFileName(), "MUSIC/TUNES.SNG");
   EXPECT_EQ(library.songFile().path, inDir("Music/Tunes.sng"));
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(directoryNames(inDir("Music")), (Names{"Tunes.sng"})) << "saved to the file that was read";
 }
 
@@ -134,7 +136,7 @@ TEST_F(SongFileTest, AMissingFileIsCreatedWithTheNameAsShown) {
   std::filesystem::create_directory("Music");
   dialogs.answers = {1};
   std::string name = "music/fresh";
-  ASSERT_EQ(song_files.OpenSongFile(name), 1);
+  ASSERT_EQ(song_files.OpenSongFile(name), Opened);
   EXPECT_EQ(name, "MUSIC/FRESH.SNG");
   const FakeDialogs::Call* question =
       dialogs.find(FakeDialogs::Kind::Question, "File not found.  Do you want to create it?");
@@ -168,7 +170,7 @@ TEST_F(SongFileTest, NameRulesDecideTheFileOnDisk) {
   for (const auto& c : cases) {
     dialogs.answers = {1};
     std::string name = c.typed;
-    ASSERT_EQ(song_files.OpenSongFile(name), 1) << c.typed;
+    ASSERT_EQ(song_files.OpenSongFile(name), Opened) << c.typed;
     EXPECT_EQ(name, c.shown);
     EXPECT_TRUE(std::filesystem::exists(c.on_disk)) << c.on_disk;
   }
@@ -178,22 +180,22 @@ TEST_F(SongFileTest, DecliningOrFailingCreationLeavesNoSongFile) {
   writeBytes("KEEP.SNG", "");
   for (const int answer : {0, -1}) {
     library.currentFileName() = "KEEP.SNG";
-    ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), 1);
+    ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), Opened);
     dialogs.answers = {answer};
     std::string name = "absent";
-    EXPECT_EQ(song_files.OpenSongFile(name), 0);
+    EXPECT_EQ(song_files.OpenSongFile(name), NotOpened);
     EXPECT_EQ(name, "");
     EXPECT_EQ(library.currentFileName(), "");
     EXPECT_FALSE(library.songFile().isOpen()) << "the old file was closed";
   }
   dialogs.answers = {1};
   std::string name = "nowhere/x";
-  EXPECT_EQ(song_files.OpenSongFile(name), 0);
+  EXPECT_EQ(song_files.OpenSongFile(name), NotOpened);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error creating file."}));
   EXPECT_EQ(dialogs.openMessages(), 0u);
   EXPECT_EQ(directoryNames(dir.path()), (Names{"KEEP.SNG"}));
   std::string empty;
-  EXPECT_EQ(song_files.OpenSongFile(empty), 0);
+  EXPECT_EQ(song_files.OpenSongFile(empty), NotOpened);
 }
 
 TEST_F(SongFileTest, SomethingThatCannotBeReadIsNotOfferedForCreation) {
@@ -202,7 +204,7 @@ TEST_F(SongFileTest, SomethingThatCannotBeReadIsNotOfferedForCreation) {
   std::filesystem::create_directory("FOLDER.SNG");
   for (const char* typed : {"secret", "folder"}) {
     library.currentFileName() = typed;
-    EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), 0) << typed;
+    EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), NotOpened) << typed;
     EXPECT_EQ(library.currentFileName(), "");
   }
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening song file.", "Error opening song file."}));
@@ -213,7 +215,7 @@ TEST_F(SongFileTest, SomethingThatCannotBeReadIsNotOfferedForCreation) {
 TEST_F(SongFileTest, ALinkToAMissingFileIsToldAsSuch) {
   std::filesystem::create_symlink("gone/OLD.SNG", "LINK.SNG");
   library.currentFileName() = "link";
-  EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), 0);
+  EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), NotOpened);
   std::string copy = "link";
   EXPECT_EQ(song_files.CreateSongFile(copy), 0);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening song file.  It links to a file that does not exist.",
@@ -230,7 +232,7 @@ TEST_F(SongFileTest, AppendedSongsAreNumberedAfterTheOldOnes) {
   library.Select(*second, SelectedWindow::Keep);
 
   std::string name = "three";
-  ASSERT_EQ(song_files.OpenSongFile(name), 1);
+  ASSERT_EQ(song_files.OpenSongFile(name), Opened);
   ASSERT_EQ(song_files.LoadSongFile(false), 1);
   EXPECT_EQ(numbersOf(library.songs()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(titlesOf(library.songs())[5], "Three0");
@@ -247,15 +249,15 @@ TEST_F(SongFileTest, SavingWithoutASongFileAsksForAName) {
   addSong("Kept", "CDE");
   // An empty answer: the user does not want to save, and nothing is written.
   dialogs.file_names = {{key::kEnter, ""}};
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::NotWanted);
   EXPECT_EQ(dialogs.calls.back().text, "Enter name of new file to save your songs in.|");
   EXPECT_TRUE(directoryNames(dir.path()).empty());
 
   dialogs.file_names = {{key::kEsc, ""}};
-  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(save(), SaveResult::NotSaved);
 
   dialogs.file_names = {{key::kEnter, "kept"}};
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(library.currentFileName(), "KEPT.SNG");
   EXPECT_EQ(readBytes("KEPT.SNG"), "Kept\r\nCDE\r\n");
 }
@@ -264,7 +266,7 @@ TEST_F(SongFileTest, SavingAfterDeletingAllSongsLeavesAnEmptyFile) {
   writeBytes("ALL.SNG", songLines(2, "Song"));
   ASSERT_EQ(openAndLoad("all"), 1);
   while (!library.songs().empty()) library.DeleteSong(*library.songs().head());
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(readBytes("ALL.SNG"), "");
 }
 
@@ -301,7 +303,7 @@ TEST_F(SongFileTest, ASaveKeepsThePermissionBitsAndFollowsALink) {
   std::filesystem::create_symlink("real.sng", "LINK.SNG");
   ASSERT_EQ(openAndLoad("link"), 1);
   addSong("Added", "G");
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_TRUE(std::filesystem::is_symlink("LINK.SNG"));
   EXPECT_EQ(readBytes("real.sng"), songLines(1, "Real") + "Added\r\nG\r\n");
   struct stat st{};
@@ -320,13 +322,13 @@ TEST_F(SongFileTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
   for (const int answer : {0, -1}) {
     dialogs.calls.clear();
     dialogs.answers = {answer};
-    EXPECT_EQ(save(), 0) << answer;
+    EXPECT_EQ(save(), SaveResult::NotSaved) << answer;
     EXPECT_EQ(dialogs.questions(), (Strings{kQuestion})) << answer;
     EXPECT_EQ(dialogs.alerts(), (Strings{"Songs not saved."})) << answer;
     EXPECT_EQ(readBytes("SHARED.SNG"), theirs) << answer;
   }
   dialogs.answers = {1};
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(readBytes("SHARED.SNG"), songLines(2, "Ours") + "Added\r\nG\r\n");
   EXPECT_EQ(directoryNames(dir.path()), (Names{"SHARED.SNG"}));
 
@@ -334,7 +336,7 @@ TEST_F(SongFileTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
   // user has, and saving it asks nothing.
   writeBytes("SHARED.SNG", theirs);
   ASSERT_EQ(song_files.LoadSongFile(true), 1);
-  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(readBytes("SHARED.SNG"), theirs);
 }
 
@@ -355,7 +357,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
   for (const auto& c : cases) {
     files.replace_error = c.error;
     dialogs.calls.clear();
-    EXPECT_EQ(save(), 0) << c.alert;
+    EXPECT_EQ(save(), SaveResult::NotSaved) << c.alert;
     EXPECT_EQ(dialogs.alerts(), (Strings{c.alert}));
     EXPECT_EQ(readBytes("SAFE.SNG"), old);
   }
@@ -375,11 +377,11 @@ TEST_F(SongFileTest, AFullDiskDuringTheWriteLeavesTheOldFileWhole) {
   rlimit limit = previous_limit;
   limit.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int saved = save();
+  const SongFiles::SaveResult saved = save();
   ::setrlimit(RLIMIT_FSIZE, &previous_limit);
   std::signal(SIGXFSZ, previous_handler);
 
-  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(saved, SaveResult::NotSaved);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Disk full; changes were not saved."}));
   EXPECT_EQ(readBytes("FULL.SNG"), old);
   EXPECT_EQ(directoryNames(dir.path()), (Names{"FULL.SNG"})) << "the partial file is removed";
@@ -398,7 +400,7 @@ TEST_F(SongFileTest, AReadOnlyFileIsOpenedForBrowsingAndPlayingOnly) {
   EXPECT_EQ(dialogs.alerts().size(), 1u) << "told once";
 
   addSong("Change", "C");
-  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(save(), SaveResult::NotSaved);
   EXPECT_EQ(dialogs.alerts().back(), kReadOnlySave);
   EXPECT_EQ(readBytes("LOCKED.SNG"), old);
 
@@ -417,12 +419,12 @@ TEST_F(SongFileTest, RealPermissionsProtectAFileAndItsDirectory) {
   ASSERT_EQ(openAndLoad("mode"), 1);
   EXPECT_EQ(dialogs.alerts(), (Strings{kReadOnlyNotice}));
   addSong("Change", "C");
-  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(save(), SaveResult::NotSaved);
   EXPECT_EQ(readBytes("MODE.SNG"), old);
 
   ::chmod("MODE.SNG", 0644);
   ::chmod(dir.path().c_str(), 0555);
-  EXPECT_EQ(save(), 0) << "a read-only directory takes no new file";
+  EXPECT_EQ(save(), SaveResult::NotSaved) << "a read-only directory takes no new file";
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(dialogs.alerts().back(), kReadOnlyDirectorySave);
   EXPECT_EQ(readBytes("MODE.SNG"), old);
@@ -437,7 +439,7 @@ TEST_F(SongFileTest, AWritableFileInAReadOnlyDirectoryIsToldAsSuch) {
   EXPECT_EQ(dialogs.alerts(), (Strings{kReadOnlyDirectoryNotice}));
 
   addSong("Change", "C");
-  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(save(), SaveResult::NotSaved);
   EXPECT_EQ(dialogs.alerts().back(), kReadOnlyDirectorySave);
   EXPECT_EQ(readBytes("HELD.SNG"), old);
 }
@@ -456,7 +458,7 @@ TEST_F(SongFileTest, LowMemoryWhileLoadingEmptiesTheLibrary) {
   writeBytes("BIG.SNG", songLines(3, "Big"));
   ASSERT_EQ(openAndLoad("old"), 1);
   std::string name = "big";
-  ASSERT_EQ(song_files.OpenSongFile(name), 1);
+  ASSERT_EQ(song_files.OpenSongFile(name), Opened);
   // The second song's text block.
   allocation.failAllocation(4, true);
   EXPECT_EQ(song_files.LoadSongFile(false), 0);
@@ -472,7 +474,7 @@ TEST_F(SongFileTest, LowMemoryWhileLoadingEmptiesTheLibrary) {
 TEST_F(SongFileTest, AFileThatVanishedCannotBeLoaded) {
   writeBytes("GONE.SNG", songLines(1, "Gone"));
   library.currentFileName() = "gone";
-  ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), 1);
+  ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), Opened);
   std::filesystem::remove("GONE.SNG");
   EXPECT_EQ(song_files.LoadSongFile(true), 0);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error reading song file."}));
@@ -515,7 +517,7 @@ TEST_F(SongFileTest, ALoadModeTakesEachSongAndKeepsNone) {
   RecordingMode mode(library);
   mode.stop_at = "P2";
   library.currentFileName() = "play";
-  ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), 1);
+  ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), Opened);
   EXPECT_EQ(song_files.LoadSongFile(true, &mode), 1);
   EXPECT_EQ(mode.taken, (Strings{"P0", "P1", "P2"})) << "Esc stops the reading";
   EXPECT_EQ(mode.ended, 1);

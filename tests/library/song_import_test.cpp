@@ -16,6 +16,7 @@ namespace tarvik {
 namespace {
 
 using Strings = std::vector<std::string>;
+using enum SongImport::ImportResult;
 
 Strings allLines(std::string_view bytes) {
   ImportLineReader reader(bytes);
@@ -237,7 +238,7 @@ TEST_F(SongImportTest, OneHugeLineIsReadPieceByPiece) {
   std::string play = "T120";
   play.resize(kLength, 'C');
   writeBytes("HUGE.DAT", "$Huge\r\n" + play + "D\r\n$Next\r\nE\r\n");
-  ASSERT_EQ(importer.ImportAscii("HUGE.DAT", true), 1);
+  ASSERT_EQ(importer.ImportAscii("HUGE.DAT", true), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Huge", "Next"}));
   // Pieces that would pass the limit are left out: six of 254 fit, and so
   // does the last (4194305 = 16513 * 254 + 3 characters).
@@ -251,7 +252,7 @@ TEST_F(SongImportTest, TheProgressMessageStandsWhileReadingAndGoesBeforeAnyAlert
   writeBytes("TUNE.BAS", "10 PLAY \"CDE\"\r\n");
   struct Case {
     const char* name;
-    std::function<int()> import;
+    std::function<SongImport::ImportResult()> import;
     Strings alerts;
   };
   const std::vector<Case> cases = {
@@ -283,8 +284,8 @@ TEST_F(SongImportTest, OnlyARegularFileIsRead) {
   for (const char* name : {"PIPE.DAT", "FOLDER.DAT"}) {
     dialogs.calls.clear();
     // A FIFO with no writer would block an ordinary open for ever.
-    EXPECT_EQ(importer.ImportAscii(name, true), 0) << name;
-    EXPECT_EQ(importer.ImportBasic(name, name), 0) << name;
+    EXPECT_EQ(importer.ImportAscii(name, true), NotImported) << name;
+    EXPECT_EQ(importer.ImportBasic(name, name), NotImported) << name;
     EXPECT_EQ(dialogs.alerts(), (Strings(2, "Error opening import file.  No songs imported."))) << name;
   }
   EXPECT_TRUE(library.songs().empty());
@@ -294,7 +295,7 @@ TEST_F(SongImportTest, AddedSongsFollowTheSongListWithTheirNumbers) {
   addSong("Old", "C");
   library.setSongsPosition({});
   writeBytes("tunes.dat", "comment\r\n$One\r\nCDE\r\n \r\n$Two\r\nGAB\r\n \r\n");
-  ASSERT_EQ(importer.ImportAscii("TUNES.DAT", true), 1);
+  ASSERT_EQ(importer.ImportAscii("TUNES.DAT", true), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old", "One", "Two"}));
   EXPECT_EQ(plays(), (Strings{"C", "CDE", "GAB"}));
   EXPECT_TRUE(library.changed());
@@ -310,7 +311,7 @@ TEST_F(SongImportTest, ReplacingMovesTheSongsAsideAndUndeleteBringsThemBackAfter
   select(1);
   library.setSongsPosition({.number = 1, .row = 1});
   writeBytes("NEW.DAT", "$New 1\r\nA\r\n \r\n$New 2\r\nB\r\n \r\n");
-  ASSERT_EQ(importer.ImportAscii("NEW.DAT", false), 1);
+  ASSERT_EQ(importer.ImportAscii("NEW.DAT", false), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"New 1", "New 2"}));
   EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"Old A", "Old B", "Deleted before"}));
   EXPECT_TRUE(library.selectedSongs().empty());
@@ -325,12 +326,12 @@ TEST_F(SongImportTest, ReplacingMovesTheSongsAsideAndUndeleteBringsThemBackAfter
 
 TEST_F(SongImportTest, FailuresAreToldAndTheMovedSongsWaitInTheDeletedList) {
   addSong("Old", "C");
-  EXPECT_EQ(importer.ImportAscii("NONE.DAT", true), 0);
+  EXPECT_EQ(importer.ImportAscii("NONE.DAT", true), NotImported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old"}));
   EXPECT_FALSE(library.changed());
 
   writeBytes("TEXT.DAT", "just a letter\r\nno songs here\r\n");
-  EXPECT_EQ(importer.ImportAscii("TEXT.DAT", false), 0);
+  EXPECT_EQ(importer.ImportAscii("TEXT.DAT", false), NotImported);
   EXPECT_TRUE(library.songs().empty());
   EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"Old"}));
   EXPECT_TRUE(library.changed()) << "the song list no longer matches the song file";
@@ -341,7 +342,7 @@ TEST_F(SongImportTest, FailuresAreToldAndTheMovedSongsWaitInTheDeletedList) {
 TEST_F(SongImportTest, LowMemoryStopsTheImportAndKeepsWhatWasRead) {
   writeBytes("MANY.DAT", "$A\r\nC\r\n$B\r\nD\r\n$C\r\nE\r\n");
   allocation.failAllocation(3, true);  // A's record and text, then B's record
-  ASSERT_EQ(importer.ImportAscii("MANY.DAT", true), 1);
+  ASSERT_EQ(importer.ImportAscii("MANY.DAT", true), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"A"}));
   EXPECT_EQ(dialogs.alerts(), (Strings{"WARNING - Low memory; not all songs were imported."}));
   expectConsistent(library);
@@ -349,7 +350,7 @@ TEST_F(SongImportTest, LowMemoryStopsTheImportAndKeepsWhatWasRead) {
 
 TEST_F(SongImportTest, OverlongTitlesAndStringsAreCutAndTold) {
   writeBytes("LONG.DAT", "$" + std::string(90, 'T') + "\r\nC\r\n");
-  ASSERT_EQ(importer.ImportAscii("LONG.DAT", true), 1);
+  ASSERT_EQ(importer.ImportAscii("LONG.DAT", true), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{std::string(kMaxTitleLength, 'T')}));
   EXPECT_EQ(dialogs.alerts(), (Strings{"Some titles or songs were too long and have been shortened."}));
 }
@@ -365,7 +366,7 @@ TEST_F(SongImportTest, ExportedSongsImportAsTheyWere) {
   std::string file;
   for (const auto& [title, play] : songs) AppendAsciiSong(file, title, play);
   writeBytes("ROUND.DAT", file);
-  ASSERT_EQ(importer.ImportAscii("round.dat", true), 1);
+  ASSERT_EQ(importer.ImportAscii("round.dat", true), Imported);
   ASSERT_EQ(library.songs().size(), songs.size());
   const SongRecord* song = library.songs().head();
   for (const auto& [title, play] : songs) {
@@ -381,17 +382,17 @@ TEST_F(SongImportTest, ExportedSongsImportAsTheyWere) {
 TEST_F(SongImportTest, ABasicProgramGivesOneSongTitledAsGiven) {
   addSong("Old", "C");
   writeBytes("prog.bas", "10 REM music\r\n20 PLAY \"T120\": PLAY \"CDE\"\r\n30 play \"X\"\r\n40 PLAY \"GAB\"\r\n");
-  ASSERT_EQ(importer.ImportBasic("PROG.BAS", "prog"), 1);
+  ASSERT_EQ(importer.ImportBasic("PROG.BAS", "prog"), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old", "prog"}));
   EXPECT_EQ(plays(), (Strings{"C", "T120CDEGAB"}));
   EXPECT_EQ(library.songs().last()->number, 1);
   EXPECT_TRUE(library.changed());
 
   writeBytes("EMPTY.BAS", "10 PRINT \"HELLO\"\r\n");
-  ASSERT_EQ(importer.ImportBasic("EMPTY.BAS", "EMPTY.BAS"), 1);
+  ASSERT_EQ(importer.ImportBasic("EMPTY.BAS", "EMPTY.BAS"), Imported);
   EXPECT_EQ(plays(), (Strings{"C", "T120CDEGAB", ""}));
 
-  EXPECT_EQ(importer.ImportBasic("NONE.BAS", "none"), 0);
+  EXPECT_EQ(importer.ImportBasic("NONE.BAS", "none"), NotImported);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening import file.  No songs imported."}));
   expectConsistent(library);
 }
@@ -407,14 +408,14 @@ class NulByteTest : public ::testing::Test, protected ExchangeRig {
       case Reader::SongFile:
         writeBytes("NUL.SNG", bytes);
         library.currentFileName() = "nul";
-        if (song_files.OpenSongFile(library.currentFileName()) != 1) return 0;
+        if (song_files.OpenSongFile(library.currentFileName()) != SongFiles::OpenResult::Opened) return 0;
         return song_files.LoadSongFile(true);
       case Reader::Ascii:
         writeBytes("NUL.DAT", bytes);
-        return importer.ImportAscii("NUL.DAT", true);
+        return importer.ImportAscii("NUL.DAT", true) == Imported ? 1 : 0;
       case Reader::Basic:
         writeBytes("NUL.BAS", bytes);
-        return importer.ImportBasic("NUL.BAS", "prog");
+        return importer.ImportBasic("NUL.BAS", "prog") == Imported ? 1 : 0;
     }
     return 0;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,10 +81,10 @@ struct MusicRig {
   }
 
   // Plays one string from a quiet start and returns the sound it made.
-  std::vector<Segment> play(std::string_view play_text, int* result = nullptr) {
+  std::vector<Segment> play(std::string_view play_text, std::optional<PlayEnd>* result = nullptr) {
     audio.clear();
     start_ = clock.now();
-    const int r = interpreter.PlayString(play_text);
+    const PlayEnd r = interpreter.PlayString(play_text);
     if (result != nullptr) *result = r;
     return segments();
   }

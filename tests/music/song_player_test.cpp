@@ -102,7 +102,7 @@ TEST_F(SongPlayerTest, EveryRunStartsWithNoChainPending) {
 
 TEST_F(SongPlayerTest, AChainAtTheLastSongEndsQuietly) {
   rig.addSong("one", "CJ");
-  EXPECT_EQ(rig.player.PlaySongByNumber(10, ConductorSettings::kFull), 1);
+  EXPECT_EQ(rig.player.PlaySongByNumber(10, ConductorSettings::kFull), PlayEnd::Finished);
   EXPECT_EQ(rig.player.chainCount(), 0);
 }
 
