@@ -87,7 +87,7 @@ bool ColorScheme::saveColorsAt(const std::string& path, Dialogs& dialogs) {
   FileError error = files_.replaceFile(path, text, expected);
   if (error.operation == FileError::Operation::Compare) {
     if (dialogs.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != Answer::Yes) {
-      dialogs.AlertBox(kNotSaved, 12, 40);
+      dialogs.AlertBox(kNotSaved);
       return false;
     }
     expected = files_.identify(path);
@@ -98,7 +98,7 @@ bool ColorScheme::saveColorsAt(const std::string& path, Dialogs& dialogs) {
     read_path_ = path;
     return true;
   }
-  dialogs.AlertBox(kSaveFailed, 12, 40);
+  dialogs.AlertBox(kSaveFailed);
   return false;
 }
 

@@ -172,7 +172,7 @@ void ColorSelection::ViewSelectedSetup(const ColorSet& colours) {
     Dialogs& dialogs = tui_.dialogs;
     const int message = dialogs.ShowMessage("Help displayed in this color.", ColorArea::Help, 9, 60);
     const ScopeGuard close_message([&] { dialogs.CloseMessage(message); });
-    dialogs.AlertBox("Example Alert Box.", 12, 40);
+    dialogs.AlertBox("Example Alert Box.");
   }
   redraw_.RedrawMainScreen();
 }

@@ -155,11 +155,11 @@ CommandResult ImportExportCommands::runExport() {
   int range = library_.selectedSongs().empty() ? kRangeAll : kRangeSelected;
   if (const int key = pick_lists_.PickList(kExportRangeList, range); key != key::kEnter) return notChosen(key);
   if (range == kRangeSelected && library_.selectedSongs().empty()) {
-    dialogs_.AlertBox("No songs selected.", 12, 40);
+    dialogs_.AlertBox("No songs selected.");
     return CommandResult::Cancelled;
   }
   if (range != kRangeSelected && library_.songs().empty()) {
-    dialogs_.AlertBox("No songs to export.", 12, 40);
+    dialogs_.AlertBox("No songs to export.");
     return CommandResult::Cancelled;
   }
 
@@ -199,7 +199,7 @@ CommandResult ImportExportCommands::runExport() {
 
 void ImportExportCommands::exportSound(const std::string& name, bool selected_only, SoundFormat format) {
   if (!render_songs_) {
-    dialogs_.AlertBox(kRenderFailure, 12, 40);
+    dialogs_.AlertBox(kRenderFailure);
     return;
   }
   std::optional<ExportFile> file = exporter_.OpenSoundFile(name);
@@ -221,7 +221,7 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
       // Nothing was put on the disk: the old file stays, no new one comes.
       return;
     case SoundRenderResult::Outcome::Failed:
-      dialogs_.AlertBox(kRenderFailure, 12, 40);
+      dialogs_.AlertBox(kRenderFailure);
       return;
     case SoundRenderResult::Outcome::Done:
       break;

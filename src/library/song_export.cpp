@@ -222,7 +222,7 @@ SongExport::SongExport(Dialogs& dialogs, PickLists& pick_lists, DosServices& dos
     : dialogs_(dialogs), pick_lists_(pick_lists), dos_(dos), files_(files) {}
 
 std::optional<ExportFile> SongExport::openFailed() {
-  dialogs_.AlertBox(kOpenFailure, 12, 40);
+  dialogs_.AlertBox(kOpenFailure);
   return std::nullopt;
 }
 
@@ -298,7 +298,7 @@ bool SongExport::CloseExportFile(ExportFile& file) {
   whole += file.text();
   whole += file.keptTail();
   if (const FileError error = files_.replaceFile(file.path(), whole)) {
-    dialogs_.AlertBox(writeFailureText(error.error_number), 12, 40);
+    dialogs_.AlertBox(writeFailureText(error.error_number));
     return false;
   }
   return true;

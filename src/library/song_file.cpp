@@ -93,7 +93,7 @@ SongFiles::OpenResult SongFiles::OpenSongFile(std::string& name) {
     case FileSystem::Kind::Other:
       // There is something of that name that cannot be read: offering to
       // create it anew would throw it away.
-      dialogs_.AlertBox("Error opening song file.", 12, 40);
+      dialogs_.AlertBox("Error opening song file.");
       noSongFile(name);
       return OpenResult::NotOpened;
     case FileSystem::Kind::Missing:
@@ -101,7 +101,7 @@ SongFiles::OpenResult SongFiles::OpenSongFile(std::string& name) {
   }
   if (!DosServices::danglingLinkTarget(existing).empty()) {
     // Creating it would fail, or make a file somewhere else.
-    dialogs_.AlertBox(kDanglingLink, 12, 40);
+    dialogs_.AlertBox(kDanglingLink);
     noSongFile(name);
     return OpenResult::NotOpened;
   }
@@ -115,7 +115,7 @@ SongFiles::OpenResult SongFiles::OpenSongFile(std::string& name) {
       openHandle(path, true);
       return OpenResult::Opened;
     }
-    dialogs_.AlertBox("Error creating file.", 12, 40);
+    dialogs_.AlertBox("Error creating file.");
   }
   noSongFile(name);
   return OpenResult::NotOpened;
@@ -128,8 +128,7 @@ int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
   const auto failed = [&] {
-    dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate, 12,
-                      40);
+    dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate);
     library_.currentFileName().clear();
     return 0;
   };
@@ -167,7 +166,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     closeProgress();
     CloseSongFile();
     library_.currentFileName().clear();
-    dialogs_.AlertBox("Error reading song file.", 12, 40);
+    dialogs_.AlertBox("Error reading song file.");
     return 0;
   }
   const bool had_nul = DropNulBytes(bytes);
@@ -176,8 +175,8 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     return 0;
   }
   const auto showNotices = [&](bool any_shortened) {
-    if (any_shortened) dialogs_.AlertBox(kShortenedNotice, 12, 40);
-    if (had_nul) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
+    if (any_shortened) dialogs_.AlertBox(kShortenedNotice);
+    if (had_nul) dialogs_.AlertBox(kNulDroppedNotice);
   };
   // A mode hands each song on as it is read and then the program ends:
   // what the user must know of the file comes before the first song.
@@ -221,14 +220,13 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     songs.FreeList();
     CloseSongFile();
     library_.currentFileName().clear();
-    dialogs_.AlertBox("WARNING - Low memory; cannot load song file.", 12, 40);
+    dialogs_.AlertBox("WARNING - Low memory; cannot load song file.");
     return 0;
   }
   if (mode == nullptr) showNotices(shortened);
   // The batch modes change nothing, so a read-only file is no news to them.
   if (mode == nullptr && !handle.writable && !handle.read_only_told) {
-    dialogs_.AlertBox(directoryTakesNewFiles(files_, handle.path) ? kReadOnlyNotice : kReadOnlyDirectoryNotice, 12,
-                      40);
+    dialogs_.AlertBox(directoryTakesNewFiles(files_, handle.path) ? kReadOnlyNotice : kReadOnlyDirectoryNotice);
     handle.read_only_told = true;
   }
   return 1;
@@ -237,7 +235,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 bool SongFiles::WriteSongFile() {
   SongFileHandle& handle = library_.songFile();
   if (!handle.isOpen()) {
-    dialogs_.AlertBox(saveFailureText(0, true), 12, 40);
+    dialogs_.AlertBox(saveFailureText(0, true));
     return false;
   }
   const SongText empty;
@@ -257,14 +255,14 @@ bool SongFiles::WriteSongFile() {
     // Another program wrote the file since it was read: its work is not
     // thrown away unless the user says so.
     if (dialogs_.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != Answer::Yes) {
-      dialogs_.AlertBox(kNotSavedNotice, 12, 40);
+      dialogs_.AlertBox(kNotSavedNotice);
       return false;
     }
     handle.identity = files_.identify(handle.path);
     error = files_.replaceFile(handle.path, bytes, handle.identity);
   }
   if (error) {
-    dialogs_.AlertBox(saveFailureText(error.error_number, directoryTakesNewFiles(files_, handle.path)), 12, 40);
+    dialogs_.AlertBox(saveFailureText(error.error_number, directoryTakesNewFiles(files_, handle.path)));
     return false;
   }
   handle.writable = true;

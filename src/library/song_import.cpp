@@ -141,7 +141,7 @@ bool SongImport::readImportFile(const std::string& name, std::string& bytes, Pro
   const std::string path = name.empty() ? name : dos_.resolveName(name);
   if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, bytes)) {
     progress.close();
-    dialogs_.AlertBox(kOpenFailure, 12, 40);
+    dialogs_.AlertBox(kOpenFailure);
     return false;
   }
   had_nul_ = DropNulBytes(bytes);
@@ -167,7 +167,7 @@ SongImport::ImportResult SongImport::ImportAscii(const std::string& name, bool k
   ImportedSong song;
   if (!reader.next(song)) {
     progress.close();
-    dialogs_.AlertBox(kNoSongs, 12, 40);
+    dialogs_.AlertBox(kNoSongs);
     return ImportResult::NotImported;
   }
 
@@ -189,11 +189,11 @@ SongImport::ImportResult SongImport::ImportAscii(const std::string& name, bool k
   library_.setSongsPosition({});
   progress.close();
   if (low_memory) {
-    dialogs_.AlertBox(kLowMemory, 12, 40);
+    dialogs_.AlertBox(kLowMemory);
   } else if (shortened) {
-    dialogs_.AlertBox(kShortened, 12, 40);
+    dialogs_.AlertBox(kShortened);
   }
-  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
+  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice);
   return ImportResult::Imported;
 }
 
@@ -207,14 +207,14 @@ SongImport::ImportResult SongImport::ImportBasic(const std::string& name, std::s
   std::unique_ptr<SongRecord> record = library_.NewSong(title.empty() ? std::string_view(name) : title, play, &cut);
   progress.close();
   if (record == nullptr) {
-    dialogs_.AlertBox(kLowMemoryOne, 12, 40);
+    dialogs_.AlertBox(kLowMemoryOne);
     return ImportResult::Imported;
   }
   SongList& songs = library_.songs();
   songs.insertAfter(songs.last(), std::move(record));
   library_.setChanged(true);
-  if (shortened || cut) dialogs_.AlertBox(kShortened, 12, 40);
-  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
+  if (shortened || cut) dialogs_.AlertBox(kShortened);
+  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice);
   return ImportResult::Imported;
 }
 

@@ -173,7 +173,7 @@ void SongLibrary::EmptySelection() {
 
 CommandResult SongLibrary::UndeleteSongs() {
   if (deleted_.empty()) {
-    dialogs_.AlertBox("No songs to undelete.", 12, 40);
+    dialogs_.AlertBox("No songs to undelete.");
     return CommandResult::Cancelled;
   }
   const Answer answer = dialogs_.AskYesNo("Are you sure you want to undelete songs ?", 'Y', ColorArea::AlertBoxes);
@@ -186,7 +186,7 @@ CommandResult SongLibrary::UndeleteSongs() {
 
 CommandResult SongLibrary::PurgeDeletedSongs() {
   if (deleted_.empty()) {
-    dialogs_.AlertBox("Deleted songs list is empty.", 12, 40);
+    dialogs_.AlertBox("Deleted songs list is empty.");
     return CommandResult::Cancelled;
   }
   const Answer answer = dialogs_.AskYesNo("Are you sure you want purge deleted songs ?", 'Y', ColorArea::AlertBoxes);

@@ -157,7 +157,7 @@ int MessageBoxes::InputBox(int row, int column, std::string_view title, std::str
   for (std::string_view line : key_lines) width = std::max(width, length(untilNul(line)));
   width += 5;
   if (width > kColumns) {
-    AlertBox(kWindowTooWide, 12, 40);
+    AlertBox(kWindowTooWide);
     return 0;
   }
   const int help_count = static_cast<int>(help_lines.size());
