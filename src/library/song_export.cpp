@@ -1,7 +1,6 @@
 #include "library/song_export.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "library/exchange_lists.h"
@@ -100,18 +99,16 @@ Break chooseBreak(std::string_view text, std::size_t start, std::size_t width) {
 }
 
 std::string_view writeFailureText(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+  switch (FileError::causeOf(error)) {
+    case FileError::Cause::DiskFull:
       return "Disk full.  No songs exported.";
-    case EACCES:
-    case EPERM:
-    case EROFS:
+    case FileError::Cause::NotPermitted:
+    case FileError::Cause::ReadOnlyDisk:
       return "Export file cannot be written.  No songs exported.";
-    default:
-      return "Error writing export file.  No songs exported.";
+    case FileError::Cause::Other:
+      break;
   }
+  return "Error writing export file.  No songs exported.";
 }
 
 // Where a file of this name is created: its directories matched without

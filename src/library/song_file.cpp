@@ -1,6 +1,5 @@
 #include "library/song_file.h"
 
-#include <cerrno>
 #include <memory>
 
 #include "library/song_file_format.h"
@@ -24,20 +23,18 @@ bool directoryTakesNewFiles(const FileSystem& files, const std::string& path) {
 }
 
 std::string_view saveFailureText(int error, bool directory_writable) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
+  switch (FileError::causeOf(error)) {
+    case FileError::Cause::NotPermitted:
       if (!directory_writable) return "Song file's directory is read-only; changes were not saved.";
       return "Song file is read-only; changes were not saved.";
-    case EROFS:
+    case FileError::Cause::ReadOnlyDisk:
       return "Song file is read-only; changes were not saved.";
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case FileError::Cause::DiskFull:
       return "Disk full; changes were not saved.";
-    default:
-      return "Error saving song file; changes were not saved.";
+    case FileError::Cause::Other:
+      break;
   }
+  return "Error saving song file; changes were not saved.";
 }
 
 bool anyShortened(std::string_view bytes) {

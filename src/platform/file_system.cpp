@@ -131,6 +131,18 @@ void removeStaleTemporaries(const std::string& target) {
 
 }  // namespace
 
+FileError::Cause FileError::causeOf(int error_number) {
+  switch (error_number) {
+    case EACCES:
+    case EPERM: return Cause::NotPermitted;
+    case EROFS: return Cause::ReadOnlyDisk;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Cause::DiskFull;
+    default: return Cause::Other;
+  }
+}
+
 std::string FileError::describe() const {
   static constexpr const char* kNames[] = {"",      "inspect", "open",   "read",   "create",
                                            "write", "flush",   "rename", "compare"};

@@ -14,6 +14,19 @@ namespace tarvik {
 struct FileError {
   // Compare: the file is no longer the one that was read (FileIdentity).
   enum class Operation : std::uint8_t { None, Inspect, Open, Read, Create, Write, Flush, Rename, Compare };
+  // What the user is told a failure was; the one place that reads errno
+  // values for the user's sake.
+  enum class Cause : std::uint8_t {
+    // The file, or its directory, may not be written (EACCES, EPERM).
+    NotPermitted,
+    // The whole file system is mounted read-only.
+    ReadOnlyDisk,
+    // No room: the disk or the user's quota is full, or the file would be
+    // larger than a file may be.
+    DiskFull,
+    Other,
+  };
+  static Cause causeOf(int error_number);
 
   Operation operation = Operation::None;
   std::string path;

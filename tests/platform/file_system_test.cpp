@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "support/temp_directory.h"
 
@@ -138,6 +139,16 @@ TEST(FileSystemTest, ANameTakenBesideTheFileIsNeverWrittenThrough) {
   EXPECT_EQ(dir.read("SONGS.SNG"), "new");
   EXPECT_EQ(dir.read("victim"), "keep");
   EXPECT_TRUE(std::filesystem::is_symlink(planted));
+}
+
+TEST(FileSystemTest, EachErrorNumberHasTheCauseTheUserIsTold) {
+  using Cause = FileError::Cause;
+  const std::pair<int, Cause> cases[] = {
+      {EACCES, Cause::NotPermitted}, {EPERM, Cause::NotPermitted}, {EROFS, Cause::ReadOnlyDisk},
+      {ENOSPC, Cause::DiskFull},     {EDQUOT, Cause::DiskFull},    {EFBIG, Cause::DiskFull},
+      {EIO, Cause::Other},           {ENOENT, Cause::Other},       {0, Cause::Other},
+  };
+  for (const auto& [error_number, cause] : cases) EXPECT_EQ(FileError::causeOf(error_number), cause) << error_number;
 }
 
 TEST(FileSystemTest, ErrorsSayWhatFailedAndWhere) {
