@@ -7,6 +7,7 @@
 #include "library/exchange_lists.h"
 #include "library/export_formats.h"
 #include "platform/ascii.h"
+#include "platform/file_system.h"
 #include "tui/keyboard_input.h"
 #include "tui/menu_catalogue.h"
 #include "tui/pick_list.h"
@@ -48,14 +49,8 @@ constexpr std::string_view kRenderFailure = "Error writing export file.  No song
 std::string typedFileName(std::string_view typed, std::string_view extension) {
   std::string name(typed);
   for (char& c : name) c = ascii::upper(c);
-  const std::size_t slash = name.rfind('/');
-  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += extension;
+  if (name.find('.', fileNameStart(name)) == std::string::npos) name += extension;
   return name;
-}
-
-std::string_view fileNamePart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // The result of a list that was not chosen from: Esc cancels; a list that
@@ -95,7 +90,7 @@ ImportExportCommands::NameAnswer ImportExportCommands::askName(std::string& buff
     if (!pickFileName(buffer, extension)) continue;
     if (from_list) {
       chosen.file = buffer;
-      chosen.as_given = std::string(fileNamePart(buffer));
+      chosen.as_given = std::string(fileNameOf(buffer));
     } else {
       chosen.file = typedFileName(buffer, extension);
       chosen.as_given = buffer;

@@ -303,9 +303,7 @@ bool SongExport::CloseExportFile(ExportFile& file) {
 
 std::string ExportFileName(std::string_view song_file_name, std::string_view extension) {
   if (song_file_name.empty()) return {};
-  const std::size_t slash = song_file_name.rfind('/');
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-  const std::size_t dot = song_file_name.find('.', name_start);
+  const std::size_t dot = song_file_name.find('.', fileNameStart(song_file_name));
   std::string name(song_file_name.substr(0, dot));
   name += extension;
   return name;

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 namespace tarvik {
@@ -32,11 +33,6 @@ std::string realTarget(const std::string& path) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return path;
   return resolved;
-}
-
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 int writeAll(int fd, std::string_view bytes) {
@@ -85,7 +81,7 @@ FileIdentity identityOf(const struct stat& st) {
 }
 
 // Our temporaries beside a file are ".NAME.<process id>-<counter>.tmp".
-std::string temporaryPrefix(const std::string& target) { return "." + baseOf(target).substr(0, kTempBaseLength) + "."; }
+std::string temporaryPrefix(const std::string& target) { return "." + std::string(fileNameOf(target).substr(0, kTempBaseLength)) + "."; }
 
 std::string temporaryStem(const std::string& target) {
   return directoryOf(target) + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "-";
@@ -160,11 +156,15 @@ FileError FileSystem::replaceFile(const std::string& path, std::string_view byte
 }
 
 std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const std::filesystem::path directory = std::filesystem::path(path).parent_path();
+  return directory.empty() ? "." : directory.string();
 }
+
+std::size_t fileNameStart(std::string_view path) {
+  return path.size() - std::filesystem::path(path).filename().native().size();
+}
+
+std::string_view fileNameOf(std::string_view path) { return path.substr(fileNameStart(path)); }
 
 // A file of ours beside the target, under a name no other file has (O_EXCL:
 // never through a link planted there) and that the file picker hides (the

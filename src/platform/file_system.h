@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -121,8 +122,14 @@ class PosixFileSystem : public FileSystem {
   unsigned temp_counter_ = 0;
 };
 
-// The directory part of a path: "." for a bare name, "/" at the root.
+// The parts of a path, split where std::filesystem splits them.
+// The directory part: "." for a bare name, "/" at the root.
 std::string directoryOf(const std::string& path);
+// Where the file's own name begins: after the last "/", so that a dot in a
+// directory's name is never taken for an extension.
+std::size_t fileNameStart(std::string_view path);
+// The file's own name; empty when the path ends in "/".
+std::string_view fileNameOf(std::string_view path);
 
 // A log that is written as the program runs (not replaced): emptied and
 // opened for appending, but only when it is a regular file of our own with

@@ -141,6 +141,28 @@ TEST(FileSystemTest, ANameTakenBesideTheFileIsNeverWrittenThrough) {
   EXPECT_TRUE(std::filesystem::is_symlink(planted));
 }
 
+TEST(FileSystemTest, APathSplitsIntoItsDirectoryAndItsName) {
+  struct Case {
+    std::string path;
+    std::string directory;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"SONGS.SNG", ".", "SONGS.SNG"},
+      {"/SONGS.SNG", "/", "SONGS.SNG"},
+      {"/home/me/SONGS.SNG", "/home/me", "SONGS.SNG"},
+      {"MY.DIR/SONGS", "MY.DIR", "SONGS"},
+      {"music/", "music", ""},
+      {"/", "/", ""},
+      {"", ".", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
+    EXPECT_EQ(fileNameOf(c.path), c.name) << c.path;
+    EXPECT_EQ(fileNameStart(c.path), c.path.size() - c.name.size()) << c.path;
+  }
+}
+
 TEST(FileSystemTest, EachErrorNumberHasTheCauseTheUserIsTold) {
   using Cause = FileError::Cause;
   const std::pair<int, Cause> cases[] = {
