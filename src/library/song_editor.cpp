@@ -149,7 +149,7 @@ void SongEditor::store(SongRecord& record, std::string_view title, std::string_v
 void SongEditor::EditSongs(int current_song_number) {
   const HelpTopicGuard topic(topics_, help_topic::kEditor);
   setUpPage(kEditFunctionBar);
-  SongList& selected = library_.selectedSongs();
+  const SongList& selected = library_.selectedSongs();
   if (selected.empty()) {
     if (SongRecord* song = library_.songs().findNumber(current_song_number); song != nullptr) EditSong(*song);
     return;

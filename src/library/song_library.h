@@ -76,8 +76,11 @@ class SongLibrary {
   const SongList& songs() const { return songs_; }
   SongList& deletedSongs() { return deleted_; }
   const SongList& deletedSongs() const { return deleted_; }
-  SongList& selectedSongs() { return selected_; }
+  // Entries come and go only through the selection operations below.
   const SongList& selectedSongs() const { return selected_; }
+  // The head as the list browser takes it: the user may carry an entry to
+  // another place in the "Selected Songs" window.
+  SongRecord*& selectedHeadForBrowsing() { return selected_.headPointer(); }
 
   // Where the list browsers stand: the Display of Songs and the "Selected
   // Songs" window. The browsers hand their positions back when they end.

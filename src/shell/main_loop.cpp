@@ -389,7 +389,7 @@ void MainLoop::UnselectSongs() {
     const int message = dialogs_.ShowMessage("Select songs to UN-Select.", ColorArea::Help, 8, 24);
     ListPosition position = library_.selectedPosition();
     const BrowseResult<SongRecord> chosen =
-        browser_.BrowseList(selectedSongsLayout(), library_.selectedSongs().headPointer(), position, &selected_portal_);
+        browser_.BrowseList(selectedSongsLayout(), library_.selectedHeadForBrowsing(), position, &selected_portal_);
     library_.setSelectedPosition(position);
     dialogs_.CloseMessage(message);
     if (chosen.key != key::kEnter || chosen.entry == nullptr) return;
