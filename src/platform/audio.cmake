@@ -9,6 +9,8 @@ add_library(tarvik_audio STATIC
   square_wave.cpp
   audio_file.cpp
   midi_file.cpp
+  midi_reader.cpp
+  smf_messages.cpp
   tone_stream.cpp
   audio_device.cpp
   pipewire_stream.cpp

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "library/song_file_format.h"
+#include "music/midi_song_import.h"
 #include "music/song_render.h"
 #include "platform/cp437.h"
 #include "shell/batch_modes.h"
@@ -48,6 +49,7 @@ void Tarvik::installHooks() {
   };
   tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
   tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
+  InstallMidiImport(songs_.importer);
   songs_.commands.setRenderSongs([this](const SoundRenderRequest& request) {
     SongRender render(songs_.library, music_.conductor, colors_, pc_.keyboard, pc_.clock);
     return render.Render(request);

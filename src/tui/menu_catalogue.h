@@ -38,7 +38,7 @@ inline constexpr std::array<std::string_view, 7> kConductor = {
     "Tempo",        "Version (Full/Brief)", "Pitch", "Clock on/off", "Note on/off", "Wait Between Songs",
     "Exit Conductor        F3"};
 inline constexpr std::array<std::string_view, 3> kExportRange = {"Selected songs only", "All songs", "Titles only"};
-inline constexpr std::array<std::string_view, 2> kFileFormat = {"Ascii", "Basic"};
+inline constexpr std::array<std::string_view, 3> kFileFormat = {"Ascii", "Basic", "MIDI file"};
 // Export writes songs in the import's formats and also plays them into
 // sound files.
 inline constexpr std::array<std::string_view, 5> kExportFormat = {"Ascii", "Basic", "Wave audio", "FLAC audio",

@@ -1,0 +1,152 @@
+#include "platform/midi_reader.h"
+
+#include <smf.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include "platform/smf_messages.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kNoteOn = 0x90;
+constexpr int kNoteOff = 0x80;
+constexpr unsigned char kMeta = 0xFF;
+constexpr unsigned char kTrackName = 0x03;
+constexpr unsigned char kSetTempo = 0x51;
+constexpr std::size_t kHeaderChunk = 14;
+constexpr std::size_t kLongestName = 60;
+
+struct SmfDeleter {
+  void operator()(smf_t* smf) const { smf_delete(smf); }
+};
+
+unsigned bigEndian(std::string_view bytes, std::size_t at, int count) {
+  unsigned value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+MidiReadResult refused(std::string_view reason) {
+  MidiReadResult result;
+  result.reason = reason;
+  return result;
+}
+
+// The chunks libsmf would walk: only their headers, to refuse a file that
+// would cost out of proportion before it is parsed (libsmf merges its
+// tracks by looking at each of them for every event), and one cut short,
+// which libsmf would take as far as it goes. -1 for a chunk that runs past
+// the end of the file.
+int countTrackChunks(std::string_view bytes) {
+  int tracks = 0;
+  std::size_t at = 8 + bigEndian(bytes, 4, 4);
+  if (at > bytes.size()) return -1;
+  while (at < bytes.size()) {
+    if (at + 8 > bytes.size()) return -1;
+    if (bytes.substr(at, 4) == "MTrk") ++tracks;
+    if (tracks > MidiFileReader::kMostMidiTracks) break;
+    const std::size_t length = bigEndian(bytes, at + 4, 4);
+    if (length > bytes.size() - at - 8) return -1;
+    at += 8 + length;
+  }
+  return tracks;
+}
+
+std::string trackName(smf_event_t* event) {
+  std::unique_ptr<char, decltype(&std::free)> text(smf_event_extract_text(event), &std::free);
+  if (text == nullptr) return {};
+  std::string name;
+  for (const char* c = text.get(); *c != '\0' && name.size() < kLongestName; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    name += byte < 32 || byte == 127 ? ' ' : static_cast<char>(byte);
+  }
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  name.erase(0, first);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+MidiTrack readTrack(smf_track_t* track, std::vector<MidiTempo>& tempos) {
+  MidiTrack out;
+  // The keys held down, per channel and key, earliest first: a note-off
+  // ends the earliest of its key.
+  std::array<std::deque<std::size_t>, 16 * 128> held;
+  std::int64_t last = 0;
+  for (int number = 1; number <= track->number_of_events; ++number) {
+    smf_event_t* event = smf_track_get_event_by_number(track, number);
+    if (event == nullptr || event->midi_buffer == nullptr || event->midi_buffer_length < 1) continue;
+    const unsigned char* b = event->midi_buffer;
+    const int size = event->midi_buffer_length;
+    const std::int64_t when = std::max(event->time_pulses, 0);
+    last = std::max(last, when);
+    if (b[0] == kMeta) {
+      if (size >= 2 && b[1] == kTrackName && out.name.empty()) out.name = trackName(event);
+      if (size >= 6 && b[1] == kSetTempo && b[2] == 3) {
+        const int us = b[3] << 16 | b[4] << 8 | b[5];
+        if (us > 0) tempos.push_back({when, us});
+      }
+      continue;
+    }
+    if (size < 3) continue;
+    const int kind = b[0] & 0xF0;
+    const int channel = b[0] & 0x0F;
+    const int key = b[1] & 0x7F;
+    std::deque<std::size_t>& open = held[static_cast<std::size_t>(channel * 128 + key)];
+    if (kind == kNoteOn && b[2] > 0) {
+      open.push_back(out.notes.size());
+      out.notes.push_back({when, when, key, channel});
+    } else if ((kind == kNoteOff || kind == kNoteOn) && !open.empty()) {
+      out.notes[open.front()].off = when;
+      open.pop_front();
+    }
+  }
+  // A key never let go sounds to the end of its track.
+  for (const std::deque<std::size_t>& open : held) {
+    for (const std::size_t index : open) out.notes[index].off = last;
+  }
+  return out;
+}
+
+}  // namespace
+
+MidiReadResult MidiFileReader::Read(std::string_view bytes) {
+  if (bytes.size() > kLargestMidiFile) return refused(kMidiTooLarge);
+  if (bytes.size() < kHeaderChunk || bytes.substr(0, 4) != "MThd" || bigEndian(bytes, 4, 4) < 6) {
+    return refused(kNotReadableMidi);
+  }
+  const unsigned format = bigEndian(bytes, 8, 2);
+  const unsigned division = bigEndian(bytes, 12, 2);
+  if (format == 2) return refused("This MIDI file holds separate pieces (type 2); Tarvik reads types 0 and 1.");
+  if (format > 2) return refused(kNotReadableMidi);
+  if ((division & 0x8000) != 0 || division == 0) {
+    return refused("This MIDI file counts time in frames; Tarvik reads files that count in beats.");
+  }
+  const int tracks = countTrackChunks(bytes);
+  if (tracks > kMostMidiTracks) return refused("This MIDI file has too many tracks to import.");
+  if (tracks < 0 || tracks < static_cast<int>(bigEndian(bytes, 10, 2))) return refused(kNotReadableMidi);
+
+  RouteSmfMessages();
+  const std::unique_ptr<smf_t, SmfDeleter> smf(smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size())));
+  if (smf == nullptr || smf->ppqn <= 0) return refused(kNotReadableMidi);
+
+  MidiReadResult result;
+  result.read = true;
+  result.events.format = smf->format;
+  result.events.pulses_per_quarter = smf->ppqn;
+  for (int number = 1; number <= smf->number_of_tracks; ++number) {
+    smf_track_t* track = smf_get_track_by_number(smf.get(), number);
+    if (track == nullptr) continue;
+    result.events.tracks.push_back(readTrack(track, result.events.tempos));
+  }
+  std::stable_sort(result.events.tempos.begin(), result.events.tempos.end(),
+                   [](const MidiTempo& a, const MidiTempo& b) { return a.pulse < b.pulse; });
+  return result;
+}
+
+}  // namespace tarvik
