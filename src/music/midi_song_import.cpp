@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "music/tone_generator.h"
-#include "platform/midi_reader.h"
+#include "platform/audio/midi_reader.h"
 
 namespace tarvik {
 

@@ -18,9 +18,9 @@
 #include "music/midi_song_import.h"
 #include "music/song_render.h"
 #include "music_rig.h"
-#include "platform/midi_file.h"
-#include "platform/midi_reader.h"
-#include "platform/smf_messages.h"
+#include "platform/audio/midi_file.h"
+#include "platform/audio/midi_reader.h"
+#include "platform/audio/smf_messages.h"
 
 namespace tarvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/midi_reader.h"
+#include "platform/audio/midi_reader.h"
 
 #include <smf.h>
 
@@ -8,7 +8,7 @@
 #include <deque>
 #include <memory>
 
-#include "platform/smf_messages.h"
+#include "platform/audio/smf_messages.h"
 
 namespace tarvik {
 namespace {

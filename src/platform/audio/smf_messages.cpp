@@ -1,4 +1,4 @@
-#include "platform/smf_messages.h"
+#include "platform/audio/smf_messages.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 #include "platform/unique_fd.h"
 
 namespace tarvik {
