@@ -124,6 +124,7 @@ class LineWriter {
   const PlayNoteTimer& timer_;
   PlayState state_;
   int file_tempo_;
+  bool file_tempo_fresh_ = true;
   PitClocks sixty_fourth_ = kPitClocksPerSecond / 32;
   std::vector<int> recent_;
   std::vector<Ahead> ahead_;
@@ -171,7 +172,10 @@ void LineWriter::weigh(const Want& want, PitClocks now, Choice c, Choice& best) 
       break;
   }
   int cost = 0;
-  if (c.tempo != state_.tempo) cost += 1 + digits(c.tempo);
+  // Where the file's tempo changes (and at its start) the file's tempo is
+  // written at no cost: the music reads in its own tempo.
+  const bool natural = file_tempo_fresh_ && c.tempo == file_tempo_;
+  if (c.tempo != state_.tempo && !natural) cost += 1 + digits(c.tempo);
   if (c.length != state_.length) cost += digits(c.length);
   // The lengths of written music read best; a 9th or a 27th only where
   // nothing else comes as near.
@@ -272,6 +276,7 @@ bool LineWriter::fits(const Ahead& note, int tempo) const {
 Choice LineWriter::choose(const Want& want, PitClocks now) {
   Choice best;
   consider(want, now, state_.tempo, best);
+  if (file_tempo_fresh_ && file_tempo_ != state_.tempo) consider(want, now, file_tempo_, best);
   if (best.valid && best.tier == 0) return best;
   std::vector<int> near;
   if (file_tempo_ != state_.tempo) near.push_back(file_tempo_);
@@ -315,6 +320,7 @@ void LineWriter::remember(int tempo) {
 
 std::string LineWriter::emit(const Want& want, const Choice& c) {
   std::string text;
+  file_tempo_fresh_ = false;
   if (c.tempo != state_.tempo) {
     text += "T" + std::to_string(c.tempo);
     state_.tempo = c.tempo;
@@ -360,6 +366,7 @@ std::string LineWriter::emit(const Want& want, const Choice& c) {
 }
 
 std::string LineWriter::unit(const Want& note, PitClocks& now, int file_tempo, PitClocks sixty_fourth) {
+  file_tempo_fresh_ = file_tempo_fresh_ || file_tempo != file_tempo_;
   file_tempo_ = file_tempo;
   sixty_fourth_ = sixty_fourth;
   std::string text;

@@ -20,18 +20,16 @@ PlayNoteClocks PlayNoteTime(const PlayNoteSpec& note) {
   return {static_cast<PitClocks>(t.on) * period, static_cast<PitClocks>(t.on + t.off) * period, period};
 }
 
-void InstallMidiImport(SongImport& importer) {
-  importer.setMidiHooks(
-      [](std::string_view bytes, MidiFileEvents& events, std::string& reason) {
-        MidiReadResult read = MidiFileReader::Read(bytes);
-        if (!read.read) {
-          reason = std::move(read.reason);
-          return false;
-        }
-        events = std::move(read.events);
-        return true;
-      },
-      PlayNoteTime);
+bool ReadMidiEvents(std::string_view bytes, MidiFileEvents& events, std::string& reason) {
+  MidiReadResult read = MidiFileReader::Read(bytes);
+  if (!read.read) {
+    reason = std::move(read.reason);
+    return false;
+  }
+  events = std::move(read.events);
+  return true;
 }
+
+void InstallMidiImport(SongImport& importer) { importer.setMidiHooks(ReadMidiEvents, PlayNoteTime); }
 
 }  // namespace tarvik

@@ -10,6 +10,9 @@ namespace tarvik {
 // plays as it measured.
 PlayNoteClocks PlayNoteTime(const PlayNoteSpec& note);
 
+// The MIDI reader, as the importer's hook takes it.
+bool ReadMidiEvents(std::string_view bytes, MidiFileEvents& events, std::string& reason);
+
 // Gives the importer the MIDI reader and the note timing.
 void InstallMidiImport(SongImport& importer);
 
