@@ -30,9 +30,12 @@ constexpr int kMostDots = 2;
 constexpr PitClocks kGood = kPitClocksPerSecond * 4 / 10'000;
 // Searches over every tempo per line, for notes no near tempo fits; each
 // costs a few hundred thousand timings.
-constexpr int kFullSearches = 64;
+constexpr int kFullSearches = 16;
 constexpr int kRecentTempos = 6;
 constexpr std::size_t kLookAhead = 8;
+// A line is taken up to this many onsets (some forty chained songs): the
+// work stays in proportion to what can be played.
+constexpr std::size_t kMostOnsets = 16'384;
 
 constexpr std::array<std::string_view, 12> kNoteNames = {"C", "C#", "D", "D#", "E", "F",
                                                           "F#", "G", "G#", "A", "A#", "B"};
@@ -291,25 +294,22 @@ Choice LineWriter::choose(const Want& want, PitClocks now) {
   // of the notes after it as well: a song written at one tempo comes back
   // at that tempo, and a file that no tempo fits keeps its own.
   Choice chosen;
-  Choice nearest = best;
   int chosen_fits = -1;
   const int wanted_fits = static_cast<int>(ahead_.size() + 1) / 2;
   for (int tempo = kLowestTempo; tempo <= kHighestTempo; ++tempo) {
-    Choice at_tempo;
-    consider(want, now, tempo, at_tempo);
-    if (better(at_tempo, nearest)) nearest = at_tempo;
-    if (!at_tempo.valid || at_tempo.tier != 0) continue;
+    // The notes ahead first: they rule out most tempos cheaply.
     int fitting = 0;
     for (const Ahead& note : ahead_) fitting += fits(note, tempo) ? 1 : 0;
-    if (fitting < wanted_fits) continue;
-    if (fitting > chosen_fits || (fitting == chosen_fits && better(at_tempo, chosen))) {
+    if (fitting < wanted_fits || fitting < chosen_fits) continue;
+    Choice at_tempo;
+    consider(want, now, tempo, at_tempo);
+    if (!at_tempo.valid || at_tempo.tier != 0) continue;
+    if (fitting > chosen_fits || better(at_tempo, chosen)) {
       chosen = at_tempo;
       chosen_fits = fitting;
     }
   }
-  if (chosen.valid) return chosen;
-  // Nothing within a period at the tempos near: the nearest at any.
-  return best.valid && best.tier <= 1 ? best : nearest;
+  return chosen.valid ? chosen : best;
 }
 
 void LineWriter::remember(int tempo) {
@@ -500,6 +500,7 @@ std::vector<MidiOnset> MidiLineOnsets(const MidiFileEvents& file, const MidiLine
 std::vector<MidiSong> MidiLineToSongs(const MidiFileEvents& file, const MidiLine& line, std::string_view title,
                                       const PlayNoteTimer& timer) {
   std::vector<MidiOnset> onsets = MidiLineOnsets(file, line);
+  if (onsets.size() > kMostOnsets) onsets.resize(kMostOnsets);
   std::vector<std::int64_t> pulses;
   for (std::size_t t = 0; t < file.tracks.size(); ++t) {
     for (const MidiNote& note : file.tracks[t].notes) {

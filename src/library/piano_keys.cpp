@@ -12,9 +12,7 @@ namespace {
 
 constexpr int kHighestOctave = 6;
 constexpr int kShortest = 64;
-// The natural semitones of the letters C D E F G A B, and the order in
-// which key signatures flat and sharp them.
-constexpr std::array<int, 7> kNaturals = {0, 2, 4, 5, 7, 9, 11};
+// The letters, and the order in which key signatures flat and sharp them.
 constexpr std::string_view kLetters = "CDEFGAB";
 constexpr std::string_view kFlatOrder = "BEADGCF";
 constexpr std::string_view kSharpOrder = "FCGDAEB";

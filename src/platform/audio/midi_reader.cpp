@@ -37,6 +37,8 @@ MidiReadResult refused(std::string_view reason) {
   return result;
 }
 
+bool trackIsWhole(std::string_view data);
+
 // The chunks libsmf would walk: only their headers, to refuse a file that
 // would cost out of proportion before it is parsed (libsmf merges its
 // tracks by looking at each of them for every event), and one cut short,
@@ -48,13 +50,74 @@ int countTrackChunks(std::string_view bytes) {
   if (at > bytes.size()) return -1;
   while (at < bytes.size()) {
     if (at + 8 > bytes.size()) return -1;
-    if (bytes.substr(at, 4) == "MTrk") ++tracks;
-    if (tracks > MidiFileReader::kMostMidiTracks) break;
+    const bool track = bytes.substr(at, 4) == "MTrk";
     const std::size_t length = bigEndian(bytes, at + 4, 4);
     if (length > bytes.size() - at - 8) return -1;
+    if (track) {
+      if (!trackIsWhole(bytes.substr(at + 8, length))) return -1;
+      if (++tracks > MidiFileReader::kMostMidiTracks) break;
+    }
     at += 8 + length;
   }
   return tracks;
+}
+
+// A variable-length number of at most four bytes; false when it runs past
+// the end.
+bool readVariable(std::string_view data, std::size_t& at, std::uint32_t& value) {
+  value = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (at >= data.size()) return false;
+    const auto byte = static_cast<unsigned char>(data[at++]);
+    value = value << 7 | (byte & 0x7F);
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+// Whether a track's events are whole and end with an end of track: libsmf
+// asserts (and so aborts the program) on a track that runs out mid-event
+// or without one.
+bool trackIsWhole(std::string_view data) {
+  std::size_t at = 0;
+  unsigned running = 0;
+  while (at < data.size()) {
+    std::uint32_t delta = 0;
+    if (!readVariable(data, at, delta) || at >= data.size()) return false;
+    unsigned status = static_cast<unsigned char>(data[at]);
+    if (status >= 0x80) {
+      ++at;
+    } else if (running == 0) {
+      return false;
+    } else {
+      status = running;
+    }
+    if (status == kMeta) {
+      if (at >= data.size()) return false;
+      const auto type = static_cast<unsigned char>(data[at++]);
+      std::uint32_t length = 0;
+      if (!readVariable(data, at, length) || length > data.size() - at) return false;
+      at += length;
+      running = 0;
+      if (type == 0x2F) return true;
+    } else if (status == 0xF0 || status == 0xF7) {
+      std::uint32_t length = 0;
+      if (!readVariable(data, at, length) || length > data.size() - at) return false;
+      at += length;
+      running = 0;
+    } else if (status >= 0xF0) {
+      return false;
+    } else {
+      const std::size_t count = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+      if (count > data.size() - at) return false;
+      for (std::size_t i = 0; i < count; ++i) {
+        if ((static_cast<unsigned char>(data[at + i]) & 0x80) != 0) return false;
+      }
+      at += count;
+      running = status;
+    }
+  }
+  return false;
 }
 
 std::string trackName(smf_event_t* event) {
