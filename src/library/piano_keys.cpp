@@ -197,8 +197,9 @@ std::string PlayStateCommands(const PlayStateAt& state) {
 PianoKeys::PianoKeys(KeyboardInput& input, const TuiHooks& tui_hooks) : input_(input), tui_hooks_(tui_hooks) {}
 
 std::string PianoKeys::FunctionBarText() const {
-  return "F7=Off  ZSXDCVGBHNJM=O" + std::to_string(octave_) + "  Q2W3ER5T6Y7U=O" + std::to_string(octave_ + 1) +
-         "  [ ]=L" + std::to_string(length_) + "  .=Dot  Space=Rest  PgUp PgDn  Bksp";
+  // One row of at most 79 characters.
+  return "F7=Off ZSXDCVGBHNJM=O" + std::to_string(octave_) + " Q2W3ER5T6Y7U=O" + std::to_string(octave_ + 1) +
+         " [ ]=L" + std::to_string(length_) + " .=Dot Space=Rest PgUp/PgDn Bksp";
 }
 
 bool PianoKeys::write(std::string& play, int& cursor, const std::string& text, const Hooks& hooks) {

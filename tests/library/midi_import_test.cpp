@@ -318,6 +318,7 @@ TEST(MidiReader, RefusesWhatItCannotRead) {
       {"truncated track", good.substr(0, good.size() - 6), std::string(kNotReadableMidi)},
       {"type 2", type2, "This MIDI file holds separate pieces (type 2); Tarvik reads types 0 and 1."},
       {"frames", frames, "This MIDI file counts time in frames; Tarvik reads files that count in beats."},
+      {"no tracks promised", midiFile(1, 96, {}), std::string(kNotReadableMidi)},
       {"too many tracks", many_tracks, "This MIDI file has too many tracks to import."},
       {"enormous", good + std::string(kLargestMidiFile, '\0'), std::string(kMidiTooLarge)},
   };

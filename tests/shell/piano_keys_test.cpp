@@ -48,7 +48,8 @@ TEST(PianoKeys, WhatIsWrittenPlaysBackAsItWasHeard) {
       .key(kF7)
       .then([&] {
         before = m.audio.changes().size();
-        EXPECT_NE(m.screen().find("F7=Off  ZSXDCVGBHNJM=O4  Q2W3ER5T6Y7U=O5  [ ]=L4"), std::string::npos)
+        EXPECT_NE(m.screen().find("F7=Off ZSXDCVGBHNJM=O4 Q2W3ER5T6Y7U=O5 [ ]=L4 .=Dot Space=Rest PgUp/PgDn Bksp"),
+                  std::string::npos)
             << m.screen();
       })
       // C E G of octave 4 as quarters, then eighths of the upper row, a

@@ -192,7 +192,10 @@ MidiReadResult MidiFileReader::Read(std::string_view bytes) {
   }
   const int tracks = countTrackChunks(bytes);
   if (tracks > kMostMidiTracks) return refused("This MIDI file has too many tracks to import.");
-  if (tracks < 0 || tracks < static_cast<int>(bigEndian(bytes, 10, 2))) return refused(kNotReadableMidi);
+  // A header that promises no tracks is no music (and libsmf loses memory
+  // over it).
+  const int promised = static_cast<int>(bigEndian(bytes, 10, 2));
+  if (tracks < 0 || promised == 0 || tracks < promised) return refused(kNotReadableMidi);
 
   RouteSmfMessages();
   const std::unique_ptr<smf_t, SmfDeleter> smf(smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size())));
