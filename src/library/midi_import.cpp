@@ -137,15 +137,20 @@ class LineWriter {
   int last_length_ = 0;
 };
 
-// Exact choices first, then those within a period of their tone (a note
-// can come no nearer than whole periods allow), each the shortest to
-// write; then the nearest.
+// Exact choices and those within a few periods of their tone (a note can
+// come no nearer than whole periods allow) by what they cost to write, an
+// exact one winning unless it costs two characters more; then the nearest.
 bool better(const Choice& a, const Choice& b) {
   if (!b.valid) return a.valid;
   if (!a.valid) return false;
-  if (a.tier != b.tier) return a.tier < b.tier;
-  if (a.tier < 2) {
-    if (a.cost != b.cost) return a.cost < b.cost;
+  const bool a_near = a.tier < 2;
+  const bool b_near = b.tier < 2;
+  if (a_near != b_near) return a_near;
+  if (a_near) {
+    const int a_score = a.cost + (a.tier == 1 ? 2 : 0);
+    const int b_score = b.cost + (b.tier == 1 ? 2 : 0);
+    if (a_score != b_score) return a_score < b_score;
+    if (a.tier != b.tier) return a.tier < b.tier;
     if (a.tempo_distance != b.tempo_distance) return a.tempo_distance < b.tempo_distance;
     return a.error < b.error;
   }
@@ -190,9 +195,9 @@ void LineWriter::weigh(const Want& want, PitClocks now, Choice c, Choice& best) 
   c.cost = cost;
   c.tempo_distance = std::abs(c.tempo - file_tempo_);
   // Plain lengths come short by up to a period of their tone, and the
-  // next note makes up for it: two periods keep them plain, half a 64th
+  // next note makes up for it: three periods keep them plain, half a 64th
   // note keeps every onset well within one.
-  const PitClocks near = std::min(2 * clocks.period, sixty_fourth_ / 2) + kGood;
+  const PitClocks near = std::min(3 * clocks.period, sixty_fourth_ / 2) + kGood;
   c.tier = c.error <= kGood ? 0 : c.error <= near ? 1 : 2;
   c.valid = true;
   if (better(c, best)) best = c;
@@ -297,6 +302,8 @@ Choice LineWriter::choose(const Want& want, PitClocks now) {
   int chosen_fits = -1;
   const int wanted_fits = static_cast<int>(ahead_.size() + 1) / 2;
   for (int tempo = kLowestTempo; tempo <= kHighestTempo; ++tempo) {
+    // The tempos near were weighed already, by what they cost.
+    if (tempo == state_.tempo || std::find(near.begin(), near.end(), tempo) != near.end()) continue;
     // The notes ahead first: they rule out most tempos cheaply.
     int fitting = 0;
     for (const Ahead& note : ahead_) fitting += fits(note, tempo) ? 1 : 0;

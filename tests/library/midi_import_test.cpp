@@ -76,7 +76,7 @@ void expectHeard(const std::vector<SpeakerNote>& notes, const std::vector<Expect
     // A note lasts whole periods of its tone: plain lengths come within
     // two of them, and never further than half a 64th note (at 120 here).
     const double period_ms = 1000.0 / (440.0 * std::pow(2.0, (notes[i].key - 69) / 12.0));
-    const double half_period_ms = std::min(2 * period_ms, 15.625);
+    const double half_period_ms = std::min(3 * period_ms, 15.625);
     EXPECT_NEAR(notes[i].start * 1000.0 / kPitClocksPerSecond, expected[i].on_ms, onset_ms + half_period_ms);
     EXPECT_NEAR(notes[i].end * 1000.0 / kPitClocksPerSecond, expected[i].off_ms, off_ms + half_period_ms);
   }
