@@ -2,6 +2,7 @@
 // line judged by playing it, demo songs exported as MIDI and imported
 // again, and files the reader must refuse.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -331,6 +332,21 @@ TEST(MidiReader, RefusesWhatItCannotRead) {
   // A file without notes reads, but gives nothing to import.
   EXPECT_EQ(import(midiFile(1, 96, {{tempo(0, 400000)}})).reason, kNoMidiNotes);
   SetSmfMessageSink({});
+}
+
+// libsmf's complaints go to the sink (the audio log), never to standard
+// error, where they would tear the screen or a batch run's one line.
+TEST(MidiReader, LibraryMessagesStayOffStandardError) {
+  RouteSmfMessages();
+  std::vector<std::string> messages;
+  SetSmfMessageSink([&](std::string_view line) { messages.emplace_back(line); });
+  testing::internal::CaptureStderr();
+  g_log("libsmf", G_LOG_LEVEL_CRITICAL, "smf_load_from_memory: damaged track");
+  g_log("libsmf", G_LOG_LEVEL_WARNING, "odd event");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  SetSmfMessageSink({});
+  EXPECT_EQ(messages, (std::vector<std::string>{"libsmf-CRITICAL: smf_load_from_memory: damaged track",
+                                                "libsmf-WARNING: odd event"}));
 }
 
 }  // namespace
