@@ -286,10 +286,13 @@ Choice LineWriter::choose(const Want& want, PitClocks now) {
   consider(want, now, state_.tempo, best);
   if (file_tempo_fresh_ && file_tempo_ != state_.tempo) consider(want, now, file_tempo_, best);
   if (best.valid && best.tier == 0) return best;
+  // The tempos used before, when the current one comes nowhere near.
   std::vector<int> near;
   if (file_tempo_ != state_.tempo) near.push_back(file_tempo_);
-  for (const int tempo : recent_) {
-    if (tempo != state_.tempo && std::find(near.begin(), near.end(), tempo) == near.end()) near.push_back(tempo);
+  if (!best.valid || best.tier == 2) {
+    for (const int tempo : recent_) {
+      if (tempo != state_.tempo && std::find(near.begin(), near.end(), tempo) == near.end()) near.push_back(tempo);
+    }
   }
   for (const int tempo : near) consider(want, now, tempo, best);
   if (best.valid && best.tier == 0) return best;

@@ -21,8 +21,26 @@ constexpr unsigned char kSetTempo = 0x51;
 constexpr std::size_t kHeaderChunk = 14;
 constexpr std::size_t kLongestName = 60;
 
+// smf_delete takes the events out of their tracks one by one, each a
+// search and a move through the track's array: the square of the events,
+// hours for a large file. The events, which nothing else refers to by
+// then, are freed here first, so that it finds the tracks empty.
 struct SmfDeleter {
-  void operator()(smf_t* smf) const { smf_delete(smf); }
+  void operator()(smf_t* smf) const {
+    for (int number = 1; number <= smf->number_of_tracks; ++number) {
+      smf_track_t* track = smf_get_track_by_number(smf, number);
+      if (track == nullptr || track->events_array == nullptr) continue;
+      for (guint i = 0; i < track->events_array->len; ++i) {
+        auto* event = static_cast<smf_event_t*>(g_ptr_array_index(track->events_array, i));
+        if (event == nullptr) continue;
+        std::free(event->midi_buffer);
+        std::free(event);
+      }
+      g_ptr_array_set_size(track->events_array, 0);
+      track->number_of_events = 0;
+    }
+    smf_delete(smf);
+  }
 };
 
 unsigned bigEndian(std::string_view bytes, std::size_t at, int count) {
