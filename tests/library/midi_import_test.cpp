@@ -50,6 +50,7 @@ MidiImportSongs import(const std::string& bytes, int line = -1) {
 // F5 would: the notes the speaker sounded.
 std::vector<SpeakerNote> heard(MusicRig& rig, const std::vector<MidiSong>& songs) {
   SongList& list = rig.songs.library.songs();
+  rig.songs.library.EmptySelection();
   list.FreeList();
   for (const MidiSong& song : songs) list.insertAfter(list.last(), rig.songs.library.NewSong(song.title, song.play));
   rig.audio.clear();
@@ -122,6 +123,14 @@ TEST(MidiLines, TracksAndChannelsNamedAndCountedWithDrumsLeftOut) {
   ASSERT_EQ(songs.songs.size(), 1u);
   expectHeard(heard(rig, songs.songs), {{72, 0, 500}}, 0.5, 0.5);
   EXPECT_EQ(songs.songs[0].title, "TUNE.MID");
+
+  // A file of one line imports it without asking.
+  const std::string one_line = midiFile(1, 96, {{tempo(0, 500000)}, joined({note(0, 96, 72), note(0, 10, 36, 9)})});
+  const MidiImportSongs single = MidiSongsOfFile(one_line, "ONE.MID", readHook, PlayNoteTime, [](const MidiLineList&) {
+    ADD_FAILURE() << "asked which line of a file with one";
+    return -1;
+  });
+  EXPECT_EQ(single.songs.size(), 1u);
 }
 
 // One rule of the conversion: a file, and the notes its default line must
@@ -273,16 +282,21 @@ class MidiRoundTrip : public testing::TestWithParam<std::pair<std::string, std::
 TEST_P(MidiRoundTrip, ImportedSongPlaysTheExportedTones) {
   MusicRig rig;
   const std::vector<SpeakerNote> original = heard(rig, {{GetParam().first, GetParam().second}});
+  // Exported as "Selected songs only" would write it.
+  SongRecord& song = *rig.songs.library.songs().head();
+  song.selected = 1;
+  rig.songs.library.UpdateSelection(song, false);
   SongRender render(rig.songs.library, rig.engine.conductor, rig.colors, rig.pc.keyboard, rig.clock);
   SoundRenderRequest request;
   request.format = SoundFormat::Midi;
+  request.selected_only = true;
   const SoundRenderResult exported = render.Render(request);
   ASSERT_EQ(exported.outcome, SoundRenderResult::Outcome::Done);
   const MidiImportSongs imported = import(exported.bytes);
   ASSERT_FALSE(imported.songs.empty()) << imported.reason;
   const std::vector<SpeakerNote> again = heard(rig, imported.songs);
   std::string texts;
-  for (const MidiSong& song : imported.songs) texts += song.play + "\n";
+  for (const MidiSong& part : imported.songs) texts += part.play + "\n";
   SCOPED_TRACE(texts);
   ASSERT_EQ(again.size(), original.size());
   constexpr PitClocks kMs = kPitClocksPerSecond / 1000;
