@@ -36,7 +36,16 @@ void BM_ReadMidiFile(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadMidiFile)->RangeMultiplier(4)->Range(64 << 10, 4 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// Up to the largest file read (4 MB).
+constexpr std::int64_t kLargest = (4 << 20) - 1024;
+
+BENCHMARK(BM_ReadMidiFile)
+    ->Arg(64 << 10)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Arg(kLargest)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_MidiFileToSongs(benchmark::State& state) {
   const std::string file = noteFile(state.range(0));
@@ -46,7 +55,7 @@ void BM_MidiFileToSongs(benchmark::State& state) {
     benchmark::DoNotOptimize(songs.songs.size());
   }
 }
-BENCHMARK(BM_MidiFileToSongs)->RangeMultiplier(8)->Range(64 << 10, 4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MidiFileToSongs)->Arg(64 << 10)->Arg(1 << 20)->Arg(kLargest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvik
