@@ -1,6 +1,8 @@
 #include "library/import_export_commands.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <optional>
 #include <utility>
 
@@ -18,6 +20,10 @@ namespace {
 constexpr int kRangeSelected = 0;
 constexpr int kRangeAll = 1;
 constexpr int kRangeTitles = 2;
+// The Select Track list fits the screen: files with more lines show those
+// with the most notes, in the file's order.
+constexpr std::size_t kMostShownLines = 16;
+constexpr std::size_t kLongestLineName = 40;
 constexpr int kPlacementKeep = 1;
 
 // The choices come one after another in the middle of the main screen, in
@@ -123,7 +129,7 @@ CommandResult ImportExportCommands::runImport() {
     keep_songs = placement == kPlacementKeep;
   }
 
-  const std::string_view extension = kExportFormats[static_cast<std::size_t>(format)].extension;
+  const std::string_view extension = kExportFormats[kImportFormatRows[static_cast<std::size_t>(format)]].extension;
   std::string buffer;
   ChosenName chosen;
   switch (askName(buffer, kImportHelp, extension, chosen)) {
@@ -135,6 +141,17 @@ CommandResult ImportExportCommands::runImport() {
       break;
   }
 
+  if (format == kImportFormatMidi) {
+    switch (importer_.ImportMidi(chosen.file, chosen.as_given,
+                                 [this](const MidiLineList& lines) { return chooseMidiLine(lines); })) {
+      case SongImport::MidiOutcome::Imported:
+        return CommandResult::Redraw;
+      case SongImport::MidiOutcome::Cancelled:
+        return CommandResult::Cancelled;
+      case SongImport::MidiOutcome::Failed:
+        return CommandResult::Nothing;
+    }
+  }
   if (format == kFormatBasic) {
     return importer_.ImportBasic(chosen.file, chosen.as_given) == 1 ? CommandResult::Redraw : CommandResult::Nothing;
   }
@@ -143,6 +160,30 @@ CommandResult ImportExportCommands::runImport() {
   const bool moves_songs = !keep_songs && !library_.songs().empty();
   const int imported = importer_.ImportAscii(chosen.file, keep_songs);
   return imported == 1 || moves_songs ? CommandResult::Redraw : CommandResult::Nothing;
+}
+
+int ImportExportCommands::chooseMidiLine(const MidiLineList& lines) {
+  std::vector<std::size_t> shown(lines.lines.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+  if (shown.size() > kMostShownLines) {
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](std::size_t a, std::size_t b) { return lines.lines[a].notes > lines.lines[b].notes; });
+    shown.resize(kMostShownLines);
+    std::sort(shown.begin(), shown.end());
+  }
+  std::vector<std::string> texts;
+  int choice = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const MidiLine& line = lines.lines[shown[i]];
+    const int notes = line.notes;
+    texts.push_back(line.name.substr(0, kLongestLineName) + " (" + std::to_string(notes) +
+                    (notes == 1 ? " note)" : " notes)"));
+    if (static_cast<int>(shown[i]) == lines.default_line) choice = static_cast<int>(i);
+  }
+  const std::vector<std::string_view> items(texts.begin(), texts.end());
+  const PickListUse use = {"Select Track", items, 12, 40, ColorArea::PullDownMenus, end_scans::kNone, {}, false};
+  if (pick_lists_.PickList(use, choice) != key::kEnter) return -1;
+  return static_cast<int>(shown[static_cast<std::size_t>(choice)]);
 }
 
 CommandResult ImportExportCommands::ExportCommand() {

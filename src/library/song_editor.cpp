@@ -1,8 +1,10 @@
 #include "library/song_editor.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "library/piano_keys.h"
 #include "platform/scope_guard.h"
 #include "tui/area_attributes.h"
 #include "tui/keyboard_input.h"
@@ -23,6 +25,8 @@ constexpr std::uint8_t kRuleCharacter = 196;
 
 constexpr char kFieldEndKeys[] = {key::kTab, key::kEnter, key::kEsc};
 constexpr std::string_view kFieldEndScanKeys = key::ScanText<key::scan::kF3>::kText;
+// With the piano keys, F7 leaves the line editor for them.
+constexpr std::string_view kPianoEndScanKeys = key::ScanText<key::scan::kF3, key::scan::kF7>::kText;
 
 // A title beginning with "$" is stored without it.
 std::string_view storedTitle(std::string_view title) {
@@ -36,6 +40,7 @@ SongEditor::SongEditor(SongLibrary& library, ScreenDriver& screen, TextOutput& t
     : library_(library), screen_(screen), text_(text), line_editor_(line_editor), colors_(colors), topics_(topics) {}
 
 void SongEditor::setUpPage(const char* function_bar) {
+  function_bar_ = function_bar;
   // The page takes the main screen's upper Function Bar row; its next full
   // redraw puts the geometry back.
   ScreenGeometry& geometry = text_.geometry();
@@ -95,11 +100,50 @@ int SongEditor::editField(Field field, std::string& title, std::string& play) {
                                    std::string_view(kFieldEndKeys, sizeof kFieldEndKeys), kFieldEndScanKeys, extras);
     recolourRows(kTitleRow, kTitleRow);
   } else {
-    screen_.gotoCell(kPlayRow, kPlayColumn);
-    ending = line_editor_.LineEdit(edited, static_cast<int>(kMaxPlayLength), input,
-                                   std::string_view(kFieldEndKeys, sizeof kFieldEndKeys), kFieldEndScanKeys, extras);
+    int cursor = 0;
+    extras.cursor = &cursor;
+    for (;;) {
+      screen_.gotoCell(kPlayRow, kPlayColumn);
+      ending = line_editor_.LineEdit(edited, static_cast<int>(kMaxPlayLength), input,
+                                     std::string_view(kFieldEndKeys, sizeof kFieldEndKeys),
+                                     piano_ != nullptr ? kPianoEndScanKeys : kFieldEndScanKeys, extras);
+      if (ending != key::kF7 || piano_ == nullptr) break;
+      ending = playByPiano(edited, cursor);
+      if (ending != key::kF7) break;
+    }
     recolourRows(kPlayRow, last_row_);
   }
+  return ending;
+}
+
+void SongEditor::showPlayField(std::string_view play, int cursor) {
+  const std::uint8_t input = colors_.attribute(ColorArea::InputBoxes);
+  {
+    const HiddenCursor hidden(screen_);
+    screen_.gotoCell(kPlayRow, kPlayColumn);
+    screen_.putRun(' ', input, static_cast<int>(kMaxPlayLength));
+    for (std::size_t i = 0; i < play.size(); ++i) {
+      screen_.gotoCell(kPlayRow + static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
+      screen_.putCell(static_cast<std::uint8_t>(play[i]), input);
+    }
+  }
+  const int at = std::min(cursor, static_cast<int>(kMaxPlayLength) - 1);
+  screen_.gotoCell(kPlayRow + at / kColumns, at % kColumns);
+}
+
+int SongEditor::playByPiano(std::string& play, int& cursor) {
+  PianoKeys::Hooks hooks;
+  hooks.sound = [this](std::string_view notes) {
+    if (preview_ != nullptr) preview_->SoundNotes(notes);
+  };
+  hooks.show = [this](std::string_view text, int at) { showPlayField(text, at); };
+  hooks.functionBar = [this](std::string_view bar) {
+    text_.clearFunctionBar();
+    text_.putFormatted(bar);
+  };
+  const int ending = piano_->Play(play, cursor, hooks);
+  text_.clearFunctionBar();
+  text_.putFormatted(function_bar_);
   return ending;
 }
 

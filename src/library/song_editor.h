@@ -10,6 +10,7 @@ namespace tarvik {
 
 class AreaAttributes;
 class LineEditor;
+class PianoKeys;
 class ScreenDriver;
 class TextOutput;
 
@@ -22,6 +23,9 @@ class SongPreview {
   // title line, until its end or a key (which is dropped). Nothing is
   // stored and the screen is left as it was.
   virtual void PlaySongText(std::string_view title, std::string_view play) = 0;
+  // Plays a few notes at once under the Conductor, with nothing shown; a
+  // key pressed meanwhile cuts them short and stays waiting.
+  virtual void SoundNotes(std::string_view play) { (void)play; }
 };
 
 // The song editor: a full-screen page with the title on the top row and the
@@ -44,6 +48,9 @@ class SongEditor {
 
   // Installs what F4 plays through; none (the default) makes F4 do nothing.
   void setPreview(SongPreview* preview) { preview_ = preview; }
+  // Installs the piano keys that F7 turns on in the PLAY field; none (the
+  // default) leaves F7 without a use.
+  void setPianoKeys(PianoKeys* piano) { piano_ = piano; }
 
   // Edits one record, a song or a Selected Songs entry, on the page the
   // command has set up: Esc (27) stored nothing, Enter (13) or F3
@@ -62,6 +69,10 @@ class SongEditor {
   // One field in the line editor; returns its ending key.
   int editField(Field field, std::string& title, std::string& play);
   void recolourRows(int first, int last);
+  // The PLAY field with the piano keys on: F7 again gives back the line
+  // editor, any other ending key ends the field.
+  int playByPiano(std::string& play, int& cursor);
+  void showPlayField(std::string_view play, int cursor);
   void store(SongRecord& record, std::string_view title, std::string_view play);
   // The selection follows a copy: the source's entry becomes the copy's.
   void moveSelection(SongRecord& source, SongRecord& copy);
@@ -73,6 +84,8 @@ class SongEditor {
   const AreaAttributes& colors_;
   HelpTopics& topics_;
   SongPreview* preview_ = nullptr;
+  PianoKeys* piano_ = nullptr;
+  const char* function_bar_ = kEditFunctionBar;
 
   // The page's last row: the main screen's first Function Bar row.
   int last_row_ = 22;

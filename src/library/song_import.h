@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "library/basic_strings.h"
+#include "library/midi_import.h"
 #include "library/song_library.h"
 #include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
@@ -82,6 +84,26 @@ class AsciiSongReader {
 // literals gives the text between the quote after each PLAY and the next.
 std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr);
 
+// The MIDI reader of the layer that holds libsmf: false with the reason
+// the user is told when the bytes are not a MIDI file it can read.
+using ReadMidiHook = std::function<bool(std::string_view bytes, MidiFileEvents& events, std::string& reason)>;
+// Which line of a file with several to import: an index into the list, or
+// -1 when the user cancelled.
+using ChooseMidiLineHook = std::function<int(const MidiLineList& lines)>;
+
+// The songs of a MIDI file's chosen line, titled with the track's name or
+// else `file_title`. None, with `reason` set, for a file that cannot be
+// read or holds no notes.
+struct MidiImportSongs {
+  std::vector<MidiSong> songs;
+  std::string reason;
+  bool cancelled = false;
+};
+MidiImportSongs MidiSongsOfFile(std::string_view bytes, std::string_view file_title, const ReadMidiHook& read,
+                                const PlayNoteTimer& timer, const ChooseMidiLineHook& choose = {});
+
+inline constexpr std::string_view kNoMidiNotes = "No notes found in the MIDI file.  No songs imported.";
+
 // Adding the songs of import files to a SongLibrary. While a file is read
 // the progress message "Importing songs..." stands in the middle of the
 // screen.
@@ -99,17 +121,28 @@ class SongImport {
   // `name`; a program without any gives a song with an empty PLAY string.
   // 1 when the file was read, 0 when it could not be opened.
   int ImportBasic(const std::string& name, std::string_view title);
+  // The songs of one line of the MIDI file `name`, added after the last
+  // song; `choose` asks which line when there are several.
+  enum class MidiOutcome { Imported, Failed, Cancelled };
+  MidiOutcome ImportMidi(const std::string& name, std::string_view title, const ChooseMidiLineHook& choose);
+  // What reads MIDI files and how PLAY times its notes; without them a
+  // MIDI file cannot be imported.
+  void setMidiHooks(ReadMidiHook read, PlayNoteTimer timer);
 
  private:
   class Progress;
 
   // False, once the user has been told, when the file cannot be read.
-  bool readImportFile(const std::string& name, std::string& bytes, Progress& progress);
+  // A text file loses its NUL bytes (had_nul_ tells); a binary one is kept
+  // as it is.
+  bool readImportFile(const std::string& name, std::string& bytes, Progress& progress, bool text = true);
 
   SongLibrary& library_;
   Dialogs& dialogs_;
   DosServices& dos_;
   FileSystem& files_;
+  ReadMidiHook read_midi_;
+  PlayNoteTimer note_timer_;
   // The file last read held NUL bytes, which were dropped.
   bool had_nul_ = false;
 };

@@ -22,6 +22,9 @@
 #include "platform/file_system.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/pc/timer_tick.h"
+#include "library/batch_import.h"
+#include "music/midi_song_import.h"
+#include "platform/cp437.h"
 #include "shell/tarvik.h"
 
 namespace {
@@ -42,6 +45,10 @@ constexpr const char* kUsage =
     "  --render=OUT.wav|OUT.flac|OUT.mid\n"
     "             play the whole song file as /P does into a sound or MIDI file\n"
     "             (faster than real time, no terminal needed) and end\n"
+    "  --import=FILE.MID|FILE.BAS|FILE.DAT\n"
+    "             append the songs of FILE (a MIDI file's melody, a BASIC\n"
+    "             program's PLAY strings, ASCII songs) to SONGFILE and end;\n"
+    "             prints the number of songs added\n"
     "Qualifiers may be written with \"-\" too (-p), and may stand on the first\n"
     "line of TARVIK.INI, in the current directory or in ~/.config/tarvik/.\n"
     "\n"
@@ -52,6 +59,54 @@ constexpr const char* kUsage =
     "file:PATH.wav / .flac / .mid to render everything into a file.\n";
 
 constexpr std::string_view kRenderOption = "--render=";
+constexpr std::string_view kImportOption = "--import=";
+
+// "--import=FILE" taken out of the arguments (the last one given counts).
+std::optional<std::string> takeImportOption(int& argc, char** argv) {
+  std::optional<std::string> file;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (i > 0 && argument.substr(0, kImportOption.size()) == kImportOption) {
+      file = std::string(argument.substr(kImportOption.size()));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return file;
+}
+
+// The batch import: the song file is the first argument that is no
+// Qualifier. 0 with the count on standard output, else 1 and one line.
+int runBatchImport(const tarvik::CommandLine& command_line, const std::string& import_file) {
+  std::string song_file;
+  for (const std::string& argument : command_line.arguments) {
+    if (argument.empty()) continue;
+    if (argument[0] != '/' || tarvik::CommandLine::isPathArgument(argument)) {
+      song_file = argument;
+      break;
+    }
+  }
+  if (song_file.empty()) {
+    std::fputs("tarvik: --import needs a song file to add the songs to.\n", stderr);
+    return 1;
+  }
+  if (import_file.empty()) {
+    std::fputs("tarvik: --import needs the name of the file to import.\n", stderr);
+    return 1;
+  }
+  tarvik::PosixFileSystem files;
+  const tarvik::DosServices dos;
+  const tarvik::BatchImportResult result = tarvik::BatchImportSongs(
+      song_file, tarvik::utf8NameToCp437(import_file), dos, files, tarvik::ReadMidiEvents, tarvik::PlayNoteTime);
+  if (result.songs < 0) {
+    std::fprintf(stderr, "tarvik: %s\n", tarvik::cp437NameToUtf8(result.error).c_str());
+    return 1;
+  }
+  std::printf("%d\n", result.songs);
+  return 0;
+}
 
 // "--render=OUT" taken out of the arguments: the rest run as /P with OUT
 // as the sound file, on the in-memory screen whether or not there is a
@@ -119,6 +174,7 @@ int writeRender(const std::string& path, tarvik::SoundFileOutput& capture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::optional<std::string> import_file = takeImportOption(argc, argv);
   RenderRequest render = takeRenderOption(argc, argv);
   const tarvik::CommandLine command_line =
       tarvik::CommandLine::parse(static_cast<int>(render.arguments.size()) - 1, render.arguments.data());
@@ -130,6 +186,8 @@ int main(int argc, char** argv) {
     std::puts("Tarvik 1.00");
     return 0;
   }
+
+  if (import_file) return runBatchImport(command_line, *import_file);
 
   tarvik::AudioChoice audio_choice = tarvik::audioChoiceFromEnvironment();
   if (render.path) {

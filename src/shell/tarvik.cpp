@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "library/song_file_format.h"
+#include "music/midi_song_import.h"
 #include "music/song_render.h"
 #include "platform/cp437.h"
 #include "shell/batch_modes.h"
@@ -47,6 +48,7 @@ void Tarvik::installHooks() {
   };
   tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
   tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
+  InstallMidiImport(songs_.importer);
   // A typed character with no code page 437 form is refused as any key is.
   pc_.keyboard.setRefusalHandler([this] { tui_.hooks.Beep(); });
   songs_.commands.setRenderSongs([this](const SoundRenderRequest& request) {

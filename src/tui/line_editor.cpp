@@ -103,6 +103,8 @@ class EditSession {
     screen_.gotoCell(row_ + static_cast<int>(cell / kColumns), static_cast<int>(cell % kColumns));
   }
   void placeCursor() { gotoPosition(cursor_); }
+  int cursor() const { return cursor_; }
+  void setCursor(int position) { cursor_ = std::clamp(position, 0, length()); }
 
   void apply(EditOp op) {
     const int len = length();
@@ -290,6 +292,7 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
   if (brackets) putBrackets('[', ']');
 
   EditSession session(screen_, text, size, attribute, row, column);
+  if (extras.cursor != nullptr) session.setCursor(*extras.cursor);
   session.drawField();
 
   const auto typeChecked = [&](std::uint8_t ch, bool insert) {
@@ -344,7 +347,9 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
     }
   }
 
+  const int cursor_at_end = session.cursor();
   text = session.finish();
+  if (extras.cursor != nullptr) *extras.cursor = std::min(cursor_at_end, static_cast<int>(text.size()));
   if (brackets) putBrackets(' ', ' ');
   screen_.gotoCell(row, column);
   screen_.setCursorSuppressed(was_suppressed);

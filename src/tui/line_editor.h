@@ -21,6 +21,9 @@ struct LineEditExtras {
   // text as it stands; editing then goes on with the text and the cursor as
   // they were.
   std::function<void(int key, std::string_view text)> extraKey;
+  // When given: where in the text the cursor starts, and where it was when
+  // editing ended.
+  int* cursor = nullptr;
 };
 
 // Edits one text in place on the screen, from the logical cursor on, until

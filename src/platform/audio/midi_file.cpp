@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/audio/smf_messages.h"
 #include "platform/unique_fd.h"
 
 namespace tarvik {
@@ -110,6 +111,7 @@ void MidiFileAudio::finish(PitClocks when) {
 }
 
 bool MidiFileAudio::write(PitClocks end) {
+  RouteSmfMessages();
   const SmfPointer smf(smf_new());
   if (smf == nullptr || smf_set_ppqn(smf.get(), kPulsesPerQuarter) != 0) return false;
   smf_track_t* track = smf_track_new();
