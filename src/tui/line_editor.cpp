@@ -292,8 +292,9 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
   EditSession session(screen_, text, size, attribute, row, column);
   session.drawField();
 
+  const bool printable_only = extras.songText || extras.fileName;
   const auto typeChecked = [&](std::uint8_t ch, bool insert) {
-    if (extras.songText && !songFileCanHold(ch)) {
+    if (printable_only && !songFileCanHold(ch)) {
       hooks_.Beep();
     } else {
       session.type(ch, insert);
@@ -312,7 +313,9 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
     const bool insert = (pressed.shiftFlags & kInsertBit) != 0;
     if (pressed.pasted) {
       // Only text: a paste never edits or ends editing.
-      if (!session.typePasted(static_cast<std::uint8_t>(pressed.character), insert) && !paste_overflowed) {
+      const auto ch = static_cast<std::uint8_t>(pressed.character);
+      const bool refused = printable_only && !songFileCanHold(ch);
+      if ((refused || !session.typePasted(ch, insert)) && !paste_overflowed) {
         hooks_.Beep();
         paste_overflowed = true;
       }

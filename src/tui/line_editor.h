@@ -17,6 +17,10 @@ struct LineEditExtras {
   // hold (the control codes below 32: NUL, line ends, the end-of-file mark)
   // are refused with a beep.
   bool songText = false;
+  // The text names a file: a control code in a name is never meant (a Tab,
+  // a Ctrl key pressed out of habit) and would go into the name on the disk,
+  // so it is refused with a beep as well.
+  bool fileName = false;
   // Given every extended key that neither edits nor ends editing, with the
   // text as it stands; editing then goes on with the text and the cursor as
   // they were.
