@@ -271,11 +271,10 @@ bool SongFiles::WriteSongFile() {
   return true;
 }
 
-int SongFiles::SaveSongs(std::string& name) {
+int SongFiles::SaveSongs(std::string& name, EmptyName empty_name) {
   if (!name.empty()) return WriteSongFile() ? 1 : 0;
   if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
-  // An empty answer: the user does not want the songs saved.
-  if (name.empty()) return 1;
+  if (name.empty()) return empty_name == EmptyName::NotWanted ? 1 : 0;
   if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
   return WriteSongFile() ? 1 : 0;
 }

@@ -62,9 +62,17 @@ class SongFiles {
   // False, after telling the user, when it could not be saved; the old file
   // is then untouched.
   bool WriteSongFile();
+  // What an empty answer to the name question means.
+  enum class EmptyName {
+    // The user does not want the songs saved.
+    NotWanted,
+    // The user has just said YES to saving: an empty name is no answer, and
+    // the command that asked must not go on as if the songs were safe.
+    Cancels,
+  };
   // 1 saved, or the user chose not to save (an empty answer to the name
-  // question); 0 not saved (Esc, or a failure).
-  int SaveSongs(std::string& name);
+  // question, where it means that); 0 not saved (Esc, or a failure).
+  int SaveSongs(std::string& name, EmptyName empty_name = EmptyName::NotWanted);
   // No song file is open afterwards.
   void CloseSongFile();
 

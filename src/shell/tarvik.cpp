@@ -215,7 +215,9 @@ void Tarvik::chooseSongFileName(const CommandLine& command_line) {
 
 void Tarvik::ExitProgram() {
   if (songs_.library.changed()) {
-    if (songs_.song_files.SaveSongs(songs_.library.currentFileName()) != 1) return;
+    // YES to leaving with changed songs is YES to keeping them: a name left
+    // empty stops the exit instead of throwing them away.
+    if (songs_.song_files.SaveSongs(songs_.library.currentFileName(), SongFiles::EmptyName::Cancels) != 1) return;
   }
   FinishProgram();
 }
