@@ -67,8 +67,9 @@ void SongFiles::openHandle(const std::string& path, bool writable) {
 }
 
 void SongFiles::noSongFile(std::string& name) {
+  // Only the name asked for is dropped: a command that was declined or
+  // failed leaves the current song file current and open.
   name.clear();
-  library_.currentFileName().clear();
 }
 
 std::string SongFiles::creationPath(const std::string& name) const { return dos_.resolveName(name); }
@@ -80,7 +81,6 @@ constexpr std::string_view kDanglingLinkCreate = "Error creating file.  It links
 
 int SongFiles::OpenSongFile(std::string& name) {
   if (name.empty()) return 0;
-  CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   switch (files_.kind(existing)) {
@@ -123,14 +123,13 @@ int SongFiles::OpenSongFile(std::string& name) {
 
 int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   if (name.empty()) return 0;
-  CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
   const auto failed = [&] {
     dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate, 12,
                       40);
-    library_.currentFileName().clear();
+    noSongFile(name);
     return 0;
   };
   if (kind == FileSystem::Kind::Missing) {

@@ -38,7 +38,8 @@ class SongFiles {
   SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
 
   // Opens an existing song file (matching its name without regard to
-  // case), or offers to create it. 1 opened, 0 not (no song file then).
+  // case), or offers to create it. 1 opened (it is then the open song
+  // file); 0 not: `name` is cleared and the song file open before stays.
   // A file that may be read but not written is opened for browsing and
   // playing; the load tells the user that changes cannot be saved.
   int OpenSongFile(std::string& name);
@@ -52,7 +53,7 @@ class SongFiles {
   };
   // Makes a new empty song file, asking before it replaces an existing one
   // (and before touching it). A file that may not be replaced is not
-  // offered. 1 created, 0 not.
+  // offered. 1 created, 0 not (as for OpenSongFile).
   int CreateSongFile(std::string& name, Overwrite overwrite = Overwrite::Empty);
   // Reads every song of the open song file, replacing the song list or
   // appending to it; with a mode, hands each song to it instead. 1 loaded,

@@ -1,6 +1,9 @@
 // Commands that are declined, answered with nothing, or fail leave the
 // user's songs and the current song file as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <string>
 #include <string_view>
@@ -61,6 +64,55 @@ TEST(KeptWork, AnEmptyNameAfterYesStopsTheCommand) {
     EXPECT_EQ(m.run({}), 0);
     EXPECT_TRUE(m.keys.empty()) << "the program ended before the script did";
     EXPECT_FALSE(m.directory.exists("F.SNG"));
+  }
+}
+
+// A copy declined at the overwrite question, a load whose creation is
+// declined, and every "Error creating file." keep the current song file:
+// its name stays on the file line, and a save still writes it.
+TEST(KeptWork, ADeclinedOrFailedCommandKeepsTheCurrentSongFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> keys;
+  };
+  const auto named = [](char command, std::string_view name, std::vector<std::uint16_t> after) {
+    std::vector<std::uint16_t> words = {kCtrlF, letter(command)};
+    for (char c : name) words.push_back(letter(c));
+    words.push_back(keys::kEnter);
+    words.insert(words.end(), after.begin(), after.end());
+    return words;
+  };
+  const Case cases[] = {
+      {"Copy, NO to overwriting", named('c', "old", {letter('n')})},
+      {"New, NO to overwriting", named('n', "old", {letter('n')})},
+      {"Load, Esc at creating", named('l', "absent", {keys::kEsc})},
+      {"Load, NO to creating", named('l', "absent", {letter('n')})},
+      {"Load, creation fails", named('l', "nowhere/x", {letter('y'), keys::kEsc})},
+      {"Load, a directory", named('l', "dir", {keys::kEsc})},
+      {"Copy, a directory", named('c', "dir", {keys::kEsc})},
+      {"Copy, a FIFO", named('c', "pipe", {keys::kEsc})},
+      {"Copy, nowhere", named('c', "nowhere/x", {keys::kEsc})},
+      {"New, a FIFO", named('n', "pipe", {keys::kEsc})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachine m;
+    m.writeFile("SONGS.SNG", kThree);
+    m.writeFile("OLD.SNG", "Old\r\nG\r\n");
+    std::filesystem::create_directory(m.directory.path() + "/DIR.SNG");
+    ASSERT_EQ(::mkfifo((m.directory.path() + "/PIPE.SNG").c_str(), 0600), 0);
+    for (std::uint16_t word : c.keys) m.keys.key(word);
+    m.keys.then([&] {
+      EXPECT_EQ(m.program->library().currentFileName(), "SONGS.SNG");
+      EXPECT_TRUE(onScreen(m.memory(), "Current .SNG file:              SONGS")) << m.screen();
+    });
+    // Delete the first song and save: the current file takes it.
+    m.keys.key(keys::kDel).key(letter('y')).key(kCtrlF).key(letter('s')).key(keys::kEsc);
+    EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+    EXPECT_TRUE(m.keys.empty()) << "the program ended before the script did";
+    EXPECT_EQ(m.readFile("SONGS.SNG"), "T1\r\nB\r\nT2\r\nC\r\n");
+    EXPECT_EQ(m.readFile("OLD.SNG"), "Old\r\nG\r\n");
+    EXPECT_FALSE(m.directory.exists("ABSENT.SNG"));
   }
 }
 
