@@ -66,8 +66,8 @@ void SongEditor::drawPage(std::string_view title, std::string_view play) {
   screen_.putText(play);
 }
 
-void SongEditor::recolourRows(int first, int last) {
-  const std::uint8_t songs = colors_.attribute(ColorArea::DisplayOfSongs);
+void SongEditor::recolourRows(int first, int last, ColorArea area) {
+  const std::uint8_t songs = colors_.attribute(area);
   const HiddenCursor hidden(screen_);
   const CursorGuard kept_cursor(screen_);
   for (int row = first; row <= last; ++row) {
@@ -90,6 +90,9 @@ int SongEditor::editField(Field field, std::string& title, std::string& play) {
   const std::uint8_t input = colors_.attribute(ColorArea::InputBoxes);
   int ending = 0;
   if (on_title) {
+    // The whole row is the field's, its ends included, each time the title
+    // is edited again.
+    recolourRows(kTitleRow, kTitleRow, ColorArea::InputBoxes);
     screen_.gotoCell(kTitleRow, kTitleColumn);
     ending = line_editor_.LineEdit(edited, static_cast<int>(kMaxTitleLength), input,
                                    std::string_view(kFieldEndKeys, sizeof kFieldEndKeys), kFieldEndScanKeys, extras);

@@ -5,6 +5,7 @@
 
 #include "library/song_library.h"
 #include "library/song_record.h"
+#include "tui/color_area.h"
 
 namespace tarvik {
 
@@ -61,7 +62,7 @@ class SongEditor {
   void drawPage(std::string_view title, std::string_view play);
   // One field in the line editor; returns its ending key.
   int editField(Field field, std::string& title, std::string& play);
-  void recolourRows(int first, int last);
+  void recolourRows(int first, int last, ColorArea area = ColorArea::DisplayOfSongs);
   void store(SongRecord& record, std::string_view title, std::string_view play);
   // The selection follows a copy: the source's entry becomes the copy's.
   void moveSelection(SongRecord& source, SongRecord& copy);
