@@ -120,8 +120,12 @@ int SongEditor::EditSong(SongRecord& record) {
   for (;;) {
     ending = editField(field, title, play);
     if (ending >= key::kExtended) ending = kExitKey;
-    // A created song is always kept.
-    if (create_mode_ && ending == key::kEsc) ending = key::kEnter;
+    // A created song is kept, except one left wholly empty: Esc then takes
+    // back the Ins that made it.
+    if (create_mode_ && ending == key::kEsc) {
+      create_left_empty_ = title.empty() && play.empty();
+      ending = key::kEnter;
+    }
     if (ending == key::kEsc) {
       // Without a Tab only the field on the screen was touched: nothing to
       // ask about.
@@ -180,10 +184,18 @@ SongRecord* SongEditor::CreateSong(int current_song_number) {
   if (made == nullptr) return nullptr;
   SongRecord* after = library_.songs().findNumber(current_song_number);
   SongRecord* created = library_.songs().insertAfter(after, std::move(made));
+  const bool was_changed = library_.changed();
   {
     create_mode_ = true;
+    create_left_empty_ = false;
     const ScopeGuard leave_create_mode([this] { create_mode_ = false; });
     EditSong(*created);
+  }
+  if (create_left_empty_) {
+    library_.songs().unlink(created);
+    library_.songs().renumber();
+    library_.setChanged(was_changed);
+    return nullptr;
   }
   library_.songs().renumber();
   if (source != nullptr) moveSelection(*source, *created);

@@ -52,7 +52,8 @@ class SongEditor {
   int EditSong(SongRecord& record);
   // The F6 command.
   void EditSongs(int current_song_number);
-  // The Ins command: the new song, or none when there was no memory for it.
+  // The Ins command: the new song, or none when there was no memory for it
+  // or Esc left it wholly empty (it is then removed again).
   SongRecord* CreateSong(int current_song_number);
 
  private:
@@ -78,6 +79,8 @@ class SongEditor {
   // The page's last row: the main screen's first Function Bar row.
   int last_row_ = 22;
   bool create_mode_ = false;
+  // Esc ended the create page with nothing typed.
+  bool create_left_empty_ = false;
   bool print_screen_restored_ = false;
 };
 

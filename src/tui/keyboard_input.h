@@ -122,6 +122,8 @@ class KeyboardInput {
   // Key word (scan code high byte, character low byte), or 0 when none.
   std::uint16_t readKeyNoWait();
   std::uint8_t shiftFlags() const;
+  // Ins pressed inside a text field: insert becomes overwrite and back.
+  void toggleInsert();
   // Applies the cursor shape, then waits for and removes a key.
   KeyRead readKey();
   // True when a key is waiting for the caller (the Hot Keys did not take it).

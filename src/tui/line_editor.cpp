@@ -55,7 +55,8 @@ constexpr std::array<EditKey, 14> kScanKeys = {{
     {key::scan::kCtrlEnd, EditOp::DeleteWordRight},
     {key::scan::kCtrlHome, EditOp::DeleteWordLeft},
     {key::scan::kDel, EditOp::DeleteAtCursor},
-    // The keyboard toggles the Insert state.
+    // Changes no text: the Insert state, which the field reads with every
+    // key, is toggled below.
     {key::scan::kIns, EditOp::Nothing},
 }};
 
@@ -324,6 +325,7 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
     paste_overflowed = false;
     if (pressed.character == 0) {
       if (const EditKey* edit = findKey(kScanKeys, pressed.scan)) {
+        if (pressed.scan == key::scan::kIns) input_.toggleInsert();
         session.apply(edit->op);
       } else if (holds(end_scan_keys, pressed.scan)) {
         result = key::extended(pressed.scan);

@@ -46,5 +46,71 @@ TEST(EditorPage, TheTitleRowKeepsTheFieldColourToItsEnds) {
   }
 }
 
+// The insert mode on the editor's Status Line.
+std::string modeShown(const TestMachine& m) {
+  std::string row;
+  for (int c = 22; c < 34; ++c) row += static_cast<char>(m.memory().character(24, c));
+  return row;
+}
+
+// An Ins that makes a song is a command, not a mode: the editor opens in
+// insert mode and says so, so typing before "T255" keeps it. Only Ins
+// pressed inside a field changes the mode, and that lasts.
+TEST(EditorPage, InsMakesASongAndLeavesTheModeAlone) {
+  TestMachine m;
+  m.writeFile("SONGS.SNG", kTwoSongs);
+  // Select Alpha, Ins copies it.
+  m.keys.key(keys::kF3).key(keys::kIns).then([&] { EXPECT_EQ(modeShown(m), " <Ins>push  ") << m.screen(); });
+  m.keys.key(keys::kTab).text("X").key(keys::kEnter).then([&] {
+    EXPECT_EQ(std::string(m.program->library().songs().findNumber(1)->text->play()), "XT255L64C");
+  });
+  // F6 on the copy; Ins in the title field turns to overwrite.
+  m.keys.key(keys::kF6).key(keys::kIns).then([&] { EXPECT_EQ(modeShown(m), " <Ins>over  ") << m.screen(); });
+  m.keys.text("Z").key(keys::kEnter).then([&] {
+    EXPECT_EQ(std::string(m.program->library().songs().findNumber(1)->text->title()), "Zlpha");
+  });
+  // Overwrite lasts into the next song made.
+  m.keys.key(keys::kIns).then([&] { EXPECT_EQ(modeShown(m), " <Ins>over  ") << m.screen(); });
+  m.keys.text("New").key(keys::kEnter);
+  m.keys.key(keys::kEsc).text("y");
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+  EXPECT_TRUE(m.keys.empty());
+}
+
+// Esc on a new song with nothing typed takes the Ins back; anything typed,
+// a title or music, keeps it.
+TEST(EditorPage, EscOnAWhollyEmptyNewSongRemovesIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> typed;
+    std::size_t songs;
+  };
+  const Case cases[] = {
+      {"nothing typed", {}, 2},
+      {"typed and rubbed out", {ScriptedKeys::keyWordFor('a'), keys::kBackspace}, 2},
+      {"a title", {ScriptedKeys::keyWordFor('a')}, 3},
+      {"music only", {keys::kTab, ScriptedKeys::keyWordFor('C')}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachine m;
+    m.writeFile("SONGS.SNG", kTwoSongs);
+    m.keys.key(keys::kIns);
+    for (std::uint16_t word : c.typed) m.keys.key(word);
+    m.keys.key(keys::kEsc);
+    // Esc after a Tab asks first.
+    if (!c.typed.empty() && c.typed.front() == keys::kTab) m.keys.text("y");
+    m.keys.then([&] {
+      EXPECT_EQ(m.program->library().songs().size(), c.songs);
+      EXPECT_EQ(m.program->library().changed(), c.songs == 3);
+      EXPECT_EQ(m.program->library().currentSongNumber(), c.songs == 3 ? 1 : 0);
+    });
+    m.keys.key(keys::kEsc);
+    if (c.songs == 3) m.keys.text("y");
+    EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+    EXPECT_TRUE(m.keys.empty());
+  }
+}
+
 }  // namespace
 }  // namespace tarvik::test

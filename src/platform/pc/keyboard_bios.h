@@ -41,12 +41,14 @@ class KeyboardBios final : public KeySink {
   // note's wait); types nothing.
   void sleepUntilInput(PitClocks deadline) { input_.sleepUntilInput(clock_, deadline); }
 
-  // From the key source. Ins toggles the Insert state as it passes, as the
-  // PC's keyboard interrupt does.
+  // From the key source.
   void pushKey(std::uint16_t key_word) override;
   void pushPasted(std::uint16_t key_word) override;
   // Drops every waiting key.
   void flush() { buffer_.clear(); }
+  // The Insert state changes only where Ins is pressed inside a text field,
+  // so an Ins taken as a command (create a song) leaves the mode alone.
+  void toggleInsert() { insert_on_ = !insert_on_; }
 
   // Pasted characters reach only a reader that takes them (a field being
   // edited); for any other they are dropped as they come to the front, so
@@ -54,8 +56,6 @@ class KeyboardBios final : public KeySink {
   // Y that answers a question).
   bool pastesAccepted() const { return pastes_accepted_; }
   void setPastesAccepted(bool accepted) { pastes_accepted_ = accepted; }
-
-  static constexpr std::uint16_t kInsKeyWord = 0x5200;
 
  private:
   KeyInput& input_;
