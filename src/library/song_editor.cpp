@@ -88,6 +88,8 @@ int SongEditor::editField(Field field, std::string& title, std::string& play) {
     preview_->PlaySongText(on_title ? as_it_stands : title, on_title ? play : as_it_stands);
   };
   const std::uint8_t input = colors_.attribute(ColorArea::InputBoxes);
+  open_page_.editing = field;
+  const ScopeGuard between_fields([this] { open_page_.editing.reset(); });
   int ending = 0;
   if (on_title) {
     // The whole row is the field's, its ends included, each time the title
@@ -115,6 +117,13 @@ int SongEditor::EditSong(SongRecord& record) {
   }
   Field field = Field::Title;
   bool tab_used = false;
+  const OpenPage outer = open_page_;
+  open_page_ = {&record, &title, &play, std::nullopt};
+  stored_page_.reset();
+  const ScopeGuard page_closed([this, outer] {
+    open_page_ = outer;
+    stored_page_.reset();
+  });
   drawPage(title, play);
   int ending = 0;
   for (;;) {
@@ -140,6 +149,36 @@ int SongEditor::EditSong(SongRecord& record) {
   }
   store(record, title, play);
   return ending;
+}
+
+bool SongEditor::StoreOpenPage() {
+  if (open_page_.record == nullptr) return false;
+  if (open_page_.editing) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited()) {
+      *(*open_page_.editing == Field::Title ? open_page_.title : open_page_.play) = std::move(*typed);
+    }
+  }
+  SongRecord& record = *open_page_.record;
+  SongRecord* song = library_.songs().findText(record.text);
+  const SongRecord& shown = song != nullptr ? *song : record;
+  if (shown.text != nullptr) {
+    stored_page_ = StoredPage{&record, std::string(shown.text->title()), std::string(shown.text->play()),
+                              std::string(shown.displayTitle()), library_.changed()};
+  }
+  store(record, *open_page_.title, *open_page_.play);
+  return true;
+}
+
+void SongEditor::TakeBackStoredPage() {
+  if (!stored_page_) return;
+  StoredPage kept = std::move(*stored_page_);
+  stored_page_.reset();
+  // The old display title goes back through the same steps a store takes.
+  store(*kept.record, kept.shown, {});
+  SongRecord* song = library_.songs().findText(kept.record->text);
+  if (song == nullptr) song = kept.record;
+  if (song->text != nullptr) song->text->set(kept.title, kept.play);
+  library_.setChanged(kept.changed);
 }
 
 void SongEditor::store(SongRecord& record, std::string_view title, std::string_view play) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,12 @@ class SongEditor {
   int EditSong(SongRecord& record);
   // The F6 command.
   void EditSongs(int current_song_number);
+  // Stores the page being edited, as Enter would, for a Hot Key that saves
+  // and leaves while the editor is open; false when no page is open.
+  bool StoreOpenPage();
+  // Puts back what StoreOpenPage replaced, when the save and the leaving
+  // did not happen after all and editing goes on.
+  void TakeBackStoredPage();
   // The Ins command: the new song, or none when there was no memory for it
   // or Esc left it wholly empty (it is then removed again).
   SongRecord* CreateSong(int current_song_number);
@@ -75,6 +82,25 @@ class SongEditor {
   const AreaAttributes& colors_;
   HelpTopics& topics_;
   SongPreview* preview_ = nullptr;
+
+  // The page EditSong has open: its record, the working copies and the
+  // field in the line editor just now (none between fields).
+  struct OpenPage {
+    SongRecord* record = nullptr;
+    std::string* title = nullptr;
+    std::string* play = nullptr;
+    std::optional<Field> editing;
+  };
+  OpenPage open_page_;
+  // What StoreOpenPage replaced.
+  struct StoredPage {
+    SongRecord* record = nullptr;
+    std::string title;
+    std::string play;
+    std::string shown;
+    bool changed = false;
+  };
+  std::optional<StoredPage> stored_page_;
 
   // The page's last row: the main screen's first Function Bar row.
   int last_row_ = 22;

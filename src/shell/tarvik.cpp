@@ -214,10 +214,15 @@ void Tarvik::chooseSongFileName(const CommandLine& command_line) {
 }
 
 void Tarvik::ExitProgram() {
+  // Alt 0 in the song editor keeps what the editor shows, as Enter would.
+  const bool page_stored = main_loop_.StoreOpenEditorPage();
   if (songs_.library.changed()) {
     // YES to leaving with changed songs is YES to keeping them: a name left
     // empty stops the exit instead of throwing them away.
-    if (songs_.song_files.SaveSongs(songs_.library.currentFileName(), SongFiles::EmptyName::Cancels) != 1) return;
+    if (songs_.song_files.SaveSongs(songs_.library.currentFileName(), SongFiles::EmptyName::Cancels) != 1) {
+      if (page_stored) main_loop_.TakeBackEditorPage();
+      return;
+    }
   }
   FinishProgram();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pc/key_input.h"
+#include "platform/scope_guard.h"
 #include "tui/keyboard_input.h"
 #include "tui/screen_driver.h"
 #include "tui/tui_hooks.h"
@@ -82,10 +83,12 @@ bool holds(std::string_view codes, int code) {
 // early or, as Ctrl-Z, the whole file at the next load.
 bool songFileCanHold(std::uint8_t ch) { return ch >= key::kSpace; }
 
+}  // namespace
+
 // One call's editing: the text, where it stands and the cursor in it.
-class EditSession {
+class LineEditSession {
  public:
-  EditSession(ScreenDriver& screen, std::string text, int size, std::uint8_t attribute, int row, int column)
+  LineEditSession(ScreenDriver& screen, std::string text, int size, std::uint8_t attribute, int row, int column)
       : screen_(screen),
         text_(std::move(text)),
         size_(size),
@@ -202,6 +205,12 @@ class EditSession {
 
   std::string_view text() const { return text_; }
 
+  // The text as it is handed back, while editing goes on.
+  std::string trimmed() const {
+    const std::size_t last = text_.find_last_not_of(' ');
+    return text_.substr(0, last == std::string::npos ? 0 : last + 1);
+  }
+
   // The text as it is handed back: without trailing blanks.
   std::string finish() {
     const std::size_t last = text_.find_last_not_of(' ');
@@ -262,8 +271,6 @@ class EditSession {
   std::vector<std::uint8_t> cells_;
 };
 
-}  // namespace
-
 LineEditor::LineEditor(ScreenDriver& screen, KeyboardInput& input, const TuiHooks& hooks)
     : screen_(screen), input_(input), hooks_(hooks) {}
 
@@ -290,8 +297,11 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
   };
   if (brackets) putBrackets('[', ']');
 
-  EditSession session(screen_, text, size, attribute, row, column);
+  LineEditSession session(screen_, text, size, attribute, row, column);
   session.drawField();
+  const LineEditSession* outer = session_;
+  session_ = &session;
+  const ScopeGuard end_of_session([this, outer] { session_ = outer; });
 
   const bool printable_only = extras.songText || extras.fileName;
   const auto typeChecked = [&](std::uint8_t ch, bool insert) {
@@ -357,6 +367,11 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
   // next wait for a key.
   screen_.applyCursorShape();
   return result;
+}
+
+std::optional<std::string> LineEditor::textBeingEdited() const {
+  if (session_ == nullptr) return std::nullopt;
+  return session_->trimmed();
 }
 
 }  // namespace tarvik

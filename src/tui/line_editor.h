@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarvik {
 
 class KeyboardInput;
+class LineEditSession;
 class ScreenDriver;
 struct TuiHooks;
 
@@ -47,10 +49,17 @@ class LineEditor {
   int LineEdit(std::string& text, int size, std::uint8_t attribute, std::string_view end_keys,
                std::string_view end_scan_keys, const LineEditExtras& extras);
 
+  // The text of the innermost edit going on, as LineEdit would hand it back
+  // now (trailing blanks dropped); none between edits. For what runs in the
+  // middle of an edit (a Hot Key that saves and leaves) and must keep what
+  // the user has typed.
+  std::optional<std::string> textBeingEdited() const;
+
  private:
   ScreenDriver& screen_;
   KeyboardInput& input_;
   const TuiHooks& hooks_;
+  const LineEditSession* session_ = nullptr;
 };
 
 }  // namespace tarvik

@@ -112,5 +112,66 @@ TEST(EditorPage, EscOnAWhollyEmptyNewSongRemovesIt) {
   }
 }
 
+constexpr std::uint16_t kAlt0 = 0x8100;
+
+// Alt 0 saves and leaves: what the editor shows is stored first, as Enter
+// would store it, in whichever field the cursor is.
+TEST(EditorPage, AltZeroKeepsThePageBeingEdited) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> keys;
+    std::string file;
+  };
+  const auto typed = [](std::string_view text) {
+    std::vector<std::uint16_t> words;
+    for (char c : text) words.push_back(ScriptedKeys::keyWordFor(c));
+    return words;
+  };
+  const auto join = [](std::vector<std::vector<std::uint16_t>> parts) {
+    std::vector<std::uint16_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"in the title", join({{keys::kF6}, typed("X")}), "XAlpha\r\nT255L64C\r\nBravo\r\nT255L64D\r\n"},
+      {"in the PLAY field", join({{keys::kF6, keys::kTab, keys::kEnd}, typed("G")}),
+       "Alpha\r\nT255L64CG\r\nBravo\r\nT255L64D\r\n"},
+      {"both fields", join({{keys::kF6, keys::kTab, keys::kEnd}, typed("G"), {keys::kTab}, typed("X")}),
+       "XAlpha\r\nT255L64CG\r\nBravo\r\nT255L64D\r\n"},
+      {"a new song", join({{keys::kIns}, typed("New")}), "Alpha\r\nT255L64C\r\nNew\r\n\r\nBravo\r\nT255L64D\r\n"},
+      {"from the Hot Keys Menu", join({{keys::kF6}, typed("X"), {0x2300}, typed("e")}),
+       "XAlpha\r\nT255L64C\r\nBravo\r\nT255L64D\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachine m;
+    m.writeFile("SONGS.SNG", kTwoSongs);
+    for (std::uint16_t word : c.keys) m.keys.key(word);
+    if (c.keys[c.keys.size() - 2] != 0x2300) m.keys.key(kAlt0);
+    EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+    EXPECT_TRUE(m.keys.empty());
+    EXPECT_EQ(m.readFile("SONGS.SNG"), c.file);
+  }
+}
+
+// An Alt 0 whose save is cancelled leaves the song as it was: editing goes
+// on, and Esc there still stores nothing.
+TEST(EditorPage, AltZeroWhoseSaveIsCancelledTakesThePageBack) {
+  TestMachine m;
+  m.keys.key(keys::kEsc).key(keys::kIns).text("Mine").key(keys::kEnter);
+  m.keys.key(keys::kF6).text("X").key(kAlt0).then([&] {
+    EXPECT_TRUE(onScreen(m.memory(), "Enter name of new file to save your songs in.")) << m.screen();
+  });
+  m.keys.key(keys::kEsc).then([&] { EXPECT_TRUE(onScreen(m.memory(), "XMine")) << m.screen(); });
+  m.keys.key(keys::kEsc).then([&] {
+    EXPECT_EQ(std::string(m.program->library().songs().head()->text->title()), "Mine");
+    EXPECT_EQ(std::string(m.program->library().songs().head()->displayTitle()), "Mine");
+    EXPECT_TRUE(m.program->library().changed());
+  });
+  m.keys.key(keys::kEsc).text("y");
+  EXPECT_EQ(m.run({}), 0);
+  EXPECT_TRUE(m.keys.empty());
+}
+
 }  // namespace
 }  // namespace tarvik::test
