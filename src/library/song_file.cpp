@@ -51,6 +51,14 @@ bool anyShortened(std::string_view bytes) {
 
 }  // namespace
 
+std::string WrittenNotice(std::size_t count, std::string_view thing, std::string_view done,
+                          std::string_view file_name) {
+  const std::size_t slash = file_name.rfind('/');
+  const std::string_view own = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? " " : "s ") + std::string(done) + " " +
+         std::string(own) + ".";
+}
+
 SongFiles::SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
     : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
 
@@ -271,11 +279,14 @@ bool SongFiles::WriteSongFile() {
 }
 
 int SongFiles::SaveSongs(std::string& name, EmptyName empty_name) {
-  if (!name.empty()) return WriteSongFile() ? 1 : 0;
-  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
-  if (name.empty()) return empty_name == EmptyName::NotWanted ? 1 : 0;
-  if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
-  return WriteSongFile() ? 1 : 0;
+  if (name.empty()) {
+    if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
+    if (name.empty()) return empty_name == EmptyName::NotWanted ? 1 : 0;
+    if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
+  }
+  if (!WriteSongFile()) return 0;
+  dialogs_.TellDone(WrittenNotice(library_.songs().size(), "song", "saved to", name));
+  return 1;
 }
 
 }  // namespace tarvik

@@ -29,6 +29,13 @@ class SongLoadMode {
   virtual void EndLoad() = 0;
 };
 
+// What a command that wrote songs tells: "17 songs saved to MINE.SNG."
+// (`thing` is "song" or "title", `done` "saved to" or "exported to"); the
+// file by its own name, without its folders, so that the line fits on the
+// Status Line.
+std::string WrittenNotice(std::size_t count, std::string_view thing, std::string_view done,
+                          std::string_view file_name);
+
 // Opening, creating, reading and saving the current song file of a
 // SongLibrary. Name buffers are in and out: the name is upper-cased and may
 // get ".SNG"; pass the library's currentFileName() where the name is to

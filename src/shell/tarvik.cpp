@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* kStartupFailure = "Requires DOS 2.1 or above.  80 character screen.\n";
 constexpr std::uint8_t kByeAttribute = 0x70;
-// How long a notice stands on the Status Line: about five seconds.
-constexpr int kStatusNoticeTicks = 91;
 
 }  // namespace
 
@@ -59,7 +57,7 @@ void Tarvik::showAudioNotice() {
   if (!conductor_text_on_) return;
   const std::string notice = host_.audio.takeNotice();
   if (notice.empty()) return;
-  tui_.input.showStatusNotice(notice, kStatusNoticeTicks);
+  tui_.input.showStatusNotice(notice, KeyboardInput::kStatusNoticeTicks);
 }
 
 int Tarvik::run(const CommandLine& command_line) {
@@ -223,6 +221,11 @@ void Tarvik::ExitProgram() {
       if (page_stored) main_loop_.TakeBackEditorPage();
       return;
     }
+    // The Status Line goes with the screen: what was written is told on the
+    // terminal the program leaves behind.
+    farewell_text_ = WrittenNotice(songs_.library.songs().size(), "song", "saved to",
+                                   cp437NameToUtf8(songs_.library.currentFileName())) +
+                     "\n";
   }
   FinishProgram();
 }

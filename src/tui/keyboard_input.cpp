@@ -134,6 +134,10 @@ bool KeyboardInput::waitKeyFor(PitClocks duration) {
 
 bool KeyboardInput::waitKeyUntil(PitClocks deadline) {
   screen_.applyCursorShape();
+  if (!queued_notice_.empty() && text_.geometry().statusRow >= 0) {
+    showStatusNotice(queued_notice_, queued_notice_ticks_);
+    queued_notice_.clear();
+  }
   for (;;) {
     idleTick();
     if (pollKey()) return true;
@@ -211,6 +215,11 @@ void KeyboardInput::drawLockIndicators(std::uint8_t flags) {
   screen_.putText(text);
   screen_.gotoCell(row, column + kIndicatorLength);
   hooks_.ConductorStatusText();
+}
+
+void KeyboardInput::queueStatusNotice(std::string_view text, int ticks) {
+  queued_notice_ = text;
+  queued_notice_ticks_ = ticks;
 }
 
 void KeyboardInput::showStatusNotice(std::string_view text, int ticks) {
