@@ -41,6 +41,7 @@ std::uint16_t KeyboardInput::readKeyNoWait() { return keyboard_.keyAvailable() ?
 std::uint8_t KeyboardInput::shiftFlags() const { return keyboard_.shiftFlags(); }
 
 void KeyboardInput::toggleInsert() { keyboard_.toggleInsert(); }
+void KeyboardInput::discardTyped() { keyboard_.discardTyped(); }
 
 KeyRead KeyboardInput::readKey() {
   const std::uint8_t flags = screen_.applyCursorShape();

@@ -124,6 +124,8 @@ class KeyboardInput {
   std::uint8_t shiftFlags() const;
   // Ins pressed inside a text field: insert becomes overwrite and back.
   void toggleInsert();
+  // Drops every key typed so far, waiting or still unread in the terminal.
+  void discardTyped();
   // Applies the cursor shape, then waits for and removes a key.
   KeyRead readKey();
   // True when a key is waiting for the caller (the Hot Keys did not take it).

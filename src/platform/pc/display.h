@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/screen_image.h"
 
 namespace tarvik {
@@ -35,12 +37,16 @@ class MemoryDisplay final : public Display {
     shown_ = image;
     cursor_ = cursor;
     ++shows_;
+    if (on_show_) on_show_();
   }
   bool isTerminal() const override { return false; }
 
   const ScreenImage& shown() const { return shown_; }
   const CursorView& cursor() const { return cursor_; }
   int shows() const { return shows_; }
+  // Called after every show: a test looks at the screen while the program
+  // is busy (a song playing), not only when it waits for a key.
+  void setOnShow(std::function<void()> on_show) { on_show_ = std::move(on_show); }
 
  private:
   int columns_;
@@ -49,6 +55,7 @@ class MemoryDisplay final : public Display {
   ScreenImage shown_{};
   CursorView cursor_{};
   int shows_ = 0;
+  std::function<void()> on_show_;
 };
 
 }  // namespace tarvik

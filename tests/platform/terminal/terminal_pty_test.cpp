@@ -77,6 +77,9 @@ class KeyList final : public KeySink {
  public:
   void pushKey(std::uint16_t key_word) override { words.push_back(key_word); }
   void pushPasted(std::uint16_t key_word) override { pasted.push_back(static_cast<char>(key_word & 0xFF)); }
+  // In `words`, where the refused character came.
+  static constexpr std::uint16_t kRefusal = 0xFFFF;
+  void refuseKey() override { words.push_back(kRefusal); }
   std::vector<std::uint16_t> words;
   std::string pasted;
 };
@@ -293,6 +296,9 @@ TEST(TerminalKeys, TypedBytesBecomeKeyWords) {
       {"Ctrl-PgDn, Ctrl-Home under tmux", "tmux-256color", "\x1b[6;5~\x1b[1;5H", {0x7600, 0x7700}},
       {"Ins, Del", "tmux-256color", "\x1b[2~\x1b[3~", {0x5200, 0x5300}},
       {"an unknown sequence types nothing", "xterm-256color", "\x1b[99;9~q", {0x1071}},
+      // The program refuses them (with its Beep), in their place among the keys.
+      {"euro sign and tick refused", "xterm-256color", "a\xe2\x82\xac" "b\xe2\x9c\x93",
+       {0x1E61, KeyList::kRefusal, 0x3062, KeyList::kRefusal}},
   };
   for (const Typed& c : cases) {
     Pty pty(80, 25);
