@@ -37,6 +37,8 @@ TEST(WrittenNotice, SaveCopyAndExportSayWhatWasWritten) {
       {"Copy", {kCtrlF, letter('c'), letter('m'), letter('i'), letter('n'), letter('e'), keys::kEnter},
        "3 songs saved to MINE.SNG."},
       {"Export", {kCtrlF, letter('e'), keys::kEnter, keys::kEnter, keys::kEnter}, "3 songs exported to SONGS.DAT."},
+      {"Export to a sound file", {kCtrlF, letter('e'), keys::kEnter, keys::kDown, keys::kDown, keys::kEnter, keys::kEnter},
+       "3 songs exported to SONGS.WAV."},
       {"Export of titles", {kCtrlF, letter('e'), keys::kDown, keys::kEnter, keys::kEnter},
        "3 titles exported to SONGS.TXT."},
       {"Save before loading",
