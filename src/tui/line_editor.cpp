@@ -205,17 +205,10 @@ class LineEditSession {
 
   std::string_view text() const { return text_; }
 
-  // The text as it is handed back, while editing goes on.
+  // The text as it is handed back: without trailing blanks.
   std::string trimmed() const {
     const std::size_t last = text_.find_last_not_of(' ');
     return text_.substr(0, last == std::string::npos ? 0 : last + 1);
-  }
-
-  // The text as it is handed back: without trailing blanks.
-  std::string finish() {
-    const std::size_t last = text_.find_last_not_of(' ');
-    text_.resize(last == std::string::npos ? 0 : last + 1);
-    return std::move(text_);
   }
 
  private:
@@ -359,7 +352,7 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
     }
   }
 
-  text = session.finish();
+  text = session.trimmed();
   if (brackets) putBrackets(' ', ' ');
   screen_.gotoCell(row, column);
   screen_.setCursorSuppressed(was_suppressed);
