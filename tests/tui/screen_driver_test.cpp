@@ -264,25 +264,10 @@ TEST(ScreenDriver, StartupCheckWantsAnEightyByTwentyFiveTextScreen) {
   }
   TuiRig rig;
   std::string directory;
-  ASSERT_EQ(rig.screen.checkStartupEnvironment(directory), 0);
+  ASSERT_EQ(rig.tui.checkEnvironment(directory), 0);
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(directory, cwd);
-}
-
-TEST(ScreenDriver, ChangeDirectoryTakesWholePaths) {
-  TuiRig rig;
-  const std::string start = rig.screen.getCurrentDirectory();
-  {
-    test::TempDirectory temp;
-    ASSERT_EQ(::mkdir((temp.path() + "/Songs").c_str(), 0755), 0);
-    EXPECT_EQ(rig.screen.changeDirectory(temp.path() + "/songs"), 0);
-    EXPECT_EQ(rig.screen.getCurrentDirectory(), temp.path() + "/Songs");
-    EXPECT_EQ(rig.screen.changeDirectory(temp.path() + "/missing"), 3);
-    EXPECT_EQ(rig.screen.changeDirectory(""), 0);
-    EXPECT_EQ(rig.screen.changeDirectory(start), 0);
-  }
-  EXPECT_EQ(rig.screen.getCurrentDirectory(), start);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/pc/key_words.h"
+
 namespace tarvik {
 
 KeyboardBios::KeyboardBios(KeyInput& input, Clock& clock) : input_(input), clock_(clock) {}
