@@ -8,6 +8,7 @@
 
 #include "library/exchange_lists.h"
 #include "library/export_formats.h"
+#include "library/song_file.h"
 #include "platform/ascii.h"
 #include "tui/keyboard_input.h"
 #include "tui/menu_catalogue.h"
@@ -62,6 +63,12 @@ std::string typedFileName(std::string_view typed, std::string_view extension) {
 std::string_view fileNamePart(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::size_t songsWithText(const SongList& songs) {
+  std::size_t count = 0;
+  for (const SongRecord* song = songs.head(); song != nullptr; song = song->next) count += song->text != nullptr ? 1 : 0;
+  return count;
 }
 
 // The result of a list that was not chosen from: Esc cancels; a list that
@@ -231,9 +238,11 @@ CommandResult ImportExportCommands::runExport() {
   std::optional<ExportFile> file = exporter_.OpenExportFile(chosen.file);
   if (!file) return CommandResult::Nothing;
   const int progress = dialogs_.ShowMessage(kProgressText, ColorArea::DisplayOfSongs);
-  writeSongs(*file, range, format);
+  const std::size_t written = writeSongs(*file, range, format);
   if (progress >= 0) dialogs_.CloseMessage(progress);
-  exporter_.CloseExportFile(*file);
+  if (exporter_.CloseExportFile(*file)) {
+    dialogs_.TellDone(WrittenNotice(written, range == kRangeTitles ? "title" : "song", "exported to", chosen.file));
+  }
   return CommandResult::Nothing;
 }
 
@@ -267,15 +276,20 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
       break;
   }
   file->text() = std::move(rendered.bytes);
-  exporter_.CloseExportFile(*file);
+  if (exporter_.CloseExportFile(*file)) {
+    dialogs_.TellDone(WrittenNotice(songsWithText(selected_only ? library_.selectedSongs() : library_.songs()), "song",
+                                    "exported to", name));
+  }
 }
 
-void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
+std::size_t ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
   const SongList& songs = range == kRangeSelected ? library_.selectedSongs() : library_.songs();
   BasicExport basic(file.kept());
   std::string& out = file.text();
+  std::size_t written = 0;
   for (const SongRecord* song = songs.head(); song != nullptr; song = song->next) {
     if (song->text == nullptr) continue;
+    ++written;
     const SongText& text = *song->text;
     if (range == kRangeTitles) {
       AppendTitleLine(out, text.title());
@@ -285,6 +299,7 @@ void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
       AppendAsciiSong(out, text.title(), text.play());
     }
   }
+  return written;
 }
 
 }  // namespace tarvik

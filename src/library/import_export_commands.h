@@ -67,7 +67,8 @@ class ImportExportCommands {
   // The file-name prompt, until a name to use, an empty answer or Esc.
   NameAnswer askName(std::string& buffer, std::string_view help_line, std::string_view extension, ChosenName& chosen);
   bool pickFileName(std::string& name, std::string_view extension);
-  void writeSongs(ExportFile& file, int range, int format);
+  // The songs written.
+  std::size_t writeSongs(ExportFile& file, int range, int format);
   // "Select Track": the index of the line chosen, -1 after Esc.
   int chooseMidiLine(const MidiLineList& lines);
   void exportSound(const std::string& name, bool selected_only, SoundFormat format);

@@ -71,8 +71,8 @@ void SongEditor::drawPage(std::string_view title, std::string_view play) {
   screen_.putText(play);
 }
 
-void SongEditor::recolourRows(int first, int last) {
-  const std::uint8_t songs = colors_.attribute(ColorArea::DisplayOfSongs);
+void SongEditor::recolourRows(int first, int last, ColorArea area) {
+  const std::uint8_t songs = colors_.attribute(area);
   const HiddenCursor hidden(screen_);
   const CursorGuard kept_cursor(screen_);
   for (int row = first; row <= last; ++row) {
@@ -93,8 +93,13 @@ int SongEditor::editField(Field field, std::string& title, std::string& play) {
     preview_->PlaySongText(on_title ? as_it_stands : title, on_title ? play : as_it_stands);
   };
   const std::uint8_t input = colors_.attribute(ColorArea::InputBoxes);
+  open_page_.editing = field;
+  const ScopeGuard between_fields([this] { open_page_.editing.reset(); });
   int ending = 0;
   if (on_title) {
+    // The whole row is the field's, its ends included, each time the title
+    // is edited again.
+    recolourRows(kTitleRow, kTitleRow, ColorArea::InputBoxes);
     screen_.gotoCell(kTitleRow, kTitleColumn);
     ending = line_editor_.LineEdit(edited, static_cast<int>(kMaxTitleLength), input,
                                    std::string_view(kFieldEndKeys, sizeof kFieldEndKeys), kFieldEndScanKeys, extras);
@@ -156,13 +161,24 @@ int SongEditor::EditSong(SongRecord& record) {
   }
   Field field = Field::Title;
   bool tab_used = false;
+  const OpenPage outer = open_page_;
+  open_page_ = {&record, &title, &play, std::nullopt};
+  stored_page_.reset();
+  const ScopeGuard page_closed([this, outer] {
+    open_page_ = outer;
+    stored_page_.reset();
+  });
   drawPage(title, play);
   int ending = 0;
   for (;;) {
     ending = editField(field, title, play);
     if (ending >= key::kExtended) ending = kExitKey;
-    // A created song is always kept.
-    if (create_mode_ && ending == key::kEsc) ending = key::kEnter;
+    // A created song is kept, except one left wholly empty: Esc then takes
+    // back the Ins that made it.
+    if (create_mode_ && ending == key::kEsc) {
+      create_left_empty_ = title.empty() && play.empty();
+      ending = key::kEnter;
+    }
     if (ending == key::kEsc) {
       // Without a Tab only the field on the screen was touched: nothing to
       // ask about.
@@ -177,6 +193,36 @@ int SongEditor::EditSong(SongRecord& record) {
   }
   store(record, title, play);
   return ending;
+}
+
+bool SongEditor::StoreOpenPage() {
+  if (open_page_.record == nullptr) return false;
+  if (open_page_.editing) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited()) {
+      *(*open_page_.editing == Field::Title ? open_page_.title : open_page_.play) = std::move(*typed);
+    }
+  }
+  SongRecord& record = *open_page_.record;
+  SongRecord* song = library_.songs().findText(record.text);
+  const SongRecord& shown = song != nullptr ? *song : record;
+  if (shown.text != nullptr) {
+    stored_page_ = StoredPage{&record, std::string(shown.text->title()), std::string(shown.text->play()),
+                              std::string(shown.displayTitle()), library_.changed()};
+  }
+  store(record, *open_page_.title, *open_page_.play);
+  return true;
+}
+
+void SongEditor::TakeBackStoredPage() {
+  if (!stored_page_) return;
+  StoredPage kept = std::move(*stored_page_);
+  stored_page_.reset();
+  // The old display title goes back through the same steps a store takes.
+  store(*kept.record, kept.shown, {});
+  SongRecord* song = library_.songs().findText(kept.record->text);
+  if (song == nullptr) song = kept.record;
+  if (song->text != nullptr) song->text->set(kept.title, kept.play);
+  library_.setChanged(kept.changed);
 }
 
 void SongEditor::store(SongRecord& record, std::string_view title, std::string_view play) {
@@ -221,10 +267,18 @@ SongRecord* SongEditor::CreateSong(int current_song_number) {
   if (made == nullptr) return nullptr;
   SongRecord* after = library_.songs().findNumber(current_song_number);
   SongRecord* created = library_.songs().insertAfter(after, std::move(made));
+  const bool was_changed = library_.changed();
   {
     create_mode_ = true;
+    create_left_empty_ = false;
     const ScopeGuard leave_create_mode([this] { create_mode_ = false; });
     EditSong(*created);
+  }
+  if (create_left_empty_) {
+    library_.songs().unlink(created);
+    library_.songs().renumber();
+    library_.setChanged(was_changed);
+    return nullptr;
   }
   library_.songs().renumber();
   if (source != nullptr) moveSelection(*source, *created);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "library/song_library.h"
 #include "library/song_record.h"
+#include "tui/color_area.h"
 
 namespace tarvik {
 
@@ -58,7 +60,14 @@ class SongEditor {
   int EditSong(SongRecord& record);
   // The F6 command.
   void EditSongs(int current_song_number);
-  // The Ins command: the new song, or none when there was no memory for it.
+  // Stores the page being edited, as Enter would, for a Hot Key that saves
+  // and leaves while the editor is open; false when no page is open.
+  bool StoreOpenPage();
+  // Puts back what StoreOpenPage replaced, when the save and the leaving
+  // did not happen after all and editing goes on.
+  void TakeBackStoredPage();
+  // The Ins command: the new song, or none when there was no memory for it
+  // or Esc left it wholly empty (it is then removed again).
   SongRecord* CreateSong(int current_song_number);
 
  private:
@@ -68,7 +77,7 @@ class SongEditor {
   void drawPage(std::string_view title, std::string_view play);
   // One field in the line editor; returns its ending key.
   int editField(Field field, std::string& title, std::string& play);
-  void recolourRows(int first, int last);
+  void recolourRows(int first, int last, ColorArea area = ColorArea::DisplayOfSongs);
   // The PLAY field with the piano keys on: F7 again gives back the line
   // editor, any other ending key ends the field.
   int playByPiano(std::string& play, int& cursor);
@@ -87,9 +96,30 @@ class SongEditor {
   PianoKeys* piano_ = nullptr;
   const char* function_bar_ = kEditFunctionBar;
 
+  // The page EditSong has open: its record, the working copies and the
+  // field in the line editor just now (none between fields).
+  struct OpenPage {
+    SongRecord* record = nullptr;
+    std::string* title = nullptr;
+    std::string* play = nullptr;
+    std::optional<Field> editing;
+  };
+  OpenPage open_page_;
+  // What StoreOpenPage replaced.
+  struct StoredPage {
+    SongRecord* record = nullptr;
+    std::string title;
+    std::string play;
+    std::string shown;
+    bool changed = false;
+  };
+  std::optional<StoredPage> stored_page_;
+
   // The page's last row: the main screen's first Function Bar row.
   int last_row_ = 22;
   bool create_mode_ = false;
+  // Esc ended the create page with nothing typed.
+  bool create_left_empty_ = false;
   bool print_screen_restored_ = false;
 };
 

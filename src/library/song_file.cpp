@@ -51,6 +51,14 @@ bool anyShortened(std::string_view bytes) {
 
 }  // namespace
 
+std::string WrittenNotice(std::size_t count, std::string_view thing, std::string_view done,
+                          std::string_view file_name) {
+  const std::size_t slash = file_name.rfind('/');
+  const std::string_view own = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? " " : "s ") + std::string(done) + " " +
+         std::string(own) + ".";
+}
+
 SongFiles::SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
     : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
 
@@ -67,8 +75,9 @@ void SongFiles::openHandle(const std::string& path, bool writable) {
 }
 
 void SongFiles::noSongFile(std::string& name) {
+  // Only the name asked for is dropped: a command that was declined or
+  // failed leaves the current song file current and open.
   name.clear();
-  library_.currentFileName().clear();
 }
 
 std::string SongFiles::creationPath(const std::string& name) const { return dos_.resolveName(name); }
@@ -80,7 +89,6 @@ constexpr std::string_view kDanglingLinkCreate = "Error creating file.  It links
 
 int SongFiles::OpenSongFile(std::string& name) {
   if (name.empty()) return 0;
-  CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   switch (files_.kind(existing)) {
@@ -123,14 +131,13 @@ int SongFiles::OpenSongFile(std::string& name) {
 
 int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   if (name.empty()) return 0;
-  CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
   const auto failed = [&] {
     dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate, 12,
                       40);
-    library_.currentFileName().clear();
+    noSongFile(name);
     return 0;
   };
   if (kind == FileSystem::Kind::Missing) {
@@ -271,13 +278,15 @@ bool SongFiles::WriteSongFile() {
   return true;
 }
 
-int SongFiles::SaveSongs(std::string& name) {
-  if (!name.empty()) return WriteSongFile() ? 1 : 0;
-  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
-  // An empty answer: the user does not want the songs saved.
-  if (name.empty()) return 1;
-  if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
-  return WriteSongFile() ? 1 : 0;
+int SongFiles::SaveSongs(std::string& name, EmptyName empty_name) {
+  if (name.empty()) {
+    if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
+    if (name.empty()) return empty_name == EmptyName::NotWanted ? 1 : 0;
+    if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
+  }
+  if (!WriteSongFile()) return 0;
+  dialogs_.TellDone(WrittenNotice(library_.songs().size(), "song", "saved to", name));
+  return 1;
 }
 
 }  // namespace tarvik

@@ -272,12 +272,15 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
     }
     case key::kF8: library_.ClearSelections(); return false;
     case key::kF6:
+      // The editor's Status Line tells insert from overwrite from the start.
+      input_.requestStatusRedraw();
       if (!library_.songs().empty()) {
         editor_.EditSongs(current);
         return true;
       }
       [[fallthrough]];
     case key::kIns:
+      input_.requestStatusRedraw();
       if (const SongRecord* created = editor_.CreateSong(current); created != nullptr) {
         // The new song becomes current, one row further down.
         library_.currentSongNumber() = created->number;

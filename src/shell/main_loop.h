@@ -76,6 +76,11 @@ class MainLoop final : public LibraryScreen, public SongPreview, public MainScre
   // The song editor's F4.
   void PlaySongText(std::string_view title, std::string_view play) override;
   void SoundNotes(std::string_view play) override;
+  // The page the song editor has open, stored before a save and exit (Alt
+  // 0); false when the editor is not open. Taken back when the exit does
+  // not happen.
+  bool StoreOpenEditorPage() { return editor_.StoreOpenPage(); }
+  void TakeBackEditorPage() { editor_.TakeBackStoredPage(); }
 
   static constexpr const char* kFunctionBarText =
       " F1=Help  Enter=Exit  F3=Select  F4/F5 Play/All  F6=Edit  F8=Clear  F9=Debug\n"

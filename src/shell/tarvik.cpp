@@ -14,8 +14,6 @@ namespace tarvik {
 namespace {
 
 constexpr std::uint8_t kByeAttribute = 0x70;
-// How long a notice stands on the Status Line: about five seconds.
-constexpr int kStatusNoticeTicks = 91;
 
 }  // namespace
 
@@ -62,7 +60,7 @@ void Tarvik::showAudioNotice() {
   if (!conductor_text_on_) return;
   const std::string notice = host_.audio.takeNotice();
   if (notice.empty()) return;
-  tui_.input.showStatusNotice(notice, kStatusNoticeTicks);
+  tui_.input.showStatusNotice(notice, KeyboardInput::kStatusNoticeTicks);
 }
 
 int Tarvik::run(const CommandLine& command_line) {
@@ -225,8 +223,20 @@ void Tarvik::chooseSongFileName(const CommandLine& command_line) {
 }
 
 void Tarvik::ExitProgram() {
+  // Alt 0 in the song editor keeps what the editor shows, as Enter would.
+  const bool page_stored = main_loop_.StoreOpenEditorPage();
   if (songs_.library.changed()) {
-    if (songs_.song_files.SaveSongs(songs_.library.currentFileName()) != 1) return;
+    // YES to leaving with changed songs is YES to keeping them: a name left
+    // empty stops the exit instead of throwing them away.
+    if (songs_.song_files.SaveSongs(songs_.library.currentFileName(), SongFiles::EmptyName::Cancels) != 1) {
+      if (page_stored) main_loop_.TakeBackEditorPage();
+      return;
+    }
+    // The Status Line goes with the screen: what was written is told on the
+    // terminal the program leaves behind.
+    farewell_text_ = WrittenNotice(songs_.library.songs().size(), "song", "saved to",
+                                   cp437NameToUtf8(songs_.library.currentFileName())) +
+                     "\n";
   }
   FinishProgram();
 }

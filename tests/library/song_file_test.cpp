@@ -174,7 +174,9 @@ TEST_F(SongFileTest, NameRulesDecideTheFileOnDisk) {
   }
 }
 
-TEST_F(SongFileTest, DecliningOrFailingCreationLeavesNoSongFile) {
+// The name asked for is dropped; the song file open before stays open and
+// current, so a declined Load loses nothing.
+TEST_F(SongFileTest, DecliningOrFailingCreationKeepsTheOpenSongFile) {
   writeBytes("KEEP.SNG", "");
   for (const int answer : {0, -1}) {
     library.currentFileName() = "KEEP.SNG";
@@ -183,8 +185,9 @@ TEST_F(SongFileTest, DecliningOrFailingCreationLeavesNoSongFile) {
     std::string name = "absent";
     EXPECT_EQ(song_files.OpenSongFile(name), 0);
     EXPECT_EQ(name, "");
-    EXPECT_EQ(library.currentFileName(), "");
-    EXPECT_FALSE(library.songFile().isOpen()) << "the old file was closed";
+    EXPECT_EQ(library.currentFileName(), "KEEP.SNG");
+    EXPECT_TRUE(library.songFile().isOpen()) << "the old file stays open";
+    EXPECT_TRUE(library.songFile().path.ends_with("/KEEP.SNG")) << library.songFile().path;
   }
   dialogs.answers = {1};
   std::string name = "nowhere/x";
@@ -294,7 +297,8 @@ TEST_F(SongFileTest, CreateAsksBeforeReplacingAnExistingFile) {
   library.currentFileName() = "BRAND.SNG";
   EXPECT_EQ(song_files.CreateSongFile(name), 0);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error creating file."}));
-  EXPECT_EQ(library.currentFileName(), "");
+  EXPECT_EQ(library.currentFileName(), "BRAND.SNG");
+  EXPECT_TRUE(library.songFile().path.ends_with("/BRAND.SNG")) << library.songFile().path;
 }
 
 TEST_F(SongFileTest, ASaveKeepsThePermissionBitsAndFollowsALink) {

@@ -80,6 +80,26 @@ TEST(LineEditorPaste, ALongPasteFillsThePlayField) {
   EXPECT_EQ(rig.beeps, 1);
 }
 
+// A name box takes no control character from a paste either: a pasted Tab
+// would go into the file's name. One beep for the paste.
+TEST(LineEditorPaste, ANameTakesNoControlCharacterFromAPaste) {
+  WidgetRig rig;
+  rig.keys.then([&] {
+        rig.keyboard.pushPasted(test::ScriptedKeys::keyWordFor('a'));
+        rig.keyboard.pushPasted(kTab);
+        rig.keyboard.pushPasted(test::ScriptedKeys::keyWordFor('b'));
+        rig.keyboard.pushPasted(kTab);
+      })
+      .key(kEnter);
+  rig.screen.gotoCell(12, 20);
+  std::string text;
+  LineEditExtras extras;
+  extras.fileName = true;
+  EXPECT_EQ(rig.editor.LineEdit(text, 48, kField, "", {}, extras), key::kEnter);
+  EXPECT_EQ(text, "ab");
+  EXPECT_EQ(rig.beeps, 1);
+}
+
 // Letters choose menu items and a Y answers a question: a paste that is
 // not for a field being edited acts on nothing.
 TEST(LineEditorPaste, OutsideAFieldAPasteIsDropped) {

@@ -59,7 +59,6 @@ bool KeyboardBios::anyKeyWaiting(const std::function<bool(std::uint16_t key_word
 }
 
 void KeyboardBios::pushKey(std::uint16_t key_word) {
-  if (key_word == bios_key::kIns) insert_on_ = !insert_on_;
   buffer_.push_back({key_word, false});
 }
 

@@ -41,8 +41,7 @@ class KeyboardBios final : public KeySink {
   // note's wait); types nothing.
   void sleepUntilInput(PitClocks deadline) { input_.sleepUntilInput(clock_, deadline); }
 
-  // From the key source. Ins toggles the Insert state as it passes, as the
-  // PC's keyboard interrupt does.
+  // From the key source.
   void pushKey(std::uint16_t key_word) override;
   void pushPasted(std::uint16_t key_word) override;
   // Each refusal runs the refusal handler (the Beep) once, as soon as the
@@ -51,6 +50,9 @@ class KeyboardBios final : public KeySink {
   void setRefusalHandler(std::function<void()> handler) { on_refusal_ = std::move(handler); }
   // Drops every waiting key.
   void flush() { buffer_.clear(); }
+  // The Insert state changes only where Ins is pressed inside a text field,
+  // so an Ins taken as a command (create a song) leaves the mode alone.
+  void toggleInsert() { insert_on_ = !insert_on_; }
   // Drops every key typed so far, the key source's and the terminal's
   // unread ones too, and their refusals.
   void discardTyped() {
