@@ -9,6 +9,7 @@ add_library(tarvik_audio STATIC
   square_wave.cpp
   audio_file.cpp
   midi_file.cpp
+  sound_file_output.cpp
   tone_stream.cpp
   audio_device.cpp
   pipewire_stream.cpp

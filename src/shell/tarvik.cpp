@@ -48,7 +48,7 @@ void Tarvik::installHooks() {
   };
   tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
   tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
-  songs_.commands.setRenderSongs([this](const SoundRenderRequest& request) {
+  songs_.commands.setRenderSongs([this](SoundRenderRequest& request) {
     SongRender render(songs_.library, music_.conductor, colors_, pc_.keyboard, pc_.clock);
     return render.Render(request);
   });
@@ -240,6 +240,7 @@ void Tarvik::ByeScreen() {
 }
 
 void Tarvik::BreakHandler() {
+  broken_off_ = true;
   BreakScreen();
   music_.tone.SpeakerOff();
   throw ProgramExit{1};
