@@ -10,6 +10,7 @@ add_library(tarvik_audio STATIC
   audio_file.cpp
   midi_file.cpp
   sound_file_output.cpp
+  smf_messages.cpp
   tone_stream.cpp
   audio_device.cpp
   pipewire_stream.cpp

@@ -19,7 +19,9 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/dos_services.h"
+#include "platform/audio_device.h"
 #include "platform/file_system.h"
+#include "platform/smf_messages.h"
 #include "platform/terminal_session.h"
 #include "platform/timer_tick.h"
 #include "shell/tarvik.h"
@@ -96,6 +98,8 @@ void tellCannotWrite(const std::string& path, const tarvik::FileError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A MIDI library's complaints go to the log, never to the terminal.
+  tarvik::sendSmfMessagesToLog(&tarvik::DeviceAudio::audioLogPath);
   RenderRequest render = takeRenderOption(argc, argv);
   const tarvik::CommandLine command_line =
       tarvik::CommandLine::parse(static_cast<int>(render.arguments.size()) - 1, render.arguments.data());

@@ -83,11 +83,16 @@ for what in "file size limit" "no song file" "unreadable song file" "FIFO"; do
   esac
   expect_failure "$what, an old file there"
 done
-for render in --render=out.wav --render=out.flac; do
-  echo old >"${render#--render=}"
+# The MIDI file of twenty minutes is about 19 KB.
+for render in out.wav:200 out.flac:200 out.mid:20; do
+  out=${render%:*}
+  echo old >"$out"
   code=0
-  (ulimit -f 200 && exec "$binary" "$render" LONG.SNG </dev/null >/dev/null 2>err) || code=$?
-  expect_failure "$render past a file size limit" "${render#--render=}"
+  (ulimit -f "${render#*:}" && exec "$binary" --render="$out" LONG.SNG </dev/null >/dev/null 2>err) || code=$?
+  # One line of our own, naming the file the user gave.
+  [[ $(<err) == "tarvik: "*"$out"* && $(<err) != *"(memory)"* && $(<err) != *libsmf* ]] ||
+    fail "--render=$out: the message is not ours or names another file: $(<err)"
+  expect_failure "--render=$out past a file size limit" "$out"
 done
 
 # A full disk: a small file system of our own, where one can be mounted.
