@@ -48,6 +48,8 @@ void Tarvik::installHooks() {
   };
   tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
   tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
+  // A typed character with no code page 437 form is refused as any key is.
+  pc_.keyboard.setRefusalHandler([this] { tui_.hooks.Beep(); });
   songs_.commands.setRenderSongs([this](SoundRenderRequest& request) {
     SongRender render(songs_.library, music_.conductor, colors_, pc_.keyboard, pc_.clock);
     return render.Render(request);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/interrupt_vectors.h"
+#include "platform/pc/interrupt_vectors.h"
 #include "platform/scope_guard.h"
 #include "platform/screen_image.h"
 
@@ -174,5 +174,26 @@ class ScreenDriver {
 using CursorGuard = PairGuard<ScreenDriver, &ScreenDriver::pushCursor, &ScreenDriver::popCursor>;
 // The cursor hidden for a scope.
 using HiddenCursor = PairGuard<ScreenDriver, &ScreenDriver::hideCursor, &ScreenDriver::showCursor>;
+
+// No cursor at all for a scope, even over a field being edited: while a Hot
+// Key works or music plays. Memory-mapped output hides the cursor only by
+// not moving it, which would leave it standing in the field.
+class SuppressedCursor {
+ public:
+  explicit SuppressedCursor(ScreenDriver& screen) : screen_(screen), kept_(screen.cursorSuppressed()) {
+    screen_.setCursorSuppressed(true);
+    if (!kept_) screen_.applyCursorShape();
+  }
+  ~SuppressedCursor() {
+    screen_.setCursorSuppressed(kept_);
+    if (!kept_) screen_.applyCursorShape();
+  }
+  SuppressedCursor(const SuppressedCursor&) = delete;
+  SuppressedCursor& operator=(const SuppressedCursor&) = delete;
+
+ private:
+  ScreenDriver& screen_;
+  bool kept_;
+};
 
 }  // namespace tarvik
