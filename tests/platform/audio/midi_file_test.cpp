@@ -1,7 +1,7 @@
 #include "platform/audio/midi_file.h"
 
 #include <gtest/gtest.h>
-#include <smf.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -171,20 +171,21 @@ TEST(SoundFileOutput, AFileThatDoesNotFitNamesItselfAndIsNotKept) {
   }
 }
 
-// The library's own complaints about a broken file reach the log, not
-// standard error.
+// The library's complaints (it reports in GLib's log under its own
+// domain, as it does when a file is broken) reach the log, not standard
+// error. Sent straight in the library's name: its own failing calls leak
+// what they allocated, which the sanitizer build would report.
 TEST(SmfMessages, GoToTheLogNotToStandardError) {
   test::TempDirectory dir;
   const std::string log = dir.path() + "/midi.log";
   sendSmfMessagesToLog([log] { return log; });
   testing::internal::CaptureStderr();
-  const std::string broken = "MThd\0\0\0\6\0\0\0\1\3\xC0MTrk\0\0\0\xFF\x90";
-  smf_t* smf = smf_load_from_memory(broken.data(), static_cast<int>(broken.size()));
+  g_log("libsmf", G_LOG_LEVEL_CRITICAL, "smf_load: %s", "the file is broken");
+  g_log("libsmf", G_LOG_LEVEL_WARNING, "a second one");
   const std::string said = testing::internal::GetCapturedStderr();
-  if (smf != nullptr) smf_delete(smf);
   EXPECT_EQ(said, "");
-  EXPECT_NE(dir.read("midi.log").find("libsmf"), std::string::npos);
-  EXPECT_NE(takeLastSmfMessage(), "");
+  EXPECT_EQ(dir.read("midi.log"), "libsmf critical: smf_load: the file is broken\nlibsmf warning: a second one\n");
+  EXPECT_EQ(takeLastSmfMessage(), "a second one");
   EXPECT_EQ(takeLastSmfMessage(), "");
 }
 
