@@ -233,6 +233,7 @@ void HotKeys::playRandomly() {
   const int bottom = geometry.functionBarBottom;
   std::vector<std::uint8_t> bar(static_cast<std::size_t>(std::max(bottom - top + 1, 0)) * ScreenDriver::kColumns * 2);
   const CursorGuard kept_cursor(tui_.screen);
+  const HelpTopicGuard topic(topics_, help_topic::kPlaying);
   if (!bar.empty()) tui_.portals.saveRect(top, 0, bottom, ScreenDriver::kColumns - 1, bar);
   music_.player.PlaySongsRandomly();
   if (!bar.empty()) tui_.portals.restoreRect(top, 0, bottom, ScreenDriver::kColumns - 1, bar);

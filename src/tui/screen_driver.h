@@ -49,6 +49,8 @@ class ScreenDriver {
   // run, else 1 (after writing the directory message when that was the cause);
   // it stores the mode as monitorKind() and the directory in the argument.
   int checkStartupEnvironment(std::string& startup_directory);
+  // Why the check failed, when the screen itself was fit: the directory.
+  const std::string& startupFailure() const { return startup_failure_; }
   // Returns the mode (low byte) and the number of columns (high byte).
   std::uint16_t selectTextMode(std::uint8_t page);
   // The read-back test; returns the memoryMapped flag. Ends with a blank
@@ -168,6 +170,7 @@ class ScreenDriver {
   std::uint8_t monitor_kind_ = 3;
   std::uint8_t fill_character_ = 176;
   InterruptHandler saved_print_screen_;
+  std::string startup_failure_;
 };
 
 // The logical cursor on the position stack for a scope.

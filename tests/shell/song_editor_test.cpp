@@ -261,7 +261,8 @@ TEST(SongEditor, InsCreatesAfterTheCurrentSongAndEscKeepsIt) {
   m.keys.key(keys::kDown)
       .key(keys::kIns)
       .then(snap(m, "song_editor_create_page"))
-      .then([&] { EXPECT_EQ(m.program->helpTopics().current(), 50); })
+      // A new song is written in the editor: F1 opens the editor's page.
+      .then([&] { EXPECT_EQ(m.program->helpTopics().current(), 70); })
       .text("New")
       .key(keys::kTab)
       .text("T255L64G")

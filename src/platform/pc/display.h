@@ -13,6 +13,9 @@ class Display {
   virtual int columns() const = 0;
   virtual int rows() const = 0;
   virtual bool hasColour() const = 0;
+  // The user asked for colour after all (a command line over NO_COLOR): a
+  // screen that can show colours shows them from now on.
+  virtual void allowColour() {}
   // Shows the image and cursor; only cells that changed need to be sent.
   virtual void show(const ScreenImage& image, const CursorView& cursor) = 0;
   // Hands the terminal back to the user (shell, suspend) and takes it again.
@@ -32,7 +35,10 @@ class MemoryDisplay final : public Display {
       : columns_(columns), rows_(rows), colour_(colour) {}
   int columns() const override { return columns_; }
   int rows() const override { return rows_; }
-  bool hasColour() const override { return colour_; }
+  bool hasColour() const override { return colour_ && !colour_refused_; }
+  void allowColour() override { colour_refused_ = false; }
+  // As NO_COLOR does: a colour screen that shows none until allowed.
+  void refuseColour() { colour_refused_ = true; }
   void show(const ScreenImage& image, const CursorView& cursor) override {
     shown_ = image;
     cursor_ = cursor;
@@ -52,6 +58,7 @@ class MemoryDisplay final : public Display {
   int columns_;
   int rows_;
   bool colour_;
+  bool colour_refused_ = false;
   ScreenImage shown_{};
   CursorView cursor_{};
   int shows_ = 0;

@@ -115,6 +115,31 @@ TEST(TerminalDisplay, ColourOnlyWhereTheTerminalHasItAndNoColorIsUnset) {
   EXPECT_TRUE(TerminalDisplay(on(pty, "xterm")).hasColour());
 }
 
+// A command line that asks for colour overrides NO_COLOR: the screen shown
+// without colours is drawn again in them. A terminal without any stays so.
+TEST(TerminalDisplay, ColourAllowedAfterNoColorRepaintsInColour) {
+  Pty pty(80, 25);
+  TerminalDisplayOptions no_colour = on(pty);
+  no_colour.colour_allowed = false;
+  TerminalDisplay display(no_colour);
+  display.show(picture(), kHidden);
+  // The picture's ground is blue: no background colour before, the VGA
+  // blue of the 256-colour palette after.
+  const std::string plain = pty.output();
+  EXPECT_EQ(plain.find("48;5;"), std::string::npos);
+  display.allowColour();
+  EXPECT_TRUE(display.hasColour());
+  const std::string coloured = pty.output();
+  EXPECT_NE(coloured.find("\x1b[48;5;19m"), std::string::npos);
+  display.close();
+
+  TerminalDisplayOptions mono = on(pty, "xterm-mono");
+  mono.colour_allowed = false;
+  TerminalDisplay mono_display(mono);
+  mono_display.allowColour();
+  EXPECT_FALSE(mono_display.hasColour());
+}
+
 TEST(TerminalDisplay, OnlyATerminalThatCanPlaceTheCursorCanShowTheScreen) {
   Pty pty(80, 25);
   struct Case {
@@ -604,13 +629,13 @@ TEST(TerminalSession, CloseRestoresTheTerminalAndThenPrints) {
   TerminalSession session(clock, on(pty));
   session.display().show(picture(), kHidden);
   pty.output();
-  session.printAfterClose("Requires DOS 2.1 or above.  80 character screen.");
+  session.printAfterClose("Tarvik needs a window of 80 x 25 or more; this one is 80 x 24.");
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   const std::string bytes = pty.output();
   const std::size_t restored = bytes.find("\x1b[?1049l");
-  const std::size_t message = bytes.find("Requires DOS 2.1 or above.  80 character screen.\r\n");
+  const std::size_t message = bytes.find("Tarvik needs a window of 80 x 25 or more; this one is 80 x 24.\r\n");
   ASSERT_NE(restored, std::string::npos);
   ASSERT_NE(message, std::string::npos);
   EXPECT_LT(restored, message);
