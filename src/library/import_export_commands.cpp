@@ -253,11 +253,14 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
   }
   std::optional<ExportFile> file = exporter_.OpenSoundFile(name);
   if (!file) return;
+  std::unique_ptr<FileReplacement> target = exporter_.StartSoundFile(*file);
+  if (target == nullptr) return;
   const int progress = dialogs_.ShowMessage(kProgressText, ColorArea::DisplayOfSongs);
   int title_box = -1;
   SoundRenderRequest request;
   request.format = format;
   request.selected_only = selected_only;
+  request.file = std::move(target);
   request.progress = [&](std::string_view title) {
     if (title_box >= 0) dialogs_.CloseMessage(title_box);
     title_box = title.empty() ? -1 : dialogs_.ShowMessage(title, ColorArea::DisplayOfSongs, kProgressTitleRow, 40);
@@ -270,16 +273,18 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
       // Nothing was put on the disk: the old file stays, no new one comes.
       return;
     case SoundRenderResult::Outcome::Failed:
-      dialogs_.AlertBox(kRenderFailure, 12, 40);
+      if (rendered.error) {
+        exporter_.SoundFileFailed(rendered.error);
+      } else {
+        dialogs_.AlertBox(kRenderFailure, 12, 40);
+      }
       return;
     case SoundRenderResult::Outcome::Done:
+      // Streamed into place as it was rendered.
       break;
   }
-  file->text() = std::move(rendered.bytes);
-  if (exporter_.CloseExportFile(*file)) {
-    dialogs_.TellDone(WrittenNotice(songsWithText(selected_only ? library_.selectedSongs() : library_.songs()), "song",
-                                    "exported to", name));
-  }
+  dialogs_.TellDone(WrittenNotice(songsWithText(selected_only ? library_.selectedSongs() : library_.songs()), "song",
+                                  "exported to", name));
 }
 
 std::size_t ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {

@@ -1,6 +1,7 @@
 #include "library/song_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "library/song_file_format.h"
@@ -160,6 +161,35 @@ int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   return 1;
 }
 
+namespace {
+
+// A loaded song's block is written over the file's bytes already read, so
+// it costs no copy of them; a song whose block does not fit there (the last
+// line, without its end) gets a block of its own.
+std::unique_ptr<SongRecord> loadedSong(SongLibrary& library, SharedSongBytes& shared, char*& write,
+                                       const SongFileReader& reader, const SongFileEntry& entry) {
+  const std::string_view title = entry.title.substr(0, kMaxTitleLength);
+  const std::string_view play = entry.play.substr(0, kMaxPlayLength);
+  const char* unread = reader.unread();
+  if (unread == nullptr) unread = shared.bytes.data() + shared.bytes.size();
+  if (write + title.size() + play.size() + 2 > unread) return library.NewSong(entry.title, entry.play);
+  std::unique_ptr<SongRecord> song = library.NewSong({}, {});
+  if (song == nullptr) return nullptr;
+  char* const block = write;
+  // Each part moves down over bytes already read (or stays): memmove.
+  if (!title.empty()) std::memmove(write, title.data(), title.size());
+  write += title.size();
+  *write++ = '\0';
+  if (!play.empty()) std::memmove(write, play.data(), play.size());
+  write += play.size();
+  *write++ = '\0';
+  song->text->refer(shared, block);
+  song->setDisplayTitle(song->text->title());
+  return song;
+}
+
+}  // namespace
+
 int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
   library_.EmptySelection();
   const int progress = dialogs_.ShowMessage(mode != nullptr ? mode->ProgressText() : "Loading songs...",
@@ -200,11 +230,21 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   bool low_memory = false;
   bool shortened = false;
-  SongFileReader reader(bytes);
+  // Songs kept refer to the file's own bytes; the load holds one reference
+  // of its own, so they go with the last song, or at the end of the load
+  // when no song took them.
+  SharedSongBytes* shared = nullptr;
+  if (mode == nullptr) {
+    shared = new SharedSongBytes{std::move(bytes), 1};
+  }
+  const std::string_view source = shared != nullptr ? std::string_view(shared->bytes) : std::string_view(bytes);
+  char* write = shared != nullptr ? shared->bytes.data() : nullptr;
+  SongFileReader reader(source);
   SongFileEntry entry;
   while (reader.next(entry)) {
     shortened = shortened || entry.shortened;
-    std::unique_ptr<SongRecord> song = library_.NewSong(entry.title, entry.play);
+    std::unique_ptr<SongRecord> song = shared != nullptr ? loadedSong(library_, *shared, write, reader, entry)
+                                                         : library_.NewSong(entry.title, entry.play);
     if (song == nullptr) {
       low_memory = true;
       break;
@@ -221,6 +261,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     songs.swap(kept);
     mode->EndLoad();
   }
+  if (shared != nullptr && --shared->refs == 0) delete shared;
   songs.renumber();
   closeProgress();
 

@@ -13,18 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio/audio_device.h"
 #include "platform/audio/audio_selection.h"
+#include "platform/audio/smf_messages.h"
+#include "platform/file_system.h"
 #include "platform/pc/batch_keys.h"
 #include "platform/pc/break_signal.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/display.h"
 #include "platform/pc/dos_services.h"
-#include "platform/file_system.h"
-#include "platform/terminal/terminal_session.h"
 #include "platform/pc/timer_tick.h"
 #include "library/batch_import.h"
 #include "music/midi_song_import.h"
 #include "platform/cp437.h"
+#include "platform/terminal/terminal_session.h"
 #include "shell/tarvik.h"
 
 namespace {
@@ -142,38 +144,17 @@ std::string screenRefusal(const tarvik::TerminalDisplay& display) {
   return "This terminal cannot show Tarvik's screen: " + why + ".";
 }
 
-void tellCannotWrite(const std::string& path, const char* why) {
-  std::fprintf(stderr, "tarvik: cannot write %s: %s.\n", path.c_str(), why);
-}
-
-// Told before the render rather than after it: a place the file cannot go.
-bool renderTargetWritable(const std::string& path) {
-  tarvik::PosixFileSystem files;
-  const tarvik::FileSystem::Kind kind = files.kind(path);
-  const bool writable = kind == tarvik::FileSystem::Kind::Missing
-                            ? files.directoryWritable(tarvik::directoryOf(path))
-                            : kind == tarvik::FileSystem::Kind::RegularFile && files.mayReplace(path);
-  if (writable) return true;
-  const bool no_directory = files.kind(tarvik::directoryOf(path)) == tarvik::FileSystem::Kind::Missing;
-  const char* why = kind == tarvik::FileSystem::Kind::Other ? "it is not a regular file"
-                                                             : std::strerror(no_directory ? ENOENT : EACCES);
-  tellCannotWrite(path, why);
-  return false;
-}
-
-// The rendered file put in place; 0, or 1 after telling why it could not be.
-int writeRender(const std::string& path, tarvik::SoundFileOutput& capture) {
-  tarvik::PosixFileSystem files;
-  if (const tarvik::FileError error = files.replaceFile(path, capture.takeBytes())) {
-    tellCannotWrite(path, std::strerror(error.error_number));
-    return 1;
-  }
-  return 0;
+void tellCannotWrite(const std::string& path, const tarvik::FileError& error) {
+  const std::string why =
+      error.error_number == EINVAL ? "it is not a regular file" : std::strerror(error.error_number);
+  std::fprintf(stderr, "tarvik: cannot write %s: %s.\n", path.c_str(), why.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A MIDI library's complaints go to the log, never to the terminal.
+  tarvik::sendSmfMessagesToLog(&tarvik::DeviceAudio::audioLogPath);
   const std::optional<std::string> import_file = takeImportOption(argc, argv);
   RenderRequest render = takeRenderOption(argc, argv);
   const tarvik::CommandLine command_line =
@@ -196,29 +177,43 @@ int main(int argc, char** argv) {
                    render.path->c_str());
       return 1;
     }
-    if (!renderTargetWritable(*render.path)) return 1;
     audio_choice = tarvik::AudioChoice{tarvik::AudioBackend::File, *render.path, true, {}};
   }
-  // A render is gathered in memory and put on the disk whole by the file
-  // service once the run has done its job: a run broken off leaves nothing,
-  // and a file that was there stays as it was until the new one is whole.
-  std::unique_ptr<tarvik::SoundFileOutput> render_capture;
-  if (render.path) render_capture = tarvik::openSoundCapture(*tarvik::soundFormatOfName(*render.path));
-  tarvik::SoundFileOutput* const rendered = render_capture.get();
   if (!audio_choice.error.empty()) {
     std::fprintf(stderr, "tarvik: %s\n", audio_choice.error.c_str());
     return 1;
   }
 
+  // A sound file is streamed into the file service's replacement for it
+  // and put in place only once the run has done its job: a run that fails
+  // or is broken off leaves a file that was there as it was, and a place
+  // the file can never go (a FIFO, a device, no such folder) is refused
+  // before anything runs.
+  tarvik::PosixFileSystem files;
+  std::unique_ptr<tarvik::SoundFileOutput> sound_file;
+  if (audio_choice.backend == tarvik::AudioBackend::File) {
+    tarvik::FileError error;
+    std::unique_ptr<tarvik::FileReplacement> replacement = files.startReplacement(audio_choice.path, error);
+    if (replacement == nullptr) {
+      tellCannotWrite(audio_choice.path, error);
+      return 1;
+    }
+    sound_file = tarvik::openSoundFile(std::move(replacement));
+  }
+  tarvik::SoundFileOutput* const sound_output = sound_file.get();
+
+  // A render is a batch run even on a terminal.
+  const bool on_terminal = !render.path && ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
+  // A batch run into a file goes on rendered time; an interactive session
+  // runs in real time, as on a sound card, and the file records what is
+  // heard.
   std::unique_ptr<tarvik::Clock> clock;
-  if (audio_choice.virtual_clock) {
+  if (audio_choice.virtual_clock && !on_terminal) {
     clock = std::make_unique<tarvik::VirtualClock>();
   } else {
     clock = std::make_unique<tarvik::RealClock>();
   }
 
-  // A render is a batch run even on a terminal.
-  const bool on_terminal = !render.path && ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
   std::optional<tarvik::TerminalSession> session;
   std::optional<tarvik::MemoryDisplay> memory_display;
   std::optional<tarvik::BatchKeys> batch_keys;
@@ -243,14 +238,16 @@ int main(int argc, char** argv) {
   }
 
   const std::unique_ptr<tarvik::AudioOutput> audio =
-      render_capture ? std::move(render_capture) : tarvik::openAudioOutput(audio_choice, *clock);
+      sound_file ? std::move(sound_file) : tarvik::openAudioOutput(audio_choice, *clock);
   tarvik::Host host{*display, *keys, *clock, *audio, tarvik::TimerTick::ticksSinceMidnightNow(), on_terminal};
   int code = 0;
+  bool broken_off = false;
   std::string farewell;
   {
     tarvik::Tarvik program(host);
     code = program.run(command_line);
     farewell = program.farewellText();
+    broken_off = program.brokenOff();
   }
   // A notice the screen never showed (a batch run) goes to the user now.
   const std::string notice = audio->takeNotice();
@@ -264,6 +261,15 @@ int main(int argc, char** argv) {
   // told even when the run was broken off.
   if (!notice.empty() && (code == 0 || render_failed)) std::fprintf(stderr, "tarvik: %s\n", notice.c_str());
   if (render_failed) return 1;
-  if (rendered != nullptr && code == 0) return writeRender(*render.path, *rendered);
+  // A render is whole only when the run did its job; what TARVIK_AUDIO's
+  // file recorded is kept when the user broke the run off, as a recording
+  // of what was heard.
+  const bool keep_sound = code == 0 || (broken_off && !render.path);
+  if (sound_output != nullptr && keep_sound) {
+    if (const tarvik::FileError error = sound_output->keep()) {
+      tellCannotWrite(audio_choice.path, error);
+      return 1;
+    }
+  }
   return code;
 }

@@ -49,7 +49,7 @@ void Tarvik::installHooks() {
   InstallMidiImport(songs_.importer);
   // A typed character with no code page 437 form is refused as any key is.
   pc_.keyboard.setRefusalHandler([this] { tui_.hooks.Beep(); });
-  songs_.commands.setRenderSongs([this](const SoundRenderRequest& request) {
+  songs_.commands.setRenderSongs([this](SoundRenderRequest& request) {
     SongRender render(songs_.library, music_.conductor, colors_, pc_.keyboard, pc_.clock);
     return render.Render(request);
   });
@@ -261,6 +261,7 @@ void Tarvik::ByeScreen() {
 }
 
 void Tarvik::BreakHandler() {
+  broken_off_ = true;
   BreakScreen();
   music_.tone.SpeakerOff();
   throw ProgramExit{1};

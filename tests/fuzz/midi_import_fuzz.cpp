@@ -17,7 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // libsmf's complaints about the input are no finding.
-  tarvik::SetSmfMessageSink([](std::string_view) {});
+  tarvik::setSmfMessageSink([](std::string_view) {});
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const tarvik::MidiReadResult read = tarvik::MidiFileReader::Read(bytes);
   if (!read.read) {
@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool chained = !song.play.empty() && song.play.back() == 'J';
     if (chained != (i + 1 < songs.songs.size())) tarvik::fuzz::finding("a continuation not joined by J");
   }
-  tarvik::SetSmfMessageSink({});
+  tarvik::setSmfMessageSink({});
   return 0;
 }

@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(DemoSongs, MidiRoundTrip, testing::ValuesIn(demoSongs()
 
 TEST(MidiReader, RefusesWhatItCannotRead) {
   std::vector<std::string> messages;
-  SetSmfMessageSink([&](std::string_view line) { messages.emplace_back(line); });
+  setSmfMessageSink([&](std::string_view line) { messages.emplace_back(line); });
   const std::string good = midiFile(0, 96, {joined({note(0, 96, 60), note(96, 192, 62)})});
   std::string type2 = good;
   type2[9] = 2;
@@ -345,22 +345,22 @@ TEST(MidiReader, RefusesWhatItCannotRead) {
   }
   // A file without notes reads, but gives nothing to import.
   EXPECT_EQ(import(midiFile(1, 96, {{tempo(0, 400000)}})).reason, kNoMidiNotes);
-  SetSmfMessageSink({});
+  setSmfMessageSink({});
 }
 
 // libsmf's complaints go to the sink (the audio log), never to standard
 // error, where they would tear the screen or a batch run's one line.
 TEST(MidiReader, LibraryMessagesStayOffStandardError) {
-  RouteSmfMessages();
+  routeSmfMessages();
   std::vector<std::string> messages;
-  SetSmfMessageSink([&](std::string_view line) { messages.emplace_back(line); });
+  setSmfMessageSink([&](std::string_view line) { messages.emplace_back(line); });
   testing::internal::CaptureStderr();
   g_log("libsmf", G_LOG_LEVEL_CRITICAL, "smf_load_from_memory: damaged track");
   g_log("libsmf", G_LOG_LEVEL_WARNING, "odd event");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  SetSmfMessageSink({});
-  EXPECT_EQ(messages, (std::vector<std::string>{"libsmf-CRITICAL: smf_load_from_memory: damaged track",
-                                                "libsmf-WARNING: odd event"}));
+  setSmfMessageSink({});
+  EXPECT_EQ(messages, (std::vector<std::string>{"libsmf critical: smf_load_from_memory: damaged track",
+                                                "libsmf warning: odd event"}));
 }
 
 }  // namespace

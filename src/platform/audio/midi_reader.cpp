@@ -215,7 +215,7 @@ MidiReadResult MidiFileReader::Read(std::string_view bytes) {
   const int promised = static_cast<int>(bigEndian(bytes, 10, 2));
   if (tracks < 0 || promised == 0 || tracks < promised) return refused(kNotReadableMidi);
 
-  RouteSmfMessages();
+  routeSmfMessages();
   const std::unique_ptr<smf_t, SmfDeleter> smf(smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size())));
   if (smf == nullptr || smf->ppqn <= 0) return refused(kNotReadableMidi);
 
