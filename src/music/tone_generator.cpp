@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/scope_guard.h"
-#include "platform/speaker.h"
+#include "platform/pc/speaker.h"
 #include "tui/tui_hooks.h"
 
 namespace tarvik {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "music/music_engine.h"
-#include "platform/display.h"
+#include "platform/pc/display.h"
 #include "shell/main_loop.h"
 #include "help/help_system.h"
 #include "tui/help_topics.h"

@@ -5,7 +5,7 @@
 
 #include "music/music_state.h"
 #include "music/tone_generator.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/key_input.h"
+#include "platform/pc/key_input.h"
 #include "tui/keyboard_input.h"
 #include "tui/list_entry.h"
 #include "tui/list_walk.h"

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/dos_services.h"
-#include "platform/key_input.h"
-#include "platform/keyboard_bios.h"
-#include "platform/video_bios.h"
+#include "platform/pc/dos_services.h"
+#include "platform/pc/key_input.h"
+#include "platform/pc/keyboard_bios.h"
+#include "platform/pc/video_bios.h"
 
 namespace tarvik {
 namespace {

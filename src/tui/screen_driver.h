@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/interrupt_vectors.h"
+#include "platform/pc/interrupt_vectors.h"
 #include "platform/scope_guard.h"
 #include "platform/screen_image.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/key_input.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/key_input.h"
 
 namespace tarvik::test {
 

@@ -1,0 +1,62 @@
+#include "platform/pc/keyboard_bios.h"
+
+#include <algorithm>
+
+namespace tarvik {
+
+KeyboardBios::KeyboardBios(KeyInput& input, Clock& clock) : input_(input), clock_(clock) {}
+
+void KeyboardBios::fetch() {
+  input_.pump(*this);
+  // Pasted keys are dropped as they come to the front for a reader that
+  // takes none; those behind a key wait for whoever reads them.
+  while (!pastes_accepted_ && !buffer_.empty() && buffer_.front().pasted) buffer_.pop_front();
+}
+
+bool KeyboardBios::keyAvailable() {
+  fetch();
+  return !buffer_.empty();
+}
+
+std::uint16_t KeyboardBios::peekKey() { return peekBufferedKey().word; }
+
+KeyboardBios::BufferedKey KeyboardBios::peekBufferedKey() {
+  if (!keyAvailable()) return {};
+  return buffer_.front();
+}
+
+std::uint16_t KeyboardBios::readKey() { return readBufferedKey().word; }
+
+KeyboardBios::BufferedKey KeyboardBios::readBufferedKey() {
+  while (!keyAvailable()) waitForKey(kForever);
+  const BufferedKey key = buffer_.front();
+  buffer_.pop_front();
+  return key;
+}
+
+std::uint8_t KeyboardBios::shiftFlags() const {
+  return static_cast<std::uint8_t>((insert_on_ ? kInsertBit : 0) |
+                                   (input_.lockStates() & (kCapsLockBit | kNumLockBit | kScrollLockBit)));
+}
+
+void KeyboardBios::waitForKey(PitClocks deadline) {
+  if (keyAvailable()) return;
+  // The screen is brought up to date before the program sits waiting.
+  clock_.announceWait(deadline);
+  input_.waitForInput(deadline);
+  fetch();
+}
+
+bool KeyboardBios::anyKeyWaiting(const std::function<bool(std::uint16_t key_word)>& test) {
+  fetch();
+  return std::any_of(buffer_.begin(), buffer_.end(), [&](const BufferedKey& key) { return !key.pasted && test(key.word); });
+}
+
+void KeyboardBios::pushKey(std::uint16_t key_word) {
+  if (key_word == kInsKeyWord) insert_on_ = !insert_on_;
+  buffer_.push_back({key_word, false});
+}
+
+void KeyboardBios::pushPasted(std::uint16_t key_word) { buffer_.push_back({key_word, true}); }
+
+}  // namespace tarvik

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/key_input.h"
+
+namespace tarvik {
+
+// The keyboard services of interrupt 16h over a key buffer that, unlike the
+// PC's, holds any number of keys (a pasted PLAY string arrives whole).
+class KeyboardBios final : public KeySink {
+ public:
+  KeyboardBios(KeyInput& input, Clock& clock);
+
+  // A key and whether it came from a paste.
+  struct BufferedKey {
+    std::uint16_t word = 0;
+    bool pasted = false;
+  };
+
+  // 01h: is a key waiting? (fetches what has arrived first)
+  bool keyAvailable();
+  // The waiting key, left in the buffer; 0 when none (Ctrl-Break is a
+  // waiting key word 0, so callers check keyAvailable first).
+  std::uint16_t peekKey();
+  // 00h: waits for a key and removes it.
+  std::uint16_t readKey();
+  // The same with where the key came from.
+  BufferedKey peekBufferedKey();
+  BufferedKey readBufferedKey();
+  // 02h: Insert (emulated), Caps, Num and Scroll Lock.
+  std::uint8_t shiftFlags() const;
+  // Blocks until a key is waiting or the deadline passes.
+  void waitForKey(PitClocks deadline);
+  // Whether a waiting key passes `test` (fetches what has arrived first).
+  bool anyKeyWaiting(const std::function<bool(std::uint16_t key_word)>& test);
+  // Sleeps until the deadline or until input may have arrived (a playing
+  // note's wait); types nothing.
+  void sleepUntilInput(PitClocks deadline) { input_.sleepUntilInput(clock_, deadline); }
+
+  // From the key source. Ins toggles the Insert state as it passes, as the
+  // PC's keyboard interrupt does.
+  void pushKey(std::uint16_t key_word) override;
+  void pushPasted(std::uint16_t key_word) override;
+  // Drops every waiting key.
+  void flush() { buffer_.clear(); }
+
+  // Pasted characters reach only a reader that takes them (a field being
+  // edited); for any other they are dropped as they come to the front, so
+  // that a paste never acts as commands (letters that choose menu items, a
+  // Y that answers a question).
+  bool pastesAccepted() const { return pastes_accepted_; }
+  void setPastesAccepted(bool accepted) { pastes_accepted_ = accepted; }
+
+  static constexpr std::uint16_t kInsKeyWord = 0x5200;
+
+ private:
+  KeyInput& input_;
+  Clock& clock_;
+  // Fetches what has arrived, then drops the pasted keys the reader does
+  // not take.
+  void fetch();
+
+  std::deque<BufferedKey> buffer_;
+  bool insert_on_ = true;
+  bool pastes_accepted_ = false;
+};
+
+}  // namespace tarvik
