@@ -2,7 +2,7 @@
 // starts its first sample reaches the sound server's sink.
 //
 // Plays short notes through the program's own audio device (DeviceAudio on
-// the real clock, the driver SDL_AUDIODRIVER names) and records the null
+// the real clock, the driver TARVIK_AUDIO_DRIVER names) and records the null
 // sink's monitor through the PulseAudio protocol at the same time, in reads
 // of a millisecond, each stamped on the same clock. A null sink takes its
 // samples on the system clock, block by block, and hands each block to the

@@ -78,6 +78,7 @@ TEST(TimerTick, RestsWhileNothingIsHookedAndCountsOnExactly) {
 class CountingRealClock final : public Clock {
  public:
   PitClocks now() const override { return clock_.now(); }
+  TimeOrigin origin() const override { return clock_.origin(); }
   void sleepUntil(PitClocks when) override {
     sleeps.fetch_add(1);
     clock_.sleepUntil(when);
