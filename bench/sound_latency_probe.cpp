@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   // stream is running: the player starts after that.
   while (!recorder.hearing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  tarvik::DeviceAudio audio(clock, {.answer_timeout_ms = 3000, .log_path = log_path});
+  tarvik::DeviceAudio audio(clock, {.answer_timeout_ms = 3000, .log_path = log_path, .drivers = {}, .make_device = nullptr});
   audio.start();
   // The device opens off this thread; a server settles on its latency
   // within the first second.

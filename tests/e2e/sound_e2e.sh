@@ -20,7 +20,8 @@
 #   BUILD_DIR holds tarvik and the toneprint tool (src/platform/toneprint/);
 #   the path of tarvik itself is taken as well.
 #   SERVER: pulseaudio (the default) or pipewire (see sound_servers.sh);
-#   DRIVER: the driver the program plays through (the default: the
+#   DRIVER: the driver the program plays through (alsa: through ALSA's
+#   pulse plugin; the default: the
 #   program's own choice; pipewire, or pulseaudio through pipewire-pulse).
 #   SOUND_E2E_SONGS=FILE  another song file to play (default sound_e2e.SNG here)
 #   SOUND_E2E_KEEP=1      keep the work folder (renders, capture, lists, logs)
@@ -57,6 +58,11 @@ fi
 missing=$(sound_server_missing "$server")
 if [[ -n $missing ]]; then
   echo "sound_e2e: ${missing% } not installed (see sound_servers.sh); skipped" >&2
+  exit 77
+fi
+# ALSA reaches the server through its pulse plugin (libasound2-plugins).
+if [[ $driver == alsa ]] && ! compgen -G "/usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so" >/dev/null; then
+  echo "sound_e2e: ALSA's pulse plugin (libasound2-plugins) not installed; skipped" >&2
   exit 77
 fi
 
