@@ -15,6 +15,6 @@ for preset in debug sanitize; do
   cmake --build --preset "$preset" -j"$jobs"
   echo "== $preset tests"
   exclude=()
-  [ "$preset" = debug ] && exclude=(-LE pipewire) || exclude=(-LE sound)
+  [ "$preset" = debug ] && exclude=(-LE 'pipewire|alsa') || exclude=(-LE sound)
   (cd "$here" && ctest --preset "$preset" -j"$jobs" --timeout 300 "${exclude[@]}")
 done

@@ -79,24 +79,37 @@ struct AlsaStream::Impl {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     while (!stopping.load()) {
+      // Rendered only once a period fits: the samples then play no more
+      // than the two periods of the buffer after they were made, which is
+      // as far ahead as the stream is told the device asks.
+      const int ready = snd_pcm_wait(pcm, kWaitMs);
+      if (ready == 0) continue;  // no room yet: look again, or stop
+      snd_pcm_sframes_t room = ready < 0 ? ready : snd_pcm_avail_update(pcm);
+      if (room >= 0 && room < period_frames) continue;
+      if (room < 0) {
+        if (!recover(static_cast<int>(room))) return;
+        continue;
+      }
       render(userdata, std::span<std::int16_t>(buffer));
       std::size_t written = 0;
       while (written < buffer.size() && !stopping.load()) {
-        const int ready = snd_pcm_wait(pcm, kWaitMs);
-        if (ready == 0) continue;  // no room yet: look again, or stop
-        snd_pcm_sframes_t n = ready < 0 ? ready
-                                        : snd_pcm_writei(pcm, buffer.data() + written,
-                                                         static_cast<snd_pcm_uframes_t>(buffer.size() - written));
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm, buffer.data() + written,
+                                                   static_cast<snd_pcm_uframes_t>(buffer.size() - written));
         if (n == -EAGAIN) continue;
         if (n < 0) {
-          if (n == -EPIPE) underruns.fetch_add(1);
-          // An underrun or a suspend: prepared again, the sound goes on.
-          if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return;  // the device is gone
+          if (!recover(static_cast<int>(n))) return;
           continue;
         }
         written += static_cast<std::size_t>(n);
       }
     }
+  }
+
+  // An underrun or a suspend: prepared again, the sound goes on. False when
+  // the device is gone.
+  bool recover(int error) {
+    if (error == -EPIPE) underruns.fetch_add(1);
+    return snd_pcm_recover(pcm, error, 1) >= 0;
   }
 };
 

@@ -87,7 +87,10 @@ std::unique_ptr<PlaybackDevice> PlaybackDevice::create(const std::string& driver
 }
 
 int PlaybackDevice::framesAhead(const std::string& driver, int frames) {
-  return driver == "alsa" ? 2 * frames : frames;
+  // ALSA's plugins for a server (its "default" on a desktop) pass the
+  // buffer on to the server's own, which asks for a period more than the
+  // two queued whenever its requests bunch up.
+  return driver == "alsa" ? 3 * frames : frames;
 }
 
 bool PlaybackDevice::resize(int /*frames*/, std::string* why) {

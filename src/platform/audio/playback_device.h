@@ -21,8 +21,8 @@ class PlaybackDevice {
 
   // How far ahead of what it plays a device of `driver` asks for sound with
   // buffers of `frames`: a server's own protocol no more than its cycle or
-  // latency target; ALSA keeps one period queued and asks for the next on
-  // top.
+  // latency target; ALSA keeps two periods queued, and through a server's
+  // plugin asks for one more now and then.
   static int framesAhead(const std::string& driver, int frames);
 
   virtual ~PlaybackDevice() = default;

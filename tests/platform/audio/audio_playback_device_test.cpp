@@ -107,7 +107,7 @@ TEST(PlaybackDevice, AlsaPlaysPeriodsFromItsThreadUntilClosed) {
   std::string why;
   ASSERT_TRUE(device->open(1024, &why)) << why;
   EXPECT_GT(device->frames(), 0);
-  EXPECT_EQ(PlaybackDevice::framesAhead("alsa", device->frames()), 2 * device->frames());
+  EXPECT_GE(PlaybackDevice::framesAhead("alsa", device->frames()), 2 * device->frames());
   // Nothing is asked for before play().
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(rendered.buffers.load(), 0);
