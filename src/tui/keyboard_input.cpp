@@ -40,6 +40,8 @@ std::uint16_t KeyboardInput::readKeyNoWait() { return keyboard_.keyAvailable() ?
 
 std::uint8_t KeyboardInput::shiftFlags() const { return keyboard_.shiftFlags(); }
 
+void KeyboardInput::discardTyped() { keyboard_.discardTyped(); }
+
 KeyRead KeyboardInput::readKey() {
   const std::uint8_t flags = screen_.applyCursorShape();
   const KeyboardBios::BufferedKey key = keyboard_.readBufferedKey();

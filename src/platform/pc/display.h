@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/screen_image.h"
 
 namespace tarvik {
@@ -11,6 +13,9 @@ class Display {
   virtual int columns() const = 0;
   virtual int rows() const = 0;
   virtual bool hasColour() const = 0;
+  // The user asked for colour after all (a command line over NO_COLOR): a
+  // screen that can show colours shows them from now on.
+  virtual void allowColour() {}
   // Shows the image and cursor; only cells that changed need to be sent.
   virtual void show(const ScreenImage& image, const CursorView& cursor) = 0;
   // Hands the terminal back to the user (shell, suspend) and takes it again.
@@ -30,25 +35,34 @@ class MemoryDisplay final : public Display {
       : columns_(columns), rows_(rows), colour_(colour) {}
   int columns() const override { return columns_; }
   int rows() const override { return rows_; }
-  bool hasColour() const override { return colour_; }
+  bool hasColour() const override { return colour_ && !colour_refused_; }
+  void allowColour() override { colour_refused_ = false; }
+  // As NO_COLOR does: a colour screen that shows none until allowed.
+  void refuseColour() { colour_refused_ = true; }
   void show(const ScreenImage& image, const CursorView& cursor) override {
     shown_ = image;
     cursor_ = cursor;
     ++shows_;
+    if (on_show_) on_show_();
   }
   bool isTerminal() const override { return false; }
 
   const ScreenImage& shown() const { return shown_; }
   const CursorView& cursor() const { return cursor_; }
   int shows() const { return shows_; }
+  // Called after every show: a test looks at the screen while the program
+  // is busy (a song playing), not only when it waits for a key.
+  void setOnShow(std::function<void()> on_show) { on_show_ = std::move(on_show); }
 
  private:
   int columns_;
   int rows_;
   bool colour_;
+  bool colour_refused_ = false;
   ScreenImage shown_{};
   CursorView cursor_{};
   int shows_ = 0;
+  std::function<void()> on_show_;
 };
 
 }  // namespace tarvik

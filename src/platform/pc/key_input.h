@@ -15,6 +15,9 @@ class KeySink {
   // A character of pasted text: text for a field being edited, never a
   // command. A sink without fields drops it.
   virtual void pushPasted(std::uint16_t /*key_word*/) {}
+  // A typed character the keyboard cannot give (code page 437 has no form
+  // for it): no key, but the program refuses it audibly.
+  virtual void refuseKey() {}
 };
 
 // Lock states in the bits of the BIOS shift flags.
@@ -38,6 +41,9 @@ class KeyInput {
   // Unlike waitForInput nothing is typed because of it: the program is busy,
   // not asking. Callers look at the keys and loop.
   virtual void sleepUntilInput(Clock& clock, PitClocks deadline) { clock.waitUntil(deadline); }
+  // Drops every key that has arrived and not been handed over, and whatever
+  // the terminal holds still unread: around a shell, keys meant for it.
+  virtual void discardInput() {}
   // Caps, Num and Scroll Lock as the BIOS shift-flag bits.
   virtual std::uint8_t lockStates() const { return 0; }
 };

@@ -8,6 +8,10 @@ KeyboardBios::KeyboardBios(KeyInput& input, Clock& clock) : input_(input), clock
 
 void KeyboardBios::fetch() {
   input_.pump(*this);
+  // Not while the key source is handing keys over: the Beep takes time.
+  for (; refusals_ > 0; --refusals_) {
+    if (on_refusal_) on_refusal_();
+  }
   // Pasted keys are dropped as they come to the front for a reader that
   // takes none; those behind a key wait for whoever reads them.
   while (!pastes_accepted_ && !buffer_.empty() && buffer_.front().pasted) buffer_.pop_front();

@@ -45,8 +45,19 @@ class KeyboardBios final : public KeySink {
   // PC's keyboard interrupt does.
   void pushKey(std::uint16_t key_word) override;
   void pushPasted(std::uint16_t key_word) override;
+  // Each refusal runs the refusal handler (the Beep) once, as soon as the
+  // keys that came with it are fetched.
+  void refuseKey() override { ++refusals_; }
+  void setRefusalHandler(std::function<void()> handler) { on_refusal_ = std::move(handler); }
   // Drops every waiting key.
   void flush() { buffer_.clear(); }
+  // Drops every key typed so far, the key source's and the terminal's
+  // unread ones too, and their refusals.
+  void discardTyped() {
+    input_.discardInput();
+    buffer_.clear();
+    refusals_ = 0;
+  }
 
   // Pasted characters reach only a reader that takes them (a field being
   // edited); for any other they are dropped as they come to the front, so
@@ -65,6 +76,8 @@ class KeyboardBios final : public KeySink {
   void fetch();
 
   std::deque<BufferedKey> buffer_;
+  int refusals_ = 0;
+  std::function<void()> on_refusal_;
   bool insert_on_ = true;
   bool pastes_accepted_ = false;
 };

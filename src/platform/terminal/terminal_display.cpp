@@ -344,6 +344,17 @@ bool TerminalDisplay::hasColour() const {
   return colourDepthFor(impl_->info.colours, impl_->options.colour_allowed) != ColourDepth::Monochrome;
 }
 
+void TerminalDisplay::allowColour() {
+  if (impl_->options.colour_allowed) return;
+  impl_->options.colour_allowed = true;
+  impl_->depth = colourDepthFor(impl_->info.colours, true);
+  // A terminal taken over already gets its colours now, and every cell again.
+  if (impl_->phase != Impl::Phase::Running) return;
+  impl_->setUpColours();
+  impl_->drawn_valid = false;
+  if (impl_->have_image) impl_->paint();
+}
+
 bool TerminalDisplay::isTerminal() const {
   return isatty(impl_->options.input_fd) != 0 && isatty(impl_->options.output_fd) != 0;
 }

@@ -36,6 +36,7 @@ class TerminalDisplay final : public Display {
   int columns() const override;
   int rows() const override;
   bool hasColour() const override;
+  void allowColour() override;
   void show(const ScreenImage& image, const CursorView& cursor) override;
   void suspend() override;
   void resume() override;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -327,7 +328,6 @@ struct TerminalKeys::Impl {
   bool console = false;
   std::vector<KeyAction> decoded;
   std::deque<KeyAction> pending;
-  std::function<void()> on_refused;
   TerminalReader reader;
   // ncurses reads the bursts from here, one at a time.
   UniqueFd feed_read;
@@ -441,14 +441,9 @@ void TerminalKeys::Impl::drain() {
 TerminalKeys::TerminalKeys(TerminalDisplay& display, Clock& clock) : impl_(std::make_unique<Impl>(display, clock)) {
   unsigned char leds = 0;
   impl_->console = ioctl(display.inputFd(), KDGETLED, &leds) == 0;
-  impl_->on_refused = [this] {
-    if (impl_->display.running()) beep();
-  };
 }
 
 TerminalKeys::~TerminalKeys() = default;
-
-void TerminalKeys::setRefusedHandler(std::function<void()> handler) { impl_->on_refused = std::move(handler); }
 
 void TerminalKeys::pump(KeySink& sink) {
   if (breakPending()) {
@@ -462,9 +457,7 @@ void TerminalKeys::pump(KeySink& sink) {
     switch (action.kind) {
       case KeyAction::Kind::Key: sink.pushKey(action.key_word); break;
       case KeyAction::Kind::Pasted: sink.pushPasted(action.key_word); break;
-      case KeyAction::Kind::Refused:
-        if (impl_->on_refused) impl_->on_refused();
-        break;
+      case KeyAction::Kind::Refused: sink.refuseKey(); break;
       case KeyAction::Kind::Suspend:
         impl_->display.suspend();
         stopProcess();
@@ -497,6 +490,14 @@ void TerminalKeys::waitForInput(PitClocks deadline) {
     ppoll(&input, reading && input.fd >= 0 ? 1 : 0, wait == kForever ? nullptr : &timeout, &previous);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void TerminalKeys::discardInput() {
+  tcflush(impl_->display.inputFd(), TCIFLUSH);
+  impl_->reader.take();
+  impl_->decoder = KeyDecoder{kEscapeWindow};
+  impl_->decoded.clear();
+  impl_->pending.clear();
 }
 
 void TerminalKeys::sleepUntilInput(Clock& clock, PitClocks deadline) {

@@ -12,10 +12,9 @@ namespace tarvik {
 // Keys from the terminal of a TerminalDisplay, as BIOS key words. Reading
 // keys takes the terminal over if nothing was shown yet. Ctrl-Z stops the
 // program as it does any terminal program; a typed character that code page
-// 437 cannot hold gives no key, only the refused-character signal (by
-// default the terminal's bell). While the window is too small for the
-// screen, every key but Ctrl-C is dropped: nothing acts on a screen the user
-// cannot see.
+// 437 cannot hold gives no key, only a refusal (KeySink::refuseKey). While
+// the window is too small for the screen, every key but Ctrl-C is dropped:
+// nothing acts on a screen the user cannot see.
 //
 // A reader thread takes the terminal's bytes as they arrive, even while the
 // program is busy, and stamps each burst with its time of arrival; ncurses
@@ -36,10 +35,11 @@ class TerminalKeys final : public KeyInput {
   // Sleeps in poll() until input, a signal or the deadline.
   void waitForInput(PitClocks deadline) override;
   void sleepUntilInput(Clock& clock, PitClocks deadline) override;
+  // Also while the terminal is handed back (a shell): nothing of ncurses is
+  // touched, and the terminal's own input queue is flushed.
+  void discardInput() override;
   // From the Linux console's LEDs where the terminal is one; 0 elsewhere.
   std::uint8_t lockStates() const override;
-
-  void setRefusedHandler(std::function<void()> handler);
 
  private:
   struct Impl;

@@ -77,6 +77,9 @@ class KeyList final : public KeySink {
  public:
   void pushKey(std::uint16_t key_word) override { words.push_back(key_word); }
   void pushPasted(std::uint16_t key_word) override { pasted.push_back(static_cast<char>(key_word & 0xFF)); }
+  // In `words`, where the refused character came.
+  static constexpr std::uint16_t kRefusal = 0xFFFF;
+  void refuseKey() override { words.push_back(kRefusal); }
   std::vector<std::uint16_t> words;
   std::string pasted;
 };
@@ -110,6 +113,31 @@ TEST(TerminalDisplay, ColourOnlyWhereTheTerminalHasItAndNoColorIsUnset) {
   no_colour.colour_allowed = false;
   EXPECT_FALSE(TerminalDisplay(no_colour).hasColour());
   EXPECT_TRUE(TerminalDisplay(on(pty, "xterm")).hasColour());
+}
+
+// A command line that asks for colour overrides NO_COLOR: the screen shown
+// without colours is drawn again in them. A terminal without any stays so.
+TEST(TerminalDisplay, ColourAllowedAfterNoColorRepaintsInColour) {
+  Pty pty(80, 25);
+  TerminalDisplayOptions no_colour = on(pty);
+  no_colour.colour_allowed = false;
+  TerminalDisplay display(no_colour);
+  display.show(picture(), kHidden);
+  // The picture's ground is blue: no background colour before, the VGA
+  // blue of the 256-colour palette after.
+  const std::string plain = pty.output();
+  EXPECT_EQ(plain.find("48;5;"), std::string::npos);
+  display.allowColour();
+  EXPECT_TRUE(display.hasColour());
+  const std::string coloured = pty.output();
+  EXPECT_NE(coloured.find("\x1b[48;5;19m"), std::string::npos);
+  display.close();
+
+  TerminalDisplayOptions mono = on(pty, "xterm-mono");
+  mono.colour_allowed = false;
+  TerminalDisplay mono_display(mono);
+  mono_display.allowColour();
+  EXPECT_FALSE(mono_display.hasColour());
 }
 
 TEST(TerminalDisplay, OnlyATerminalThatCanPlaceTheCursorCanShowTheScreen) {
@@ -293,6 +321,9 @@ TEST(TerminalKeys, TypedBytesBecomeKeyWords) {
       {"Ctrl-PgDn, Ctrl-Home under tmux", "tmux-256color", "\x1b[6;5~\x1b[1;5H", {0x7600, 0x7700}},
       {"Ins, Del", "tmux-256color", "\x1b[2~\x1b[3~", {0x5200, 0x5300}},
       {"an unknown sequence types nothing", "xterm-256color", "\x1b[99;9~q", {0x1071}},
+      // The program refuses them (with its Beep), in their place among the keys.
+      {"euro sign and tick refused", "xterm-256color", "a\xe2\x82\xac" "b\xe2\x9c\x93",
+       {0x1E61, KeyList::kRefusal, 0x3062, KeyList::kRefusal}},
   };
   for (const Typed& c : cases) {
     Pty pty(80, 25);
@@ -598,13 +629,13 @@ TEST(TerminalSession, CloseRestoresTheTerminalAndThenPrints) {
   TerminalSession session(clock, on(pty));
   session.display().show(picture(), kHidden);
   pty.output();
-  session.printAfterClose("Requires DOS 2.1 or above.  80 character screen.");
+  session.printAfterClose("Tarvik needs a window of 80 x 25 or more; this one is 80 x 24.");
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   const std::string bytes = pty.output();
   const std::size_t restored = bytes.find("\x1b[?1049l");
-  const std::size_t message = bytes.find("Requires DOS 2.1 or above.  80 character screen.\r\n");
+  const std::size_t message = bytes.find("Tarvik needs a window of 80 x 25 or more; this one is 80 x 24.\r\n");
   ASSERT_NE(restored, std::string::npos);
   ASSERT_NE(message, std::string::npos);
   EXPECT_LT(restored, message);
