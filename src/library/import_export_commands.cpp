@@ -4,6 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "library/exchange_lists.h"
+#include "library/export_formats.h"
+#include "platform/ascii.h"
 #include "tui/keyboard_input.h"
 #include "tui/menu_catalogue.h"
 #include "tui/pick_list.h"
@@ -15,21 +18,16 @@ namespace {
 constexpr int kRangeSelected = 0;
 constexpr int kRangeAll = 1;
 constexpr int kRangeTitles = 2;
-constexpr int kFormatAscii = 0;
-constexpr int kFormatBasic = 1;
-// The sound formats follow the text formats in the export's list.
-constexpr int kFormatFirstSound = 2;
-constexpr SoundFormat kSoundFormats[] = {SoundFormat::Wave, SoundFormat::Flac, SoundFormat::Midi};
 constexpr int kPlacementKeep = 1;
 
 // The choices come one after another in the middle of the main screen, in
 // the colours of the pull-downs they were chosen from.
 constexpr PickListUse kExportRangeList = {"Export Songs",           menu_items::kExportRange, 12, 40,
                                           ColorArea::PullDownMenus, end_scans::kNone,         {}, false};
-constexpr PickListUse kFormatList = {"Select Format",          menu_items::kFileFormat, 12, 40,
-                                     ColorArea::PullDownMenus, end_scans::kNone,        {}, false};
-constexpr PickListUse kExportFormatList = {"Select Format",          menu_items::kExportFormat, 12, 40,
-                                           ColorArea::PullDownMenus, end_scans::kNone,          {}, false};
+constexpr PickListUse kFormatList = {"Select Format",          kImportFormatItems, 12, 40,
+                                     ColorArea::PullDownMenus, end_scans::kNone,  {}, false};
+constexpr PickListUse kExportFormatList = {"Select Format",          kExportFormatItems, 12, 40,
+                                           ColorArea::PullDownMenus, end_scans::kNone,  {}, false};
 constexpr PickListUse kImportPlacementList = {
     "Import Songs", menu_items::kImportPlacement, 12, 40, ColorArea::PullDownMenus, end_scans::kNone, {}, false};
 
@@ -49,9 +47,7 @@ constexpr std::string_view kRenderFailure = "Error writing export file.  No song
 // when the file's own name has none.
 std::string typedFileName(std::string_view typed, std::string_view extension) {
   std::string name(typed);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : name) c = ascii::upper(c);
   const std::size_t slash = name.rfind('/');
   if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += extension;
   return name;
@@ -127,7 +123,7 @@ CommandResult ImportExportCommands::runImport() {
     keep_songs = placement == kPlacementKeep;
   }
 
-  const std::string_view extension = menu_items::kFormatExtensions[static_cast<std::size_t>(format)];
+  const std::string_view extension = kExportFormats[static_cast<std::size_t>(format)].extension;
   std::string buffer;
   ChosenName chosen;
   switch (askName(buffer, kImportHelp, extension, chosen)) {
@@ -172,7 +168,7 @@ CommandResult ImportExportCommands::runExport() {
     format = export_format_choice_;
     if (const int key = pick_lists_.PickList(kExportFormatList, format); key != key::kEnter) return notChosen(key);
     export_format_choice_ = format;
-    extension = menu_items::kFormatExtensions[static_cast<std::size_t>(format)];
+    extension = kExportFormats[static_cast<std::size_t>(format)].extension;
   }
 
   std::string buffer = ExportFileName(library_.currentFileName(), extension);
@@ -186,8 +182,9 @@ CommandResult ImportExportCommands::runExport() {
       break;
   }
 
-  if (range != kRangeTitles && format >= kFormatFirstSound) {
-    exportSound(chosen.file, range == kRangeSelected, kSoundFormats[format - kFormatFirstSound]);
+  const std::optional<SoundFormat> sound = kExportFormats[static_cast<std::size_t>(format)].sound;
+  if (range != kRangeTitles && sound) {
+    exportSound(chosen.file, range == kRangeSelected, *sound);
     return CommandResult::Nothing;
   }
   std::optional<ExportFile> file = exporter_.OpenExportFile(chosen.file);

@@ -4,13 +4,13 @@
 #include "platform/audio/audio_selection.h"
 #include "platform/pc/display.h"
 #include "platform/pc/emulated_pc.h"
+#include "platform/pc/key_words.h"
 #include "tui/keyboard_input.h"
 #include "tui/text_screen.h"
 
 namespace tarvik {
 namespace {
 
-constexpr std::uint16_t kEscKeyWord = 0x011B;
 // The offline run asks for keys before every note: looking at the user's
 // keyboard on every 32nd time is often enough to feel at once and costs
 // nothing measurable.
@@ -25,7 +25,7 @@ class StopKeys final : public KeyInput {
   void pump(KeySink& sink) override {
     if (stopped_ || ++pumps_ % kPollEvery != 0) return;
     stopped_ = stop_wanted_();
-    if (stopped_) sink.pushKey(kEscKeyWord);
+    if (stopped_) sink.pushKey(bios_key::kEsc);
   }
   // Nothing waits for a key in a play run; a wait would never end.
   void waitForInput(PitClocks) override {}

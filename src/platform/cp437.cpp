@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace tarvik {
 namespace {
 
@@ -193,7 +195,7 @@ std::string utf8NameToCp437(std::string_view disk) {
 }
 
 std::uint8_t cp437Lower(std::uint8_t code) {
-  if (code >= 'A' && code <= 'Z') return static_cast<std::uint8_t>(code - 'A' + 'a');
+  if (ascii::isUpper(code)) return static_cast<std::uint8_t>(ascii::lower(static_cast<char>(code)));
   for (const CasePair& pair : kCasePairs) {
     if (pair.upper == code) return pair.lower;
   }

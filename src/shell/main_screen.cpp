@@ -45,9 +45,7 @@ void MainScreen::DrawMainBackground() {
   text_.putFormatted(kBanner);
   geometry.statusTextColumn = kNoStatusText;
   geometry.indicatorColumn = kIndicatorColumn;
-  input_.setClockInterval(0);
-  input_.idleTick();
-  input_.setClockInterval(KeyboardInput::kClockInterval);
+  input_.showClockNow();
 }
 
 std::string MainScreen::fileLineName(const std::string& song_file_name) {

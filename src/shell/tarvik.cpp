@@ -81,7 +81,7 @@ void Tarvik::checkEnvironment() {
   if (tui_.checkEnvironment(startup_directory_) == 0) return;
   // A window that is large enough failed on its directory, whose message
   // the check wrote; otherwise the window's real size is the reason.
-  std::string failure = tui_.screen.startupFailure();
+  std::string failure = tui_.startupFailure();
   const int columns = host_.display.columns();
   const int rows = host_.display.rows();
   if (failure.empty() || columns < ScreenDriver::kColumns || rows < ScreenDriver::kRows) {
@@ -112,10 +112,6 @@ void Tarvik::startUp(const CommandLine& command_line) {
   host_.audio.start();
   colors_.SetupColors(kColorFileName, tui_.screen.monitorKind());
   memory_mapped_try_ = tui_.startUp(memory_mapped_try_, options.directUpdate);
-  const std::uint8_t mark =
-      static_cast<std::uint8_t>((music_.tone.soundFlag() ? 1 : 0) + 4 * music_.conductor.pitchVoice);
-  tui_.input.setConductorMark(mark);
-  tui_.input.setDrawnConductorMark(mark);
   tui_.input.setLastShiftFlags(tui_.input.shiftFlags());
   main_screen_.SetMainScreenGeometry();
   main_screen_.DrawMainBackground();
@@ -237,7 +233,7 @@ void Tarvik::FinishProgram() {
   songs_.song_files.CloseSongFile();
   tui_.screen.setCursorSuppressed(false);
   ByeScreen();
-  tui_.screen.changeDirectory(startup_directory_);
+  if (!startup_directory_.empty()) pc_.dos.changeDirectory(startup_directory_);
   throw ProgramExit{finish_code_};
 }
 

@@ -51,8 +51,6 @@ class Tarvik final : public ProgramExits {
 
   // Access for tests.
   EmulatedPc& pc() { return pc_; }
-  TextScreen& textScreen() { return tui_; }
-  SongStore& songStore() { return songs_; }
   MusicEngine& musicEngine() { return music_; }
   HelpTopics& helpTopics() { return help_topics_; }
   ScreenDriver& screen() { return tui_.screen; }
@@ -61,11 +59,7 @@ class Tarvik final : public ProgramExits {
   ColorScheme& colors() { return colors_; }
   SongLibrary& library() { return songs_.library; }
   ConductorSettings& conductor() { return music_.conductor; }
-  SongPlayer& songPlayer() { return music_.player; }
-  AllocationHook& allocation() { return pc_.allocation; }
-  const std::string& startupDirectory() const { return startup_directory_; }
   HotKeys& hotKeys() { return hot_keys_; }
-  HelpSystem& help() { return help_; }
 
  private:
   void startUp(const CommandLine& command_line);

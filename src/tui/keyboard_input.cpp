@@ -70,23 +70,27 @@ bool KeyboardInput::pollKey() {
   if (text_.geometry().statusRow < 0) return waiting;
   const std::uint8_t flags = shiftFlags();
   if (statusNoticeStanding(flags)) return waiting;
-  if (drawn_conductor_mark_ == conductor_mark_ && flags == last_shift_flags_) return waiting;
+  if (!status_redraw_requested_ && flags == last_shift_flags_) return waiting;
   last_shift_flags_ = flags;
-  drawn_conductor_mark_ = conductor_mark_;
+  status_redraw_requested_ = false;
   drawLockIndicators(flags);
   return waiting;
 }
 
 std::uint32_t KeyboardInput::biosTicks() const { return tick_.biosTicks(); }
 
-void KeyboardInput::idleTick() {
+void KeyboardInput::idleTick() { drawClock(false); }
+
+void KeyboardInput::showClockNow() { drawClock(true); }
+
+void KeyboardInput::drawClock(bool at_once) {
   const ScreenGeometry& geometry = text_.geometry();
   if (clock_base_ < 0 || geometry.statusRow < 0) return;
   const std::uint32_t now = biosTicks();
   // After midnight the count starts again: the new day's ticks are the time
   // since the last update.
   const std::uint32_t since = now >= last_clock_tick_ ? now - last_clock_tick_ : now;
-  if (since < static_cast<std::uint32_t>(std::max(clock_interval_, 0))) return;
+  if (!at_once && since < static_cast<std::uint32_t>(kClockInterval)) return;
   last_clock_tick_ = now;
 
   std::int64_t shown = static_cast<std::int64_t>(now) - clock_base_;
@@ -118,9 +122,9 @@ PitClocks KeyboardInput::wakeUpTime() const {
   std::int64_t ticks = kClockInterval;
   if (clock_base_ >= 0) {
     const std::uint32_t now = biosTicks();
-    const std::int64_t interval = std::max(clock_interval_, 0);
-    const std::int64_t due = now >= last_clock_tick_ ? static_cast<std::int64_t>(last_clock_tick_) + interval - now
-                                                     : interval - static_cast<std::int64_t>(now);
+    const std::int64_t due = now >= last_clock_tick_
+                                 ? static_cast<std::int64_t>(last_clock_tick_) + kClockInterval - now
+                                 : kClockInterval - static_cast<std::int64_t>(now);
     ticks = std::clamp<std::int64_t>(due, 1, kClockInterval);
   }
   return tickStart(ticksElapsed(clock_.now()) + ticks);
@@ -236,7 +240,7 @@ bool KeyboardInput::statusNoticeStanding(std::uint8_t flags) {
   if (now >= notice_start_ && now - notice_start_ < static_cast<std::uint32_t>(notice_ticks_)) return true;
   notice_ticks_ = 0;
   last_shift_flags_ = flags;
-  drawn_conductor_mark_ = conductor_mark_;
+  status_redraw_requested_ = false;
   drawLockIndicators(flags);
   return false;
 }

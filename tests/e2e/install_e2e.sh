@@ -12,7 +12,7 @@ export LC_ALL=C.UTF-8
 unset LANGUAGE XDG_CONFIG_HOME XDG_STATE_HOME TARVIK_AUDIO
 cmake=${1:?usage: $0 CMAKE BUILD_DIR}
 build=$(cd "${2:?usage: $0 CMAKE BUILD_DIR}" && pwd)
-toneprint=$build/src/platform/toneprint/toneprint
+toneprint=$build/tools/toneprint/toneprint
 [[ -x $toneprint ]] || { echo "install_e2e: no toneprint in $build" >&2; exit 2; }
 scratch=$(mktemp -d /tmp/tarvik-install.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT

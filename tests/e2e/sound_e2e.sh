@@ -17,7 +17,7 @@
 # or take what the server changes in its own buffering.
 #
 # Usage: tests/e2e/sound_e2e.sh BUILD_DIR [SERVER [DRIVER]]      (as root)
-#   BUILD_DIR holds tarvik and the toneprint tool (src/platform/toneprint/);
+#   BUILD_DIR holds tarvik and the toneprint tool (tools/toneprint/);
 #   the path of tarvik itself is taken as well.
 #   SERVER: pulseaudio (the default) or pipewire (see sound_servers.sh);
 #   DRIVER: the driver the program plays through (alsa: through ALSA's
@@ -68,7 +68,7 @@ fi
 
 tarvik=$build/tarvik
 [[ -x $tarvik ]] || { echo "sound_e2e: no tarvik in $build" >&2; exit 1; }
-toneprint=$build/src/platform/toneprint/toneprint
+toneprint=$build/tools/toneprint/toneprint
 if [[ ! -x $toneprint ]]; then
   toneprint=$(find "$build" -name toneprint -type f -perm -u+x -print -quit)
   [[ -n $toneprint ]] || { echo "sound_e2e: toneprint is not built in $build" >&2; exit 1; }

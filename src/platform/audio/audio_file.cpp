@@ -13,6 +13,8 @@
 #include <span>
 #include <utility>
 
+#include "platform/ascii.h"
+
 namespace tarvik {
 namespace {
 
@@ -20,9 +22,8 @@ constexpr std::size_t kChunkSamples = 16384;
 
 bool endsWithNoCase(const std::string& s, const std::string& tail) {
   if (s.size() < tail.size()) return false;
-  return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
+  return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                    [](char a, char b) { return ascii::lower(a) == ascii::lower(b); });
 }
 
 std::uint32_t readLe(const char* at, int bytes) {

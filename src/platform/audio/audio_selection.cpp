@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_file.h"
 #include "platform/audio/midi_file.h"
@@ -14,7 +15,7 @@ namespace {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(), ascii::lower);
   return out;
 }
 

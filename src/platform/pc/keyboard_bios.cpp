@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/pc/key_words.h"
+
 namespace tarvik {
 
 KeyboardBios::KeyboardBios(KeyInput& input, Clock& clock) : input_(input), clock_(clock) {}
@@ -57,7 +59,7 @@ bool KeyboardBios::anyKeyWaiting(const std::function<bool(std::uint16_t key_word
 }
 
 void KeyboardBios::pushKey(std::uint16_t key_word) {
-  if (key_word == kInsKeyWord) insert_on_ = !insert_on_;
+  if (key_word == bios_key::kIns) insert_on_ = !insert_on_;
   buffer_.push_back({key_word, false});
 }
 

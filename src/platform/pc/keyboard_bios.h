@@ -66,8 +66,6 @@ class KeyboardBios final : public KeySink {
   bool pastesAccepted() const { return pastes_accepted_; }
   void setPastesAccepted(bool accepted) { pastes_accepted_ = accepted; }
 
-  static constexpr std::uint16_t kInsKeyWord = 0x5200;
-
  private:
   KeyInput& input_;
   Clock& clock_;
