@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 namespace tarvik {
 namespace {
@@ -107,6 +109,45 @@ pid_t temporaryOwner(std::string_view name, std::string_view prefix) {
 
 bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// The copy aside of a write in place is ".NAME.<pid>-<counter>.<size>-<time>.old":
+// the size and modification time (ns) the file had before the write, so
+// that a file cut by a killed save can be told from the one copied.
+constexpr std::string_view kCopyAsideSuffix = ".old";
+
+std::string copyAsideSuffix(const struct stat& st) {
+  return "." + std::to_string(st.st_size) + "-" +
+         std::to_string(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec) +
+         std::string(kCopyAsideSuffix);
+}
+
+struct CopyAsideName {
+  pid_t owner = 0;
+  std::int64_t size_bytes = 0;
+  std::int64_t modified_ns = 0;
+};
+
+template <typename Number>
+bool takeNumber(std::string_view& text, Number& number, char then) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end == text.data() || end == text.data() + text.size() || *end != then) return false;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return true;
+}
+
+std::optional<CopyAsideName> copyAsideName(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix || !name.ends_with(kCopyAsideSuffix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(kCopyAsideSuffix.size() - 1);  // keeps the "." that ends the time
+  CopyAsideName parsed;
+  unsigned counter = 0;
+  if (!takeNumber(name, parsed.owner, '-') || !takeNumber(name, counter, '.') ||
+      !takeNumber(name, parsed.size_bytes, '-') || !takeNumber(name, parsed.modified_ns, '.') || !name.empty() ||
+      parsed.owner <= 0) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
 // A save killed part of the way leaves its temporary behind (the copy aside
 // of a write in place, or a new file between its naming and its rename).
 // The name tells whose it was: one whose process has ended is never
@@ -172,10 +213,11 @@ struct PosixFileSystem::Temporary {
   }
 };
 
-FileError PosixFileSystem::createTemporary(const std::string& target, unsigned mode, Temporary& temporary) {
+FileError PosixFileSystem::createTemporary(const std::string& target, unsigned mode, Temporary& temporary,
+                                            const std::string& suffix) {
   const std::string stem = temporaryStem(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary.path = stem + std::to_string(++temp_counter_) + ".tmp";
+    temporary.path = stem + std::to_string(++temp_counter_) + suffix;
     temporary.fd.reset(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (temporary.fd) {
       temporary.named = true;
@@ -338,7 +380,7 @@ FileError PosixFileSystem::writeInPlace(const std::string& target, std::string_v
   // The old contents wait on the disk beside the file until the new ones
   // are there: a crash in between loses neither. Only we may read them.
   Temporary copy;
-  if (FileError error = createTemporary(target, 0600, copy)) return error;
+  if (FileError error = createTemporary(target, 0600, copy, copyAsideSuffix(st))) return error;
   const int copied = writeAll(copy.fd.get(), before);
   if (copied != 0 || ::fsync(copy.fd.get()) != 0 || copy.fd.close() != 0) {
     const FileError error = failed(Operation::Write, copy.path, copied != 0 ? copied : errno);
@@ -356,6 +398,57 @@ FileError PosixFileSystem::writeInPlace(const std::string& target, std::string_v
   }
   ::unlink(copy.path.c_str());
   syncDirectory(directoryOf(target));
+  return {};
+}
+
+std::optional<UnfinishedSave> PosixFileSystem::unfinishedSave(const std::string& path) {
+  const std::string target = realTarget(path);
+  const std::string prefix = temporaryPrefix(target);
+  const std::string directory = directoryOf(target);
+  const UniqueDir listing(::opendir(directory.c_str()));
+  if (!listing) return std::nullopt;
+  std::string now;
+  bool now_read = false;
+  std::optional<UnfinishedSave> newest;
+  std::int64_t newest_time = 0;
+  const int dir_fd = ::dirfd(listing.get());
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::optional<CopyAsideName> parsed = copyAsideName(entry->d_name, prefix);
+    // A save under way in another process is not cut off.
+    if (!parsed || (parsed->owner != ::getpid() && processRuns(parsed->owner))) continue;
+    struct stat st{};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const std::string copy_path = directory + "/" + entry->d_name;
+    if (!now_read) {
+      now_read = true;
+      FileIdentity ignored;
+      if (readFile(target, now, ignored)) now.clear();
+    }
+    std::string copied;
+    FileIdentity copied_identity;
+    if (readFile(copy_path, copied, copied_identity)) continue;
+    // A copy short of the size it records was cut while it was being made,
+    // before the file was touched; one the file still equals is no loss.
+    if (static_cast<std::int64_t>(copied.size()) != parsed->size_bytes || copied == now) {
+      ::unlinkat(dir_fd, entry->d_name, 0);
+      continue;
+    }
+    const std::int64_t made = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (!newest || made > newest_time) {
+      newest = UnfinishedSave{copy_path, parsed->size_bytes, parsed->modified_ns};
+      newest_time = made;
+    }
+  }
+  return newest;
+}
+
+FileError PosixFileSystem::restoreUnfinishedSave(const std::string& path, const UnfinishedSave& save) {
+  std::string bytes;
+  if (FileError error = readFile(save.copy_path, bytes)) return error;
+  if (FileError error = replaceFile(path, bytes)) return error;
+  if (::unlink(save.copy_path.c_str()) != 0) return failed(Operation::Write, save.copy_path);
+  syncDirectory(directoryOf(save.copy_path));
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ struct FileIdentity {
   std::int64_t modified_ns = 0;
 
   bool operator==(const FileIdentity&) const = default;
+};
+
+// A write in place that was cut off: the copy of the file's contents from
+// before it, and what the file was then.
+struct UnfinishedSave {
+  std::string copy_path;
+  std::int64_t size_bytes = 0;
+  std::int64_t modified_ns = 0;
 };
 
 // The program's one file service. Every file it writes goes through
@@ -73,8 +82,18 @@ class FileSystem {
   // cannot be kept, is written in place instead, its old contents copied
   // aside until the new ones are on the disk. On any failure the old file
   // is left as it was. What an earlier save that was killed left beside
-  // the file is removed first.
+  // the file is removed first, except the copy aside of a write in place
+  // that did not finish: that one stays until the user has seen it
+  // (unfinishedSave).
   virtual FileError replaceFile(const std::string& path, std::string_view bytes) = 0;
+  // The copy aside left by a write in place of this file that was cut off
+  // (the newest, when there are several), whose contents the file no longer
+  // holds; none when there is no such copy. A copy the file still equals
+  // byte for byte is removed here: nothing was lost.
+  virtual std::optional<UnfinishedSave> unfinishedSave(const std::string& path) = 0;
+  // The copy's contents put back in the file by a safe replacement, then
+  // the copy removed.
+  virtual FileError restoreUnfinishedSave(const std::string& path, const UnfinishedSave& save) = 0;
   // The same, but only while the file is still the one `loaded` describes:
   // otherwise the file is left alone and the error's operation is Compare.
   // After a replacement `loaded` describes the new file.
@@ -95,11 +114,15 @@ class PosixFileSystem : public FileSystem {
   FileError createFile(const std::string& path) override;
   using FileSystem::replaceFile;
   FileError replaceFile(const std::string& path, std::string_view bytes) override;
+  std::optional<UnfinishedSave> unfinishedSave(const std::string& path) override;
+  FileError restoreUnfinishedSave(const std::string& path, const UnfinishedSave& save) override;
   std::string absolutePath(const std::string& path) const override;
 
  private:
   struct Temporary;
-  FileError createTemporary(const std::string& target, unsigned mode, Temporary& temporary);
+  // `suffix` ends the name: ".tmp" for what a later save may remove.
+  FileError createTemporary(const std::string& target, unsigned mode, Temporary& temporary,
+                            const std::string& suffix = ".tmp");
   // Unnamed until it is linked into place, where the file system allows.
   FileError createUnnamedTemporary(const std::string& target, unsigned mode, Temporary& temporary);
   FileError nameTemporary(const std::string& target, Temporary& temporary);

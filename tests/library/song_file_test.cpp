@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -534,6 +536,63 @@ TEST_F(SongFileTest, ALoadModeTakesEachSongAndKeepsNone) {
   EXPECT_TRUE(mode.taken.empty());
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Stays"}));
   EXPECT_EQ(dialogs.openMessages(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// What a save in place killed half way leaves: the file cut (new songs up
+// to a block, the old tail) and the copy of the old contents beside it,
+// named by a process that has ended.
+void leaveCutSave(const std::string& old_bytes, const std::string& cut_bytes) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  writeBytes(".TUNES.SNG." + std::to_string(child) + "-1." + std::to_string(old_bytes.size()) + "-1700000000.old",
+             old_bytes);
+  writeBytes("TUNES.SNG", cut_bytes);
+  std::filesystem::create_hard_link("TUNES.SNG", "OTHER.SNG");
+}
+
+TEST_F(SongFileTest, ALoadAfterACutSaveOffersTheFileAsItWas) {
+  const std::string old_bytes = "Old one\r\nC\r\nOld two\r\nD\r\n";
+  const std::string cut_bytes = "New one\r\nE\r\nOld two\r\nD\r\n";
+  struct Case {
+    int answer;
+    Strings titles;
+    bool copy_kept;
+  };
+  const Case cases[] = {
+      {1, {"Old one", "Old two"}, false},
+      {0, {"New one", "Old two"}, true},
+      {-1, {"New one", "Old two"}, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : directoryNames(dir.path())) std::filesystem::remove(name);
+    leaveCutSave(old_bytes, cut_bytes);
+    dialogs.calls.clear();
+    dialogs.answers = {c.answer};
+    ASSERT_EQ(openAndLoad("tunes"), 1) << c.answer;
+    EXPECT_EQ(dialogs.messages().front(), "The last save of TUNES.SNG did not finish.") << c.answer;
+    EXPECT_EQ(dialogs.questions(), Strings{"Put the song file back as it was before that save?"}) << c.answer;
+    EXPECT_EQ(titlesOf(library.songs()), c.titles) << c.answer;
+    EXPECT_EQ(directoryNames(dir.path()).size(), c.copy_kept ? 3u : 2u) << c.answer;
+    // Put back in place: the other name sees it too.
+    EXPECT_EQ(readBytes("OTHER.SNG"), c.copy_kept ? cut_bytes : old_bytes) << c.answer;
+    EXPECT_EQ(dialogs.openMessages(), 0u);
+    // A copy kept is asked about again at the next load, and no save
+    // removes it meanwhile.
+    if (c.copy_kept) {
+      EXPECT_EQ(save(), 1);
+      EXPECT_EQ(directoryNames(dir.path()).size(), 3u) << c.answer;
+      dialogs.answers = {0};
+      ASSERT_EQ(song_files.LoadSongFile(true), 1);
+      EXPECT_EQ(dialogs.questions().size(), 2u) << c.answer;
+    }
+  }
 }
 
 }  // namespace
