@@ -83,6 +83,8 @@ int SongEditor::editField(Field field, std::string& title, std::string& play) {
   std::string& edited = on_title ? title : play;
   LineEditExtras extras;
   extras.songText = true;
+  extras.watch = &field_watch_;
+  open_page_.field = field;
   extras.extraKey = [&](int pressed, std::string_view as_it_stands) {
     if (pressed != key::kF4 || preview_ == nullptr) return;
     preview_->PlaySongText(on_title ? as_it_stands : title, on_title ? play : as_it_stands);
@@ -112,6 +114,8 @@ int SongEditor::EditSong(SongRecord& record) {
   }
   Field field = Field::Title;
   bool tab_used = false;
+  open_page_ = {&record, &title, &play, field};
+  const ScopeGuard page_closed([this] { open_page_ = {}; });
   drawPage(title, play);
   int ending = 0;
   for (;;) {
@@ -133,6 +137,22 @@ int SongEditor::EditSong(SongRecord& record) {
   }
   store(record, title, play);
   return ending;
+}
+
+bool EditorPage::differs() const {
+  if (song == nullptr || song->text == nullptr) return false;
+  return title != song->text->title() || play != song->text->play();
+}
+
+std::optional<EditorPage> SongEditor::PageAsItStands() const {
+  if (open_page_.record == nullptr) return std::nullopt;
+  EditorPage page{library_.songs().findText(open_page_.record->text), *open_page_.title, *open_page_.play};
+  if (page.song == nullptr) page.song = open_page_.record;
+  if (const std::optional<std::string> typed = field_watch_.text()) {
+    (open_page_.field == Field::Title ? page.title : page.play) = *typed;
+  }
+  page.title = std::string(storedTitle(page.title));
+  return page;
 }
 
 void SongEditor::store(SongRecord& record, std::string_view title, std::string_view play) {

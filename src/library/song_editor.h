@@ -1,15 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "library/song_library.h"
 #include "library/song_record.h"
+#include "tui/line_editor.h"
 
 namespace tarvik {
 
 class AreaAttributes;
-class LineEditor;
 class ScreenDriver;
 class TextOutput;
 
@@ -22,6 +23,18 @@ class SongPreview {
   // title line, until its end or a key (which is dropped). Nothing is
   // stored and the screen is left as it was.
   virtual void PlaySongText(std::string_view title, std::string_view play) = 0;
+};
+
+// The page the editor shows, as it stands: the song it edits and the
+// title (as it would be stored) and PLAY string on the screen, typed text
+// included.
+struct EditorPage {
+  SongRecord* song = nullptr;
+  std::string title;
+  std::string play;
+
+  // Whether the page holds anything the song does not.
+  bool differs() const;
 };
 
 // The song editor: a full-screen page with the title on the top row and the
@@ -53,6 +66,8 @@ class SongEditor {
   void EditSongs(int current_song_number);
   // The Ins command: the new song, or none when there was no memory for it.
   SongRecord* CreateSong(int current_song_number);
+  // While a song is being edited, the page as it stands; none otherwise.
+  std::optional<EditorPage> PageAsItStands() const;
 
  private:
   enum class Field { Title, Play };
@@ -73,6 +88,16 @@ class SongEditor {
   const AreaAttributes& colors_;
   HelpTopics& topics_;
   SongPreview* preview_ = nullptr;
+  // The song being edited and its two fields, while EditSong runs; the
+  // field in the line editor is seen through the watch.
+  struct OpenPage {
+    SongRecord* record = nullptr;
+    const std::string* title = nullptr;
+    const std::string* play = nullptr;
+    Field field = Field::Title;
+  };
+  OpenPage open_page_;
+  FieldWatch field_watch_;
 
   // The page's last row: the main screen's first Function Bar row.
   int last_row_ = 22;

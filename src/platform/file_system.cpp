@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/scope_guard.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -338,7 +340,7 @@ FileError PosixFileSystem::replaceFile(const std::string& path, std::string_view
   if (had_old && (old.st_nlink > 1 || old.st_uid != ::geteuid())) return writeInPlace(target, bytes);
 
   Temporary temporary;
-  if (FileError error = createUnnamedTemporary(target, 0666, temporary)) return error;
+  if (FileError error = createUnnamedTemporary(target, private_ ? 0600 : 0666, temporary)) return error;
   if (had_old) {
     // A group can only be given where we may (one we are in); where not, a
     // rename would hand the file to our own group.
@@ -349,7 +351,7 @@ FileError PosixFileSystem::replaceFile(const std::string& path, std::string_view
       temporary.discard({});
       return writeInPlace(target, bytes);
     }
-    if (::fchmod(temporary.fd.get(), old.st_mode & 07777) != 0) {
+    if (::fchmod(temporary.fd.get(), private_ ? 0600 : old.st_mode & 07777) != 0) {
       return temporary.discard(failed(Operation::Write, temporary.path));
     }
   }
@@ -399,6 +401,12 @@ FileError PosixFileSystem::writeInPlace(const std::string& target, std::string_v
   ::unlink(copy.path.c_str());
   syncDirectory(directoryOf(target));
   return {};
+}
+
+FileError PosixFileSystem::replacePrivateFile(const std::string& path, std::string_view bytes) {
+  private_ = true;
+  const ScopeGuard done([this] { private_ = false; });
+  return replaceFile(path, bytes);
 }
 
 std::optional<UnfinishedSave> PosixFileSystem::unfinishedSave(const std::string& path) {

@@ -86,6 +86,9 @@ class FileSystem {
   // that did not finish: that one stays until the user has seen it
   // (unfinishedSave).
   virtual FileError replaceFile(const std::string& path, std::string_view bytes) = 0;
+  // As replaceFile, for a file only its owner may read (mode 0600, whatever
+  // the file had before).
+  virtual FileError replacePrivateFile(const std::string& path, std::string_view bytes) = 0;
   // The copy aside left by a write in place of this file that was cut off
   // (the newest, when there are several), whose contents the file no longer
   // holds; none when there is no such copy. A copy the file still equals
@@ -114,6 +117,7 @@ class PosixFileSystem : public FileSystem {
   FileError createFile(const std::string& path) override;
   using FileSystem::replaceFile;
   FileError replaceFile(const std::string& path, std::string_view bytes) override;
+  FileError replacePrivateFile(const std::string& path, std::string_view bytes) override;
   std::optional<UnfinishedSave> unfinishedSave(const std::string& path) override;
   FileError restoreUnfinishedSave(const std::string& path, const UnfinishedSave& save) override;
   std::string absolutePath(const std::string& path) const override;
@@ -129,6 +133,8 @@ class PosixFileSystem : public FileSystem {
   FileError writeInPlace(const std::string& target, std::string_view bytes);
 
   unsigned temp_counter_ = 0;
+  // Set for the time of a replacePrivateFile.
+  bool private_ = false;
 };
 
 // The directory part of a path: "." for a bare name, "/" at the root.

@@ -115,6 +115,9 @@ void Tarvik::startUp(const CommandLine& command_line) {
   // Without a terminal nobody could answer the name prompt.
   if (songs_.library.currentFileName().empty() && host_.interactive) askSongFileName();
   openSongFile();
+  // A batch run has ended in openSongFile; only a user at the screen is
+  // offered what a stopped run kept.
+  if (host_.interactive) songs_.recovery.OfferRecoveredSongs();
   songs_.library.currentSongNumber() = 0;
 }
 
@@ -240,6 +243,9 @@ void Tarvik::ByeScreen() {
 }
 
 void Tarvik::BreakHandler() {
+  // Before anything else, while the terminal may already be gone: the
+  // unsaved songs, the editor's page among them.
+  songs_.recovery.KeepUnsavedSongs(main_loop_.editorPage());
   BreakScreen();
   music_.tone.SpeakerOff();
   throw ProgramExit{1};

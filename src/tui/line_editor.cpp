@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/key_input.h"
+#include "platform/scope_guard.h"
 #include "tui/keyboard_input.h"
 #include "tui/screen_driver.h"
 #include "tui/tui_hooks.h"
@@ -263,6 +264,13 @@ class EditSession {
 
 }  // namespace
 
+std::optional<std::string> FieldWatch::text() const {
+  if (!read_) return std::nullopt;
+  const std::string_view now = read_();
+  const std::size_t last = now.find_last_not_of(' ');
+  return std::string(last == std::string_view::npos ? std::string_view{} : now.substr(0, last + 1));
+}
+
 LineEditor::LineEditor(ScreenDriver& screen, KeyboardInput& input, const TuiHooks& hooks)
     : screen_(screen), input_(input), hooks_(hooks) {}
 
@@ -291,6 +299,10 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
 
   EditSession session(screen_, text, size, attribute, row, column);
   session.drawField();
+  if (extras.watch != nullptr) extras.watch->read_ = [&session] { return session.text(); };
+  const ScopeGuard unwatched([&extras] {
+    if (extras.watch != nullptr) extras.watch->read_ = nullptr;
+  });
 
   const auto typeChecked = [&](std::uint8_t ch, bool insert) {
     if (extras.songText && !songFileCanHold(ch)) {
