@@ -82,7 +82,7 @@ void SongRecovery::OfferRecoveredSongs() {
   std::string name = library_.songFile().isOpen() ? library_.currentFileName() : std::string("<NO FILE>");
   if (name.size() > kMaxShownName) name = "..." + name.substr(name.size() - kMaxShownName + 3);
   const int told =
-      dialogs_.ShowMessage("Tarvik was stopped with unsaved songs of " + name + ".", ColorArea::AlertBoxes, 8);
+      dialogs_.ShowMessage("Tarvik was stopped with unsaved songs of " + name + ".", ColorArea::AlertBoxes, 6);
   int choice = 0;
   const int ended = pick_lists_.PickList(kRecoveredSongs, choice);
   if (told >= 0) dialogs_.CloseMessage(told);
