@@ -344,14 +344,62 @@ std::string BasicStrings::resolve(const Value& value) const {
   return music;
 }
 
+namespace {
+
+// An "X" command that names its variable in the music itself, as programs
+// did before VARPTR$: "XA$;" plays A$. Where the next one stands in
+// `text` from `from`: the X, and the name (with its "$") and the end of
+// the ";" after it.
+struct NamedX {
+  std::size_t x = std::string_view::npos;
+  std::string_view name;
+  std::size_t end = 0;
+};
+
+NamedX findNamedX(std::string_view text, std::size_t from) {
+  for (std::size_t x = from; x < text.size(); ++x) {
+    if (upper(text[x]) != 'X') continue;
+    std::size_t at = x + 1;
+    while (at < text.size() && at - x - 1 < BasicStrings::kMaxBlanksAfterX && isBlank(text[at])) ++at;
+    if (at >= text.size() || !isLetter(text[at])) continue;
+    const std::size_t start = at;
+    while (at < text.size() && isNameChar(text[at])) ++at;
+    if (at + 1 >= text.size() || text[at] != '$' || text[at + 1] != ';') continue;
+    return {x, text.substr(start, at + 1 - start), at + 2};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool BasicStrings::playReference(const std::string& name, std::string& music, int depth, int& parts_left) const {
+  if (depth >= kMaxNesting) return true;
+  const Value* played = find(name);
+  return played == nullptr || resolveInto(*played, music, depth + 1, parts_left);
+}
+
+bool BasicStrings::resolveText(std::string_view text, std::string& music, int depth, int& parts_left) const {
+  for (std::size_t at = 0;;) {
+    const NamedX named = findNamedX(text, at);
+    const std::string_view plain = text.substr(at, named.x == std::string_view::npos ? text.size() - at : named.x - at);
+    const std::size_t room = kLongest - music.size();
+    music.append(plain, 0, room);
+    if (plain.size() >= room) return false;
+    if (named.x == std::string_view::npos) return true;
+    // Each one counts as a part of its own, as a VARPTR$ does.
+    if (parts_left == 0) return true;
+    --parts_left;
+    if (!playReference(variableKey(named.name), music, depth, parts_left)) return false;
+    at = named.end;
+  }
+}
+
 bool BasicStrings::resolveInto(const Value& value, std::string& music, int depth, int& parts_left) const {
   for (const Part& part : value.parts) {
     if (parts_left == 0) return true;
     --parts_left;
     if (!part.reference) {
-      const std::size_t room = kLongest - music.size();
-      music.append(part.text, 0, room);
-      if (part.text.size() >= room) return false;
+      if (!resolveText(part.text, music, depth, parts_left)) return false;
       continue;
     }
     // The three bytes of VARPTR$ are what an "X" command plays; anywhere
@@ -360,9 +408,7 @@ bool BasicStrings::resolveInto(const Value& value, std::string& music, int depth
     while (command > 0 && music.size() - command < kMaxBlanksAfterX && music[command - 1] == ' ') --command;
     if (command == 0 || upper(music[command - 1]) != 'X') continue;
     music.resize(command - 1);
-    if (depth >= kMaxNesting) continue;
-    const Value* played = find(part.text);
-    if (played != nullptr && !resolveInto(*played, music, depth + 1, parts_left)) return false;
+    if (!playReference(part.text, music, depth, parts_left)) return false;
   }
   return true;
 }

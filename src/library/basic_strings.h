@@ -17,7 +17,9 @@ namespace tarvik {
 // BASIC's rules as read here: keywords are in capitals (a "play" is no
 // PLAY), variable names are not (a$ is A$), the whole name counts, and A$
 // and A are different variables. REM and ' outside a string begin a
-// comment; a string runs to its closing quote or the end of the line.
+// comment; a string runs to its closing quote or the end of the line. An
+// "X" command names the string it plays by VARPTR$ or, as older programs
+// do, inside the music: "XA$;".
 class BasicStrings {
  public:
   // A string is kept to one character past the longest PLAY string: one that
@@ -73,6 +75,10 @@ class BasicStrings {
   std::string resolve(const Value& value) const;
   // False once the music has grown too long for a song.
   bool resolveInto(const Value& value, std::string& music, int depth, int& parts_left) const;
+  // A string's text, with each "X" that names a variable ("XA$;") played
+  // as an "X" with VARPTR$ is.
+  bool resolveText(std::string_view text, std::string& music, int depth, int& parts_left) const;
+  bool playReference(const std::string& name, std::string& music, int depth, int& parts_left) const;
   static std::size_t spaceOf(const std::string& name, const Value& value);
 
   std::unordered_map<std::string, Value> variables_;

@@ -29,15 +29,18 @@ int ImportLineReader::ReadTextLine(std::string_view& line) {
     // Only as far as a piece can reach: a line end further on belongs to a
     // later piece, and looking for it each time would make a long line cost
     // the square of its length.
-    const std::size_t end = rest_.substr(0, kPieceLength + 1).find('\n');
+    const std::size_t end = rest_.substr(0, kPieceLength + 1).find_first_of("\r\n");
     std::string_view piece = rest_.substr(0, end);
     if (piece.size() > kPieceLength) {
       // The rest of a long line is the next piece.
       piece = piece.substr(0, kPieceLength);
       rest_.remove_prefix(kPieceLength);
+    } else if (end == std::string_view::npos) {
+      rest_ = {};
     } else {
-      rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
-      if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+      // CR LF, LF, or a CR alone, as some machines wrote their lines.
+      const bool crlf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+      rest_.remove_prefix(end + (crlf ? 2 : 1));
     }
     std::size_t start = 0;
     while (start < piece.size() && isBlank(piece[start])) ++start;

@@ -15,7 +15,7 @@ namespace tarvik {
 
 // The lines of an import file (ASCII songs or a BASIC program) held in
 // memory, read the way both importers take them: a Ctrl-Z ends the file,
-// CR LF or a bare LF ends a line, leading blanks (and tabs) are removed and
+// CR LF, a bare LF or a bare CR ends a line, leading blanks (and tabs) are removed and
 // lines of nothing but blanks are passed over. A line longer than 254
 // characters comes as several pieces, each read as a line of its own.
 class ImportLineReader {

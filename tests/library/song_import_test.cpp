@@ -41,6 +41,10 @@ TEST(ImportLineReader, TakesLinesTheDosWay) {
   const std::string long_line = std::string(254, 'C') + std::string(46, 'D');
   const std::vector<Case> cases = {
       {"CR LF and bare LF", "one\r\ntwo\nthree", {"one", "two", "three"}},
+      {"a bare CR", "10 REM tune\r20 PLAY \"C\"\r\r30 END\r", {"10 REM tune", "20 PLAY \"C\"", "30 END"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "b"}},
+      {"254 before a CR LF", std::string(254, 'M') + "\r\nN", {std::string(254, 'M'), "N"}},
+      {"254 before a bare CR", std::string(254, 'O') + "\rP", {std::string(254, 'O'), "P"}},
       {"leading blanks and tabs go, trailing ones stay", "   a b  \r\n\t\t$T\r\n", {"a b  ", "$T"}},
       {"lines of blanks are skipped", "a\r\n    \r\n\r\n\t \r\nb\r\n", {"a", "b"}},
       {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}},
@@ -204,6 +208,16 @@ TEST(JoinBasicPlayStrings, ReadsPlayArgumentsAsStringExpressions) {
        "10 A$ = \"T120 O3 L4 \": B$ = \"FFGA AGFE\"\n20 C$ = A$ + B$: PRINT \"Ode\"\n"
        "30 PLAY C$ + \"DDEF F.E8E2\"\n40 PLAY \"X\" + VARPTR$(B$)",
        "T120 O3 L4 FFGA AGFEDDEF F.E8E2FFGA AGFE"},
+      {"a program saved with CR line ends", "10 REM Ode\r20 A$ = \"CDE\"\r30 PLAY A$\r", "CDE"},
+      {"X naming its variable in the music", "10 A$ = \"CDE\"\n20 PLAY \"T120 XA$;G\"", "T120 CDEG"},
+      {"in any case, with blanks, in a value",
+       "10 tune$ = \"CDE\"\n20 B$ = \"x TUNE$;F\": A$ = \"XB$;G\"\n30 PLAY A$", "CDEFG"},
+      {"two together", R"(10 A$ = "C": PLAY "XA$;XA$;D")", "CCD"},
+      {"played as the variable is then", "10 B$ = \"XA$;G\"\n20 A$ = \"CDE\"\n30 PLAY B$", "CDEG"},
+      {"joined from two strings", R"(10 A$ = "C": PLAY "XA" + "$;D")", "CD"},
+      {"without its semicolon or its $ it is no command", R"(10 A$ = "C": PLAY "XA$D XA;E")", "XA$D XA;E"},
+      {"an unknown variable plays nothing", R"(10 PLAY "CXZ$;D")", "CD"},
+      {"a named X that plays itself stops", "10 A$ = \"C XA$;\"\n20 PLAY A$", "C C C C C C C C C "},
       {"references that multiply end", R"(10 A$ = "X" + VARPTR$(A$) + "CX" + VARPTR$(A$): PLAY A$)",
        std::string(511, 'C')},
   };
