@@ -311,7 +311,10 @@ void BasicStrings::Value::append(const Value& other) {
   }
 }
 
-void BasicStrings::ReadLine(std::string_view line, std::vector<std::string>& plays) { Line(*this, line, plays).read(); }
+void BasicStrings::ReadLine(std::string_view line, std::vector<std::string>& plays) {
+  work_left_ += line.size();
+  Line(*this, line, plays).read();
+}
 
 const BasicStrings::Value* BasicStrings::find(const std::string& name) const {
   const auto found = variables_.find(name);
@@ -337,10 +340,12 @@ void BasicStrings::forget(const std::string& name) {
   variables_.erase(found);
 }
 
-std::string BasicStrings::resolve(const Value& value) const {
+std::string BasicStrings::resolve(const Value& value) {
   std::string music;
   int parts_left = kMaxParts;
   resolveInto(value, music, 0, parts_left);
+  // Music given earns its cost back.
+  work_left_ += music.size();
   return music;
 }
 
@@ -372,13 +377,13 @@ NamedX findNamedX(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-bool BasicStrings::playReference(const std::string& name, std::string& music, int depth, int& parts_left) const {
+bool BasicStrings::playReference(const std::string& name, std::string& music, int depth, int& parts_left) {
   if (depth >= kMaxNesting) return true;
   const Value* played = find(name);
   return played == nullptr || resolveInto(*played, music, depth + 1, parts_left);
 }
 
-bool BasicStrings::resolveText(std::string_view text, std::string& music, int depth, int& parts_left) const {
+bool BasicStrings::resolveText(std::string_view text, std::string& music, int depth, int& parts_left) {
   for (std::size_t at = 0;;) {
     const NamedX named = findNamedX(text, at);
     const std::string_view plain = text.substr(at, named.x == std::string_view::npos ? text.size() - at : named.x - at);
@@ -387,18 +392,23 @@ bool BasicStrings::resolveText(std::string_view text, std::string& music, int de
     if (plain.size() >= room) return false;
     if (named.x == std::string_view::npos) return true;
     // Each one counts as a part of its own, as a VARPTR$ does.
-    if (parts_left == 0) return true;
+    if (parts_left == 0 || work_left_ == 0) return true;
     --parts_left;
+    --work_left_;
+    ++parts_looked_at_;
     if (!playReference(variableKey(named.name), music, depth, parts_left)) return false;
     at = named.end;
   }
 }
 
-bool BasicStrings::resolveInto(const Value& value, std::string& music, int depth, int& parts_left) const {
+bool BasicStrings::resolveInto(const Value& value, std::string& music, int depth, int& parts_left) {
   for (const Part& part : value.parts) {
     if (parts_left == 0) return true;
     --parts_left;
+    ++parts_looked_at_;
     if (!part.reference) {
+      if (work_left_ == 0) return true;
+      --work_left_;
       if (!resolveText(part.text, music, depth, parts_left)) return false;
       continue;
     }
@@ -408,6 +418,8 @@ bool BasicStrings::resolveInto(const Value& value, std::string& music, int depth
     while (command > 0 && music.size() - command < kMaxBlanksAfterX && music[command - 1] == ' ') --command;
     if (command == 0 || upper(music[command - 1]) != 'X') continue;
     music.resize(command - 1);
+    if (work_left_ == 0) return true;
+    --work_left_;
     if (!playReference(part.text, music, depth, parts_left)) return false;
   }
   return true;

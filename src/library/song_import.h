@@ -43,6 +43,7 @@ class BasicMusicReader {
   // 1 with the non-empty PLAY strings of the next line that has any, in
   // their order; 0 at the end.
   int ReadPlayStrings(std::vector<std::string>& strings);
+  std::size_t partsLookedAt() const { return variables_.partsLookedAt(); }
 
  private:
   ImportLineReader lines_;

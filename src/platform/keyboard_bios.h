@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,7 +11,10 @@
 namespace tarvik {
 
 // The keyboard services of interrupt 16h over a key buffer that, unlike the
-// PC's, holds any number of keys (a pasted PLAY string arrives whole).
+// PC's, holds any number of typed keys and a paste longer than the longest
+// field (a pasted PLAY string arrives whole). Pasted characters past that
+// are dropped as they arrive: no field could take them, and a paste of many
+// megabytes must neither fill the memory nor keep the program busy.
 class KeyboardBios final : public KeySink {
  public:
   KeyboardBios(KeyInput& input, Clock& clock);
@@ -46,7 +50,10 @@ class KeyboardBios final : public KeySink {
   void pushKey(std::uint16_t key_word) override;
   void pushPasted(std::uint16_t key_word) override;
   // Drops every waiting key.
-  void flush() { buffer_.clear(); }
+  void flush() {
+    buffer_.clear();
+    pasted_waiting_ = 0;
+  }
 
   // Pasted characters reach only a reader that takes them (a field being
   // edited); for any other they are dropped as they come to the front, so
@@ -56,6 +63,9 @@ class KeyboardBios final : public KeySink {
   void setPastesAccepted(bool accepted) { pastes_accepted_ = accepted; }
 
   static constexpr std::uint16_t kInsKeyWord = 0x5200;
+  // The most pasted characters that wait at a time: more than the longest
+  // field (a PLAY string of 1680) holds.
+  static constexpr std::size_t kMostPastedWaiting = 2048;
 
  private:
   KeyInput& input_;
@@ -63,10 +73,12 @@ class KeyboardBios final : public KeySink {
   // Fetches what has arrived, then drops the pasted keys the reader does
   // not take.
   void fetch();
+  BufferedKey take();
 
   std::deque<BufferedKey> buffer_;
   bool insert_on_ = true;
   bool pastes_accepted_ = false;
+  std::size_t pasted_waiting_ = 0;
 };
 
 }  // namespace tarvik

@@ -243,6 +243,26 @@ TEST(JoinBasicPlayStrings, AVariableTooLongForASongIsLeftOut) {
   EXPECT_EQ(found[0], std::string(BasicStrings::kLongest, 'C'));
 }
 
+// Strings that multiply references to a string of nothing: each PLAY of
+// them would look at thousands of parts for no music. The work stays
+// within what the file's size and its music pay for, and music after them
+// still plays.
+TEST(BasicMusicReader, ReferencesThatPlayNothingCountAgainstTheWork) {
+  std::string program = "10 A$ = \"X\" + VARPTR$(Z$)\r\n";
+  for (int i = 0; i < 10; ++i) program += "20 A$ = A$ + A$\r\n";
+  program += "30 B$ = \"CDE\": PLAY \"X\" + VARPTR$(B$)\r\n";
+  for (int i = 0; i < 1000; ++i) program += "40 PLAY A$\r\n";
+  program += "50 PLAY \"G\" + \"XB$;\"\r\n";
+  BasicMusicReader reader(program);
+  std::string music;
+  Strings strings;
+  while (reader.ReadPlayStrings(strings) == 1) {
+    for (const std::string& text : strings) music += text;
+  }
+  EXPECT_EQ(music, "CDEGCDE");
+  EXPECT_LE(reader.partsLookedAt(), BasicStrings::kWorkBudget + program.size() + music.size());
+}
+
 class SongImportTest : public ::testing::Test, protected ExchangeRig {};
 
 TEST_F(SongImportTest, OneHugeLineIsReadPieceByPiece) {
