@@ -1,5 +1,6 @@
 #include "library/basic_strings.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -259,7 +260,7 @@ void BasicStrings::Line::term(Value& value) {
   if (!peek().is('(')) {
     // A plain string variable; a numeric one plays nothing.
     if (!isStringName(token.text)) return;
-    if (const Value* known = program_.find(variableKey(token.text))) value.append(*known);
+    if (const Value* known = program_.find(variableKey(token.text))) program_.copyInto(value, *known);
     return;
   }
   next();
@@ -309,6 +310,19 @@ void BasicStrings::Value::append(const Value& other) {
       appendText(part.text);
     }
   }
+}
+
+void BasicStrings::copyInto(Value& value, const Value& known) {
+  // A copy costs its parts, as playing them does: strings doubled over and
+  // over cannot make each line cost thousands.
+  const std::size_t cost = std::max<std::size_t>(known.parts.size(), 1);
+  if (work_left_ < cost) {
+    work_left_ = 0;
+    return;
+  }
+  work_left_ -= cost;
+  parts_looked_at_ += cost;
+  value.append(known);
 }
 
 void BasicStrings::ReadLine(std::string_view line, std::vector<std::string>& plays) {

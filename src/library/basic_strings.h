@@ -40,9 +40,10 @@ class BasicStrings {
   // would pass it leaves the variable holding nothing, so that no file can
   // make the import hold more than this.
   static constexpr std::size_t kStringSpace = std::size_t{4} << 20;
-  // What playing strings may cost over the whole program, beyond this
-  // start: one part (text or reference) looked at for each byte of the
-  // program read so far and each character of music given. A reference
+  // What playing and copying strings may cost over the whole program,
+  // beyond this start: one part (text or reference) looked at or copied
+  // for each byte of the program read so far and each character of music
+  // given. A reference
   // that plays nothing still costs its part, so strings that multiply
   // references to nothing cannot make the import run for minutes: the work
   // stays within the file's size and the music it gives. Past the budget
@@ -79,6 +80,9 @@ class BasicStrings {
   class Line;
 
   const Value* find(const std::string& name) const;
+  // `known` appended to `value`, as far as the work budget pays for it
+  // (nothing past it).
+  void copyInto(Value& value, const Value& known);
   void assign(const std::string& name, Value value);
   void forget(const std::string& name);
   // The music a PLAY statement's value stands for, with each "X" before a

@@ -59,6 +59,7 @@ int BasicMusicReader::ReadPlayStrings(std::vector<std::string>& strings) {
   strings.clear();
   std::string_view line;
   while (lines_.ReadTextLine(line) == 1) {
+    if (line_watch_ && ++lines_read_ % watch_every_ == 0 && !line_watch_()) return 0;
     variables_.ReadLine(line, strings);
     if (!strings.empty()) return 1;
   }
@@ -99,11 +100,19 @@ bool AsciiSongReader::next(ImportedSong& song) {
   return true;
 }
 
-std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened) {
+std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened, const std::function<bool()>& stop,
+                                 bool* stopped) {
   BasicMusicReader reader(bytes);
   std::string play;
   bool cut = false;
   std::vector<std::string> strings;
+  if (stopped != nullptr) *stopped = false;
+  // Asked between lines, so that a program of many lines answers at once.
+  reader.setLineWatch(kLinesBetweenStopChecks, [&] {
+    if (!stop || !stop()) return true;
+    if (stopped != nullptr) *stopped = true;
+    return false;
+  });
   while (reader.ReadPlayStrings(strings) == 1) {
     for (const std::string& text : strings) {
       if (play.size() + text.size() > kMaxPlayLength) {
@@ -176,9 +185,19 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
   }
 
   SongRecord* last = songs.last();
+  SongRecord* const before = last;
+  const bool changed_before = library_.changed();
   bool low_memory = false;
   bool shortened = false;
+  int read = 0;
   do {
+    if (stop_ && ++read % kLinesBetweenStopChecks == 0 && stop_()) {
+      // Stopped: nothing of this file is added.
+      while (songs.last() != before) songs.unlink(songs.last());
+      songs.renumber();
+      library_.setChanged(changed_before);
+      return 0;
+    }
     bool cut = false;
     std::unique_ptr<SongRecord> record = library_.NewSong(song.title, song.play, &cut);
     if (record == nullptr) {
@@ -207,7 +226,9 @@ int SongImport::ImportBasic(const std::string& name, std::string_view title) {
   std::string bytes;
   if (!readImportFile(name, bytes, progress)) return 0;
   bool shortened = false;
-  const std::string play = JoinBasicPlayStrings(bytes, &shortened);
+  bool stopped = false;
+  const std::string play = JoinBasicPlayStrings(bytes, &shortened, stop_, &stopped);
+  if (stopped) return 0;
   bool cut = false;
   std::unique_ptr<SongRecord> record = library_.NewSong(title.empty() ? std::string_view(name) : title, play, &cut);
   progress.close();

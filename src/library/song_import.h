@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/basic_strings.h"
@@ -44,9 +46,18 @@ class BasicMusicReader {
   // their order; 0 at the end.
   int ReadPlayStrings(std::vector<std::string>& strings);
   std::size_t partsLookedAt() const { return variables_.partsLookedAt(); }
+  // Called every `every` lines; false ends the reading (as the end of the
+  // file does).
+  void setLineWatch(int every, std::function<bool()> watch) {
+    watch_every_ = every > 0 ? every : 1;
+    line_watch_ = std::move(watch);
+  }
 
  private:
   ImportLineReader lines_;
+  std::function<bool()> line_watch_;
+  int watch_every_ = 1;
+  long long lines_read_ = 0;
   BasicStrings variables_;
 };
 
@@ -81,7 +92,12 @@ class AsciiSongReader {
 // string that would make it longer than 1680 characters is left out
 // (`shortened` then set). A program whose PLAY statements hold only string
 // literals gives the text between the quote after each PLAY and the next.
-std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr);
+// `stop` is asked now and then while the program is read (every
+// kLinesBetweenStopChecks lines); when it says so, reading ends at once
+// and `stopped` is set.
+std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr,
+                                 const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+inline constexpr int kLinesBetweenStopChecks = 256;
 
 // Adding the songs of import files to a SongLibrary. While a file is read
 // the progress message "Importing songs..." stands in the middle of the
@@ -98,8 +114,12 @@ class SongImport {
   int ImportAscii(const std::string& name, bool keep_songs);
   // One song, titled `title`, holding all PLAY strings of the BASIC program
   // `name`; a program without any gives a song with an empty PLAY string.
-  // 1 when the file was read, 0 when it could not be opened.
+  // 1 when the file was read, 0 when it could not be opened or the user
+  // stopped the import (nothing is added then).
   int ImportBasic(const std::string& name, std::string_view title);
+  // What tells a long import that the user wants it stopped (Esc); the
+  // shell's also ends the program on Ctrl-C. None: imports run to the end.
+  void setStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
 
  private:
   class Progress;
@@ -113,6 +133,7 @@ class SongImport {
   FileSystem& files_;
   // The file last read held NUL bytes, which were dropped.
   bool had_nul_ = false;
+  std::function<bool()> stop_;
 };
 
 }  // namespace tarvik

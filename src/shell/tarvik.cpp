@@ -48,6 +48,18 @@ void Tarvik::installHooks() {
   };
   tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
   tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
+  // A long import hears Esc (it stops, nothing imported) and Ctrl-C (the
+  // program ends the Ctrl-Break way) as it goes; other keys wait.
+  songs_.importer.setStopCheck([this] {
+    KeyboardInput& input = tui_.input;
+    if (!input.keyAvailable()) return false;
+    const KeyRead waiting = input.peekKey();
+    if (waiting.pasted) return false;
+    if (waiting.character == 0 && waiting.scan == 0) BreakHandler();
+    if (waiting.character != key::kEsc) return false;
+    input.readKeyNoWait();
+    return true;
+  });
   songs_.commands.setRenderSongs([this](const SoundRenderRequest& request) {
     SongRender render(songs_.library, music_.conductor, colors_, pc_.keyboard, pc_.clock);
     return render.Render(request);

@@ -412,6 +412,49 @@ TEST_F(SongImportTest, ExportedSongsImportAsTheyWere) {
   EXPECT_TRUE(dialogs.alerts().empty());
 }
 
+// A long import asks now and then whether to stop (Esc); stopped, it adds
+// nothing, and the song list and its changed flag are as they were.
+TEST_F(SongImportTest, ALongImportStopsWhenAskedAndAddsNothing) {
+  std::string program;
+  std::string ascii;
+  for (int i = 0; i < 40'000; ++i) {
+    program += std::to_string(i) + " PLAY \"C\"\r\n";
+    ascii += "$Song " + std::to_string(i) + "\r\nC\r\n";
+  }
+  writeBytes("MANY.BAS", program);
+  writeBytes("MANY.DAT", ascii);
+  addSong("Old", "C");
+  library.setChanged(false);
+  struct Case {
+    const char* what;
+    std::function<int(SongImport&)> import;
+  };
+  const Case cases[] = {
+      {"BASIC", [](SongImport& i) { return i.ImportBasic("MANY.BAS", "many"); }},
+      {"ASCII", [](SongImport& i) { return i.ImportAscii("MANY.DAT", true); }},
+  };
+  for (const Case& c : cases) {
+    dialogs.calls.clear();
+    int asked = 0;
+    importer.setStopCheck([&] { return ++asked == 3; });
+    EXPECT_EQ(c.import(importer), 0) << c.what;
+    EXPECT_EQ(asked, 3) << c.what;
+    EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old"})) << c.what;
+    EXPECT_FALSE(library.changed()) << c.what;
+    EXPECT_EQ(dialogs.openMessages(), 0u) << c.what;
+    EXPECT_TRUE(dialogs.alerts().empty()) << c.what;
+    // Not stopped, the same import asks all the way through.
+    asked = 0;
+    importer.setStopCheck([&] { return ++asked < 0; });
+    EXPECT_EQ(c.import(importer), 1) << c.what;
+    EXPECT_GE(asked, 40'000 / kLinesBetweenStopChecks) << c.what;
+    library.songs().FreeList();
+    addSong("Old", "C");
+    library.setChanged(false);
+  }
+  expectConsistent(library);
+}
+
 TEST_F(SongImportTest, ABasicProgramGivesOneSongTitledAsGiven) {
   addSong("Old", "C");
   writeBytes("prog.bas", "10 REM music\r\n20 PLAY \"T120\": PLAY \"CDE\"\r\n30 play \"X\"\r\n40 PLAY \"GAB\"\r\n");
