@@ -170,7 +170,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   SongFileHandle& handle = library_.songFile();
   std::string bytes;
-  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity)) {
+  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity, kSongFileLimits)) {
     closeProgress();
     CloseSongFile();
     library_.currentFileName().clear();

@@ -78,7 +78,8 @@ void SongRecovery::OfferRecoveredSongs() {
   const std::string path = RecoveryPath();
   if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile) return;
   std::string bytes;
-  if (files_.readFile(path, bytes)) return;
+  FileIdentity read;
+  if (files_.readFile(path, bytes, read, kSongFileLimits)) return;
   std::string name = library_.songFile().isOpen() ? library_.currentFileName() : std::string("<NO FILE>");
   if (name.size() > kMaxShownName) name = "..." + name.substr(name.size() - kMaxShownName + 3);
   const int told =

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -55,8 +57,39 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int readAll(int fd, std::string& bytes) {
+// Appends what `limits` let through of a chunk, keeping count of where
+// the current line stands; false once nothing more is to be read.
+bool keepOf(std::string_view chunk, const ReadLimits& limits, std::size_t& line_length, std::string& bytes) {
+  if (limits.end_byte >= 0) {
+    const std::size_t end = chunk.find(static_cast<char>(limits.end_byte));
+    if (end != std::string_view::npos) {
+      keepOf(chunk.substr(0, end), limits, line_length, bytes);
+      return false;
+    }
+  }
+  while (!chunk.empty() && bytes.size() < limits.max_bytes) {
+    const std::size_t room = limits.max_bytes - bytes.size();
+    if (limits.max_line_bytes == SIZE_MAX) {
+      bytes.append(chunk.substr(0, room));
+      break;
+    }
+    const std::size_t line_end = chunk.find('\n');
+    const std::string_view line = chunk.substr(0, line_end);
+    const std::size_t kept =
+        std::min({line.size(), limits.max_line_bytes - std::min(line_length, limits.max_line_bytes), room});
+    bytes.append(line.substr(0, kept));
+    line_length += line.size();
+    if (line_end == std::string_view::npos) break;
+    if (bytes.size() < limits.max_bytes) bytes.push_back('\n');
+    line_length = 0;
+    chunk.remove_prefix(line_end + 1);
+  }
+  return bytes.size() < limits.max_bytes;
+}
+
+int readAll(int fd, std::string& bytes, const ReadLimits& limits = {}) {
   char chunk[65536];
+  std::size_t line_length = 0;
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got == 0) return 0;
@@ -64,7 +97,7 @@ int readAll(int fd, std::string& bytes) {
       if (errno == EINTR) continue;
       return errno;
     }
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (!keepOf(std::string_view(chunk, static_cast<std::size_t>(got)), limits, line_length, bytes)) return 0;
   }
 }
 
@@ -292,7 +325,8 @@ FileIdentity PosixFileSystem::identify(const std::string& path) const {
   return identityOf(st);
 }
 
-FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const {
+FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                                     const ReadLimits& limits) const {
   bytes.clear();
   identity = {};
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -303,8 +337,10 @@ FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes,
   // Taken before reading: a write by another program while we read shows
   // as a change at the next save.
   identity = identityOf(st);
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  if (const int error = readAll(fd.get(), bytes); error != 0) {
+  // Room for what may be kept; a file read line by line keeps what it
+  // keeps, whatever its size.
+  if (limits.max_line_bytes == SIZE_MAX) bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), limits.max_bytes));
+  if (const int error = readAll(fd.get(), bytes, limits); error != 0) {
     bytes.clear();
     identity = {};
     return failed(Operation::Read, path, error);

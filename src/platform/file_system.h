@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,17 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// How much of a file its reader can use.
+struct ReadLimits {
+  // Bytes from the start, at most.
+  std::size_t max_bytes = SIZE_MAX;
+  // Of each line (ended by LF) the first this many bytes, its LF besides.
+  std::size_t max_line_bytes = SIZE_MAX;
+  // Reading ends before the first such byte (a DOS end-of-file mark);
+  // -1: none.
+  int end_byte = -1;
+};
+
 // A write in place that was cut off: the copy of the file's contents from
 // before it, and what the file was then.
 struct UnfinishedSave {
@@ -65,12 +77,18 @@ class FileSystem {
   // The file a path names now (through a symbolic link); empty when there
   // is none.
   virtual FileIdentity identify(const std::string& path) const = 0;
-  // The whole of a regular file, and what it was as it was read; a FIFO,
-  // device or directory is an error, and opening one never blocks.
-  virtual FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const = 0;
+  // A regular file as far as `limits` let a reader use it, and what it was
+  // as it was read; a FIFO, device or directory is an error, and opening
+  // one never blocks. What lies past the limits is never held in memory.
+  virtual FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                             const ReadLimits& limits) const = 0;
+  // The whole file.
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const {
+    return readFile(path, bytes, identity, ReadLimits{});
+  }
   FileError readFile(const std::string& path, std::string& bytes) const {
     FileIdentity ignored;
-    return readFile(path, bytes, ignored);
+    return readFile(path, bytes, ignored, ReadLimits{});
   }
   // A new empty file; fails when one of that name exists.
   virtual FileError createFile(const std::string& path) = 0;
@@ -113,7 +131,8 @@ class PosixFileSystem : public FileSystem {
   bool directoryWritable(const std::string& directory) const override;
   FileIdentity identify(const std::string& path) const override;
   using FileSystem::readFile;
-  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const override;
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                     const ReadLimits& limits) const override;
   FileError createFile(const std::string& path) override;
   using FileSystem::replaceFile;
   FileError replaceFile(const std::string& path, std::string_view bytes) override;

@@ -1,5 +1,6 @@
 #include "library/song_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "fake_dialogs.h"
 #include "library_test_support.h"
+#include "platform/unique_fd.h"
 
 namespace tarvik {
 namespace {
@@ -42,9 +44,11 @@ class FaultyFileSystem final : public PosixFileSystem {
   bool directoryWritable(const std::string& directory) const override {
     return !directory_read_only && PosixFileSystem::directoryWritable(directory);
   }
-  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const override {
+  using PosixFileSystem::readFile;
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                     const ReadLimits& limits) const override {
     if (unreadable.count(baseName(path)) != 0) return {FileError::Operation::Open, path, EACCES};
-    return PosixFileSystem::readFile(path, bytes, identity);
+    return PosixFileSystem::readFile(path, bytes, identity, limits);
   }
   FileError replaceFile(const std::string& path, std::string_view bytes) override {
     if (replace_error != 0) return {FileError::Operation::Write, path, replace_error};
@@ -543,6 +547,36 @@ TEST_F(SongFileTest, ALoadModeTakesEachSongAndKeepsNone) {
 
 namespace tarvik {
 namespace {
+
+// A song file of a few songs and a runaway line of hundreds of megabytes
+// is read in the memory of what is kept: under a memory limit far below
+// the file's size it still loads, the long line cut as any overlong line.
+TEST_F(SongFileTest, AHugeLineIsReadNoFurtherThanASongKeeps) {
+  writeBytes("HUGE.SNG", "Alpha\r\nC\r\nBravo\r\n");
+  {
+    const std::string tail = "\r\nCharlie\r\nE\r\n";
+    const UniqueFd fd(::open("HUGE.SNG", O_WRONLY));
+    ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), std::int64_t{600} << 20),
+              static_cast<ssize_t>(tail.size()));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{256} << 20, rlim_t{256} << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    // The zeros are NULs, which go, and leave Bravo's PLAY string empty.
+    const bool loaded = openAndLoad("HUGE") == 1 &&
+                        titlesOf(library.songs()) == Strings{"Alpha", "Bravo", "Charlie"} &&
+                        library.songs().head()->next->text->play().empty();
+    ::_exit(loaded ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the load ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 // What a save in place killed half way leaves: the file cut (new songs up
 // to a block, the old tail) and the copy of the old contents beside it,

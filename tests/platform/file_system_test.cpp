@@ -202,6 +202,52 @@ TEST(FileSystemTest, DirectoryOfAPath) {
   for (const Case& c : cases) EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
 }
 
+// A reader keeps only what it can use: so much from the start, so much of
+// each line, nothing after an end mark; the rest is never held.
+TEST(FileSystemTest, ALimitedReadKeepsOnlyWhatItsReaderCanUse) {
+  test::TempDirectory dir;
+  const std::string long_line(200'000, 'L');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ReadLimits limits;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"the whole file", "ab\ncd", {}, "ab\ncd"},
+      {"the start", "0123456789", {.max_bytes = 4}, "0123"},
+      {"each line's start", "abcdef\r\nxy\n\nlong line\n", {.max_line_bytes = 3}, "abc\nxy\n\nlon\n"},
+      {"a line longer than a read", long_line + "\nend", {.max_line_bytes = 5}, "LLLLL\nend"},
+      {"up to an end mark", "ab\ncd\x1a" + long_line, {.end_byte = 0x1a}, "ab\ncd"},
+      {"all three", "abcdef\nghijkl\x1amore", {.max_bytes = 6, .max_line_bytes = 2, .end_byte = 0x1a}, "ab\ngh"},
+  };
+  PosixFileSystem files;
+  for (const Case& c : cases) {
+    dir.write("FILE", c.bytes);
+    std::string bytes;
+    FileIdentity identity;
+    EXPECT_FALSE(files.readFile("FILE", bytes, identity, c.limits)) << c.what;
+    EXPECT_EQ(bytes, c.kept) << c.what;
+    EXPECT_EQ(identity, files.identify("FILE")) << c.what;
+  }
+}
+
+// A file of gigabytes (here one without a line end, as a runaway program
+// might leave) costs a limited reader no more memory than it keeps.
+TEST(FileSystemTest, AHugeFileIsReadInTheMemoryItsReaderKeeps) {
+  test::TempDirectory dir;
+  {
+    const UniqueFd fd(::open("HUGE", O_WRONLY | O_CREAT, 0644));
+    ASSERT_EQ(::ftruncate(fd.get(), std::int64_t{3} << 30), 0);
+  }
+  PosixFileSystem files;
+  std::string bytes;
+  FileIdentity identity;
+  EXPECT_FALSE(files.readFile("HUGE", bytes, identity, {.max_bytes = 16}));
+  EXPECT_EQ(bytes, std::string(16, '\0'));
+  EXPECT_LT(bytes.capacity(), std::size_t{1} << 20);
+}
+
 // A process id that no process has: a child that has ended and been
 // waited for.
 pid_t endedProcess() {
