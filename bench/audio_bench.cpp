@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/square_wave.h"
-#include "platform/tone_stream.h"
+#include "platform/audio/square_wave.h"
+#include "platform/audio/tone_stream.h"
 
 namespace tarvik {
 namespace {

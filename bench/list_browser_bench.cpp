@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/emulated_pc.h"
+#include "platform/pc/audio_output.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
+#include "platform/pc/emulated_pc.h"
 #include "tui/area_attributes.h"
 #include "tui/list_browser.h"
 #include "tui/text_screen.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "counting_pty.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/dos_services.h"
-#include "platform/terminal_display.h"
+#include "platform/pc/audio_output.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/dos_services.h"
+#include "platform/terminal/terminal_display.h"
 #include "shell/host.h"
 #include "shell/tarvik.h"
 

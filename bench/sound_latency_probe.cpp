@@ -36,9 +36,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_device.h"
-#include "platform/clock.h"
-#include "platform/square_wave.h"
+#include "platform/audio/audio_device.h"
+#include "platform/pc/clock.h"
+#include "platform/audio/square_wave.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "counting_pty.h"
 #include "platform/screen_image.h"
-#include "platform/terminal_display.h"
+#include "platform/terminal/terminal_display.h"
 
 namespace tarvik {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
 #include "tui/dialogs.h"
 

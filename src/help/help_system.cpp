@@ -23,9 +23,17 @@ constexpr int kShowPlain = 0x10;
 constexpr int kDown = key::extended(key::scan::kDown);
 constexpr int kUp = key::extended(key::scan::kUp);
 
-// The index's letters and the main topics they open.
-constexpr std::string_view kIndexLetters = "OIEKFMW";
-constexpr std::array<int, kIndexLetters.size()> kIndexTopics = {10, 20, 30, 40, 50, 60, 70};
+// PgDn and Space turn to the next screen as Down does, PgUp back as Up does.
+int pagingKey(int pressed) {
+  if (pressed == key::extended(key::scan::kPgDn) || pressed == ' ') return kDown;
+  if (pressed == key::extended(key::scan::kPgUp)) return kUp;
+  return pressed;
+}
+
+// The index's letters and the topics they open: the main topics, and the
+// page on starting the program, which users look for first.
+constexpr std::string_view kIndexLetters = "OIEKFMWS";
+constexpr std::array<int, kIndexLetters.size()> kIndexTopics = {10, 20, 30, 40, 50, 60, 70, 73};
 constexpr char kIndexKeys[] = {'2', key::kEsc, 0};
 
 // Function key legends; the digit stands bright, as the index's options do.
@@ -124,7 +132,7 @@ int HelpSystem::HelpPageViewer(int topic, int first_row, int last_row, bool offe
 
   const auto wait_for = [&](bool down, bool up) {
     for (;;) {
-      const int pressed = tui_.input.getKey(2);
+      const int pressed = pagingKey(tui_.input.getKey(2));
       if (pressed == key::kEsc || pressed == '2' || (pressed == '1' && offer_f1) || (down && pressed == kDown) ||
           (up && pressed == kUp)) {
         return pressed;

@@ -9,9 +9,9 @@
 
 #include "library/song_file.h"
 #include "library/song_library.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
-#include "platform/sound_file_output.h"
+#include "platform/audio/sound_file_output.h"
 #include "tui/dialogs.h"
 
 namespace tarvik {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "library/song_library.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
 #include "tui/dialogs.h"
 

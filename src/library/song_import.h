@@ -9,7 +9,7 @@
 
 #include "library/basic_strings.h"
 #include "library/song_library.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
 #include "tui/dialogs.h"
 

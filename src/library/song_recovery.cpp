@@ -8,7 +8,7 @@
 
 #include "library/song_file_format.h"
 #include "platform/cp437.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "tui/keyboard_input.h"
 #include "tui/pick_list.h"
 

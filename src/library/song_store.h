@@ -8,7 +8,7 @@
 #include "library/song_library.h"
 #include "library/song_recovery.h"
 #include "platform/allocation_hook.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
 #include "tui/dialogs.h"
 #include "tui/help_topics.h"

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/speaker.h"
-#include "platform/timer_tick.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/timer_tick.h"
 
 namespace tarvik {
 namespace {

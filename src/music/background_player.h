@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "music/background_buffer.h"
-#include "platform/interrupt_vectors.h"
+#include "platform/pc/interrupt_vectors.h"
 
 namespace tarvik {
 

@@ -45,6 +45,7 @@ ConductorMenu::ConductorMenu(ConductorSettings& conductor, PickLists& pick_lists
 CommandResult ConductorMenu::RunConductorMenu() {
   const ConductorSettings kept = conductor_;
   bool changed = false;
+  changed_outside_ = false;
   const HelpTopicGuard topic(topics_, help_topic::kConductor);
   PortalHandle menu_portal;
   // The bar stays where the user left it from one showing to the next.
@@ -53,7 +54,7 @@ CommandResult ConductorMenu::RunConductorMenu() {
   for (;;) {
     const int key = pick_lists_.PickList(pick_lists::kConductorFunctions, choice, &menu_portal);
     if (key == key::kEsc) {
-      if (changed && dialogs_.AskYesNo("Cancel changes to conductor settings ?", 'Y', ColorArea::AlertBoxes) != 1) {
+      if ((changed || changed_outside_) && dialogs_.AskYesNo("Cancel changes to conductor settings ?", 'Y', ColorArea::AlertBoxes) != 1) {
         continue;
       }
       conductor_ = kept;

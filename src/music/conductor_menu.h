@@ -43,6 +43,9 @@ class ConductorMenu {
   // The voice, version and tempo percentage at the logical cursor, in the
   // colours of the cells.
   void ConductorStatusText();
+  // A Hot Key changed a setting: while the menu is open that is one of its
+  // changes, which Esc asks about before undoing it.
+  void SettingChangedOutside() { changed_outside_ = true; }
 
  private:
   void flipSwitch(std::uint8_t& off, std::string_view now_off, std::string_view now_on);
@@ -54,6 +57,7 @@ class ConductorMenu {
   KeyboardInput& input_;
   TextOutput& text_;
   HelpTopics& topics_;
+  bool changed_outside_ = false;
 };
 
 }  // namespace tarvik

@@ -9,7 +9,7 @@
 #include "music/song_debugger.h"
 #include "music/song_player.h"
 #include "music/tone_generator.h"
-#include "platform/emulated_pc.h"
+#include "platform/pc/emulated_pc.h"
 #include "tui/area_attributes.h"
 #include "tui/text_screen.h"
 

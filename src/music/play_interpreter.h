@@ -8,7 +8,7 @@
 #include "music/background_buffer.h"
 #include "music/music_state.h"
 #include "music/play_debugger.h"
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace tarvik {
 

@@ -128,7 +128,9 @@ int SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
   portals_.saveRect(0, 0, 0, kColumns - 1, top_row_);
   int result = 0;
   {
-    // The cursor of the field being edited would wander with the notes.
+    // The cursor of the field being edited would wander with the notes, or
+    // stand in the field as if typing went on.
+    const SuppressedCursor no_cursor(screen_);
     const HiddenCursor hidden(screen_);
     const CursorGuard kept_cursor(screen_);
     screen_.gotoCell(0, 0);
@@ -163,6 +165,8 @@ int SongPlayer::playInRun(int index) {
 }
 
 int SongPlayer::PlayAllSongs(int current_index) {
+  ++run_depth_;
+  const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
   // From the current song to the end...
   int i = 0;
@@ -187,6 +191,8 @@ int SongPlayer::PlayAllSongs(int current_index) {
 }
 
 int SongPlayer::PlaySelectedSongs(int current_index) {
+  ++run_depth_;
+  const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
   SongList& selected = library_.selectedSongs();
   if (selected.empty()) {
@@ -233,6 +239,8 @@ int SongPlayer::PlayRandomSong() {
 }
 
 void SongPlayer::PlaySongsRandomly() {
+  ++run_depth_;
+  const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
   for (;;) {
     if (PlayRandomSong() == 1 && takeStoppingKey() == 1) return;

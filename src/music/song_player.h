@@ -74,6 +74,9 @@ class SongPlayer {
   void ShowTitleLine(std::string_view text, std::uint8_t attribute);
 
   int chainCount() const { return chain_count_; }
+  // A play run (F4, F5, F9, random play) is on, its waits between songs
+  // included: another must not start inside it.
+  bool playRunActive() const { return run_depth_ > 0; }
 
  private:
   // Every play run starts with no chain pending and the run's Function Bar.
@@ -100,6 +103,7 @@ class SongPlayer {
 
   // Songs after the first that the last PlaySongByNumber played by chaining.
   int chain_count_ = 0;
+  int run_depth_ = 0;
   std::string work_;
   std::array<std::uint8_t, 160> top_row_{};
   std::minstd_rand random_;

@@ -1,9 +1,9 @@
 #include "music/song_render.h"
 
 #include "music/music_engine.h"
-#include "platform/audio_selection.h"
-#include "platform/display.h"
-#include "platform/emulated_pc.h"
+#include "platform/audio/audio_selection.h"
+#include "platform/pc/display.h"
+#include "platform/pc/emulated_pc.h"
 #include "tui/keyboard_input.h"
 #include "tui/text_screen.h"
 

@@ -7,9 +7,9 @@
 #include "library/song_export.h"
 #include "library/song_library.h"
 #include "music/music_state.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/keyboard_bios.h"
+#include "platform/pc/audio_output.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/keyboard_bios.h"
 #include "tui/area_attributes.h"
 
 namespace tarvik {

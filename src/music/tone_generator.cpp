@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/scope_guard.h"
-#include "platform/speaker.h"
+#include "platform/pc/speaker.h"
 #include "tui/tui_hooks.h"
 
 namespace tarvik {
@@ -110,7 +110,24 @@ bool ToneGenerator::SoundTone(std::uint64_t count, std::uint32_t delay, std::uin
 
 void ToneGenerator::SpeakerOff() { speaker_.modifyPort61(kSpeakerData, 0); }
 
-void ToneGenerator::Beep() { PlaySignalNote(1, 0, 32); }
+void ToneGenerator::Beep() {
+  // One sound for every refusal, whatever the Conductor and the song being
+  // parsed have set: at Bass it would be a 33 Hz hum, at 800% a click of one
+  // cycle, and a refusal that cannot be heard is no refusal.
+  const MusicState kept_state = music_;
+  const std::int16_t voice = conductor_.pitchVoice;
+  const std::int16_t percentage = conductor_.tempoPercentage;
+  const ScopeGuard restore([&] {
+    music_ = kept_state;
+    conductor_.pitchVoice = voice;
+    conductor_.tempoPercentage = percentage;
+  });
+  music_.ResetPlayDefaults();
+  music_.legatoHold = false;
+  conductor_.pitchVoice = 0;
+  conductor_.tempoPercentage = 100;
+  PlayNote(1, 0, 32);
+}
 
 void ToneGenerator::PlaySignalNote(int octave, int semitone, int length) {
   // A refused key inside a song (a Hot Key's menu), or Ctrl-Break there,

@@ -72,12 +72,14 @@ class ToneGenerator {
   bool SoundTone(std::uint64_t count, std::uint32_t delay, std::uint32_t divisor, bool sound, WaitCut* cut = nullptr);
   // Clears the speaker data bit of port 61h, leaving the other bits.
   void SpeakerOff();
-  // The C of octave 1 as a thirty-second note: the refused-key sound.
+  // The C of octave 1 as a thirty-second note at tempo 120, 100% and the
+  // middle voice, whatever the Conductor or a song has set: the refused-key
+  // sound, always the same and always heard.
   void Beep();
-  // A note of the program's own (Beep, the tunes of the exits): without the
-  // dots and factor of a note being parsed, and never slower than at the
-  // default tempo (120 at 100%), so that neither a slow song nor the
-  // Conductor holds up a refused key or the way out.
+  // A note of the program's own (the tunes of the exits): without the dots
+  // and factor of a note being parsed, and never slower than at the default
+  // tempo (120 at 100%), so that neither a slow song nor the Conductor holds
+  // up the way out.
   void PlaySignalNote(int octave, int semitone, int length);
   // A silent wait as long as a note of this length at tempo 120 and 100%.
   void Delay(int length);

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/key_input.h"
+#include "platform/pc/audio_output.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
+#include "platform/pc/key_input.h"
 
 namespace tarvik {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "music/music_engine.h"
-#include "platform/display.h"
+#include "platform/pc/display.h"
 #include "shell/main_loop.h"
 #include "help/help_system.h"
 #include "tui/help_topics.h"
@@ -140,13 +140,9 @@ bool HotKeys::IsHotKey(int character, int scan) const {
 }
 
 bool HotKeys::HotKeyDispatch(int character, int scan) {
-  ScreenDriver& screen = tui_.screen;
-  const bool kept_suppressed = screen.cursorSuppressed();
-  screen.setCursorSuppressed(true);
-  const bool taken = character == 0 && dispatchScan(scan);
-  screen.setCursorSuppressed(kept_suppressed);
-  if (!kept_suppressed) screen.applyCursorShape();
-  return taken;
+  if (character != 0) return false;
+  const SuppressedCursor no_cursor(tui_.screen);
+  return dispatchScan(scan);
 }
 
 bool HotKeys::dispatchScan(int scan) {
@@ -194,8 +190,9 @@ bool HotKeys::dispatchScan(int scan) {
     case kAltR:
       input.readKeyNoWait();
       // Inside a playing string random play would play over the song and
-      // its music state.
-      if (!music_.music.playingFlag) playRandomly();
+      // its music state; inside a play run (its wait between songs too) it
+      // would be a run within the run, each Esc ending only one of them.
+      if (!music_.music.playingFlag && !music_.player.playRunActive()) playRandomly();
       return true;
     case kAltC:
       input.readKeyNoWait();
@@ -236,6 +233,7 @@ void HotKeys::playRandomly() {
   const int bottom = geometry.functionBarBottom;
   std::vector<std::uint8_t> bar(static_cast<std::size_t>(std::max(bottom - top + 1, 0)) * ScreenDriver::kColumns * 2);
   const CursorGuard kept_cursor(tui_.screen);
+  const HelpTopicGuard topic(topics_, help_topic::kPlaying);
   if (!bar.empty()) tui_.portals.saveRect(top, 0, bottom, ScreenDriver::kColumns - 1, bar);
   music_.player.PlaySongsRandomly();
   if (!bar.empty()) tui_.portals.restoreRect(top, 0, bottom, ScreenDriver::kColumns - 1, bar);
@@ -263,7 +261,10 @@ void HotKeys::moveTempo(int steps) {
   conductorChanged();
 }
 
-void HotKeys::conductorChanged() { tui_.input.requestStatusRedraw(); }
+void HotKeys::conductorChanged() {
+  tui_.input.requestStatusRedraw();
+  music_.conductor_menu.SettingChangedOutside();
+}
 
 void HotKeys::cycleClock() {
   KeyboardInput& input = tui_.input;
@@ -299,7 +300,12 @@ void HotKeys::cycleClock() {
 
 void HotKeys::shellToDos() {
   display_.suspend();
+  // Keys typed or pasted with Alt D were meant for the shell, and what the
+  // shell left unread when it ended for it too: none of them may act here
+  // (Enter would ask to exit, Del to delete a song).
+  tui_.input.discardTyped();
   const bool started = shell_runner_(UserShell());
+  tui_.input.discardTyped();
   // Resuming paints the whole screen again: the shell has written over it.
   display_.resume();
   if (!started) tui_.message_boxes.AlertBox("Cannot start the command shell.");

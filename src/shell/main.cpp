@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio_selection.h"
-#include "platform/batch_keys.h"
-#include "platform/break_signal.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/dos_services.h"
+#include "platform/audio/audio_selection.h"
+#include "platform/pc/batch_keys.h"
+#include "platform/pc/break_signal.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
+#include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
-#include "platform/terminal_session.h"
-#include "platform/timer_tick.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/pc/timer_tick.h"
 #include "shell/tarvik.h"
 
 namespace {

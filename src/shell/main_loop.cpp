@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "colors/color_scheme.h"
 #include "help/help_system.h"
@@ -106,6 +107,12 @@ CommandResult runItem(std::span<const MenuItem> items, int item, MainLoop& loop)
 // Each item's text stands beside the command it runs, so the two cannot
 // part when items are added or moved.
 struct MainLoop::Menu {
+  // The song file commands share one help page.
+  static CommandResult fileCommand(MainLoop& loop, CommandResult (FileCommands::*command)()) {
+    const HelpTopicGuard topic(loop.topics_, help_topic::kFileCommands);
+    return (loop.file_commands_.*command)();
+  }
+
   static constexpr PullDown<4> kSelections = {{{
       {"Conductor", [](MainLoop& loop) { return loop.conductor_menu_.RunConductorMenu(); }},
       {"Undelete songs", [](MainLoop& loop) { return loop.library_.UndeleteSongs(); }},
@@ -113,11 +120,11 @@ struct MainLoop::Menu {
       {"Select colors", [](MainLoop& loop) { return loop.color_selection_.SelectColors(); }},
   }}};
   static constexpr PullDown<7> kFile = {{{
-      {"Save", [](MainLoop& loop) { return loop.file_commands_.SaveCommand(); }},
-      {"Load", [](MainLoop& loop) { return loop.file_commands_.LoadCommand(); }},
-      {"Append", [](MainLoop& loop) { return loop.file_commands_.AppendCommand(); }},
-      {"Copy", [](MainLoop& loop) { return loop.file_commands_.CopyCommand(); }},
-      {"New", [](MainLoop& loop) { return loop.file_commands_.NewCommand(); }},
+      {"Save", [](MainLoop& loop) { return fileCommand(loop, &FileCommands::SaveCommand); }},
+      {"Load", [](MainLoop& loop) { return fileCommand(loop, &FileCommands::LoadCommand); }},
+      {"Append", [](MainLoop& loop) { return fileCommand(loop, &FileCommands::AppendCommand); }},
+      {"Copy", [](MainLoop& loop) { return fileCommand(loop, &FileCommands::CopyCommand); }},
+      {"New", [](MainLoop& loop) { return fileCommand(loop, &FileCommands::NewCommand); }},
       {"Import", [](MainLoop& loop) { return loop.import_export_.ImportCommand(); }},
       {"Export", [](MainLoop& loop) { return loop.import_export_.ExportCommand(); }},
   }}};
@@ -251,8 +258,16 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
         library_.UpdateSelection(*entry, true);
       }
       return false;
-    case key::kF4: player_.PlaySelectedSongs(current); return false;
-    case key::kF5: player_.PlayAllSongs(current); return false;
+    case key::kF4: {
+      const HelpTopicGuard topic(topics_, help_topic::kPlaying);
+      player_.PlaySelectedSongs(current);
+      return false;
+    }
+    case key::kF5: {
+      const HelpTopicGuard topic(topics_, help_topic::kPlaying);
+      player_.PlayAllSongs(current);
+      return false;
+    }
     case key::kF8: library_.ClearSelections(); return false;
     case key::kF6:
       if (!library_.songs().empty()) {
@@ -267,7 +282,11 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
         if (created->number > 0) ++library_.currentRow();
       }
       return true;
-    case key::kF9: player_.DebugSelectedSongs(current); return false;
+    case key::kF9: {
+      const HelpTopicGuard topic(topics_, help_topic::kDebugger);
+      player_.DebugSelectedSongs(current);
+      return false;
+    }
     default: return false;
   }
 }
@@ -317,7 +336,13 @@ void MainLoop::RedrawMainScreen() {
     drawFunctionBar();
   }
   if (!library_.selectedSongs().empty()) drawSelectedSongs();
-  if (!library_.songs().empty()) redrawSongList();
+  // Rows 20 and 21 as browsing shows them: the file line and the counter.
+  main_screen_.ShowCurrentFileLine(library_.currentFileName());
+  if (!library_.songs().empty()) {
+    const ListCounterPosition browsing = std::exchange(browser_.counterPosition(), {kCounterRow, kCounterColumn});
+    redrawSongList();
+    browser_.counterPosition() = browsing;
+  }
 }
 
 ListLayout MainLoop::songsLayout() const {

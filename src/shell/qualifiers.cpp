@@ -5,7 +5,7 @@
 
 #include "music/music_state.h"
 #include "music/tone_generator.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
 
@@ -36,7 +36,9 @@ void Qualifiers::ReadConfiguration(std::string_view command_tail) {
       !bytes.empty()) {
     ParseQualifiers(bytes);
   }
+  reading_command_line_ = true;
   ParseQualifiers(command_tail);
+  reading_command_line_ = false;
 }
 
 void Qualifiers::ParseQualifiers(std::string_view text) {
@@ -90,10 +92,12 @@ void Qualifiers::ParseQualifiers(std::string_view text) {
         if (lower(at(i)) == 'c') {
           ++i;
           options_.monitorKind = kColourMode;
+          options_.colourForced = reading_command_line_;
           confirm("Assuming color monitor ");
         } else {
           if (lower(at(i)) == 'm') ++i;
           options_.monitorKind = kMonochromeMode;
+          options_.colourForced = false;
           confirm("Assuming monocrome ");
         }
         break;

@@ -19,6 +19,9 @@ struct StartupOptions {
   std::uint8_t fillCharacter = 176;
   // "/M" and "/MC": 7 monochrome, 3 colour; none keeps the mode found.
   std::optional<std::uint8_t> monitorKind;
+  // "/MC" on the command line: colour even when the environment asks for
+  // none (NO_COLOR), as a command line overrides the environment.
+  bool colourForced = false;
   // Cleared by "/N".
   bool memoryMappedTry = true;
   // "/D": no OffscreenImage.
@@ -59,6 +62,7 @@ class Qualifiers {
   ConductorSettings& conductor_;
   DosServices& dos_;
   StartupOptions options_;
+  bool reading_command_line_ = false;
 };
 
 }  // namespace tarvik

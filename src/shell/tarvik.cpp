@@ -12,7 +12,6 @@
 namespace tarvik {
 namespace {
 
-constexpr const char* kStartupFailure = "Requires DOS 2.1 or above.  80 character screen.\n";
 constexpr std::uint8_t kByeAttribute = 0x70;
 // How long a notice stands on the Status Line: about five seconds.
 constexpr int kStatusNoticeTicks = 91;
@@ -60,6 +59,8 @@ void Tarvik::installHooks() {
     input.readKeyNoWait();
     return true;
   });
+  // A typed character with no code page 437 form is refused as any key is.
+  pc_.keyboard.setRefusalHandler([this] { tui_.hooks.Beep(); });
   songs_.commands.setRenderSongs([this](const SoundRenderRequest& request) {
     SongRender render(songs_.library, music_.conductor, colors_, pc_.keyboard, pc_.clock);
     return render.Render(request);
@@ -90,9 +91,18 @@ int Tarvik::run(const CommandLine& command_line) {
 
 void Tarvik::checkEnvironment() {
   if (tui_.checkEnvironment(startup_directory_) == 0) return;
-  tui_.text.putFormatted(kStartupFailure);
+  // A window that is large enough failed on its directory, whose message
+  // the check wrote; otherwise the window's real size is the reason.
+  std::string failure = tui_.screen.startupFailure();
+  const int columns = host_.display.columns();
+  const int rows = host_.display.rows();
+  if (failure.empty() || columns < ScreenDriver::kColumns || rows < ScreenDriver::kRows) {
+    failure = "Tarvik needs a window of 80 x 25 or more; this one is " + std::to_string(columns) + " x " +
+              std::to_string(rows) + ".";
+    tui_.text.putFormatted(failure);
+  }
   // The terminal was never taken over: the words go to the user's shell.
-  farewell_text_ = kStartupFailure;
+  farewell_text_ = failure + "\n";
   throw ProgramExit{1};
 }
 
@@ -136,12 +146,14 @@ void Tarvik::startUp(const CommandLine& command_line) {
 void Tarvik::applyStartupOptions() {
   const StartupOptions& options = qualifiers_.options();
   tui_.screen.setFillCharacter(options.fillCharacter);
+  if (options.colourForced) host_.display.allowColour();
   if (options.monitorKind) tui_.screen.setMonitorKind(*options.monitorKind);
   memory_mapped_try_ = options.memoryMappedTry;
   tui_.portals.setPortalExplode(options.portalExplode);
 }
 
 void Tarvik::askSongFileName() {
+  const HelpTopicGuard topic(help_topics_, help_topic::kStarting);
   std::string& name = songs_.library.currentFileName();
   for (;;) {
     if (tui_.dialogs.AskFileName(name, "Enter name of song file.", "end name with * to select from list.") ==
@@ -156,6 +168,7 @@ void Tarvik::askSongFileName() {
 
 bool Tarvik::PickFileName(std::string& name, std::string_view default_extension) {
   if (name.find('*') == std::string::npos) return true;
+  const HelpTopicGuard topic(help_topics_, help_topic::kFilePicker);
   std::optional<std::string> chosen = tui_.file_pickers.FilePicker(name, default_extension);
   if (!chosen) return false;
   name = std::move(*chosen);

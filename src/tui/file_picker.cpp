@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/allocation_hook.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "tui/area_attributes.h"
 #include "tui/dialogs.h"
 #include "tui/list_browser.h"

@@ -12,14 +12,21 @@ namespace tarvik {
 namespace help_topic {
 inline constexpr int kIndex = 0;
 inline constexpr int kDelete = 50;
-// Creating a song opens help at the same page as deleting one.
-inline constexpr int kCreateSong = 50;
+// Songs playing from the list: the page that tells of playing.
+inline constexpr int kPlaying = 50;
 inline constexpr int kMenuBar = 60;
 inline constexpr int kConductor = 61;
+inline constexpr int kFileCommands = 63;
+inline constexpr int kFilePicker = 64;
 inline constexpr int kImport = 65;
 inline constexpr int kExport = 66;
 inline constexpr int kColors = 67;
 inline constexpr int kEditor = 70;
+// A new song is written in the editor, so it opens the editor's page.
+inline constexpr int kCreateSong = 70;
+inline constexpr int kDebugger = 72;
+// The song file prompt at start-up: the page on starting Tarvik.
+inline constexpr int kStarting = 73;
 }  // namespace help_topic
 
 // The topic stack: each screen pushes its topic while it runs, and help

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "platform/key_input.h"
-#include "platform/keyboard_bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/key_input.h"
+#include "platform/pc/keyboard_bios.h"
 #include "platform/pit_time.h"
-#include "platform/timer_tick.h"
+#include "platform/pc/timer_tick.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
 #include "tui/tui_hooks.h"
@@ -39,6 +39,8 @@ KeyRead KeyboardInput::peekKey() {
 std::uint16_t KeyboardInput::readKeyNoWait() { return keyboard_.keyAvailable() ? keyboard_.readKey() : 0; }
 
 std::uint8_t KeyboardInput::shiftFlags() const { return keyboard_.shiftFlags(); }
+
+void KeyboardInput::discardTyped() { keyboard_.discardTyped(); }
 
 KeyRead KeyboardInput::readKey() {
   const std::uint8_t flags = screen_.applyCursorShape();

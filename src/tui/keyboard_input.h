@@ -122,6 +122,8 @@ class KeyboardInput {
   // Key word (scan code high byte, character low byte), or 0 when none.
   std::uint16_t readKeyNoWait();
   std::uint8_t shiftFlags() const;
+  // Drops every key typed so far, waiting or still unread in the terminal.
+  void discardTyped();
   // Applies the cursor shape, then waits for and removes a key.
   KeyRead readKey();
   // True when a key is waiting for the caller (the Hot Keys did not take it).

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/key_input.h"
+#include "platform/pc/key_input.h"
 #include "platform/scope_guard.h"
 #include "tui/keyboard_input.h"
 #include "tui/screen_driver.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/key_input.h"
+#include "platform/pc/key_input.h"
 #include "tui/keyboard_input.h"
 #include "tui/list_entry.h"
 #include "tui/list_walk.h"
@@ -266,7 +266,10 @@ template <BrowsableEntry Entry>
 void ListBrowser::DrawList(const ListLayout& layout, Entry* list, int& current, int& cursor_row,
                            PortalHandle* kept_portal) {
   withWindow(layout, list, current, cursor_row, kept_portal,
-             [&](ListWalk<Entry>& walk, const Window& window, int) { drawEntries(walk, window, layout); });
+             [&](ListWalk<Entry>& walk, const Window& window, int total) {
+               drawEntries(walk, window, layout);
+               drawCounter(walk.current() != nullptr ? walk.current()->number + 1 : 0, total);
+             });
 }
 
 template <BrowsableEntry Entry>

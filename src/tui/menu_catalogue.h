@@ -51,7 +51,7 @@ inline constexpr std::array<std::string_view, 5> kFormatExtensions = {".DAT", ".
 inline constexpr std::array<std::string_view, 9> kHotKeys = {
     "Help                       F1",  "Raise music 1 octave    Alt +", "Lower music 1 octave    Alt -",
     "Increase (faster) tempo Alt F",  "Decrease (slower) tempo Alt S", "Play Songs Randomly     Alt R",
-    "Clock Display           Alt C",  "Shell to DOS            Alt D", "Exit Tarvik             Alt 0"};
+    "Clock Display           Alt C",  "Start a shell           Alt D", "Exit Tarvik             Alt 0"};
 
 inline constexpr std::array<std::string_view, 2> kNoYes = {"NO", "YES"};
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/video_bios.h"
+#include "platform/pc/video_bios.h"
 #include "tui/area_attributes.h"
 #include "tui/box_characters.h"
 #include "tui/keyboard_input.h"

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/dos_services.h"
-#include "platform/key_input.h"
-#include "platform/keyboard_bios.h"
-#include "platform/video_bios.h"
+#include "platform/pc/dos_services.h"
+#include "platform/pc/key_input.h"
+#include "platform/pc/keyboard_bios.h"
+#include "platform/pc/video_bios.h"
 
 namespace tarvik {
 namespace {
@@ -51,7 +51,8 @@ int ScreenDriver::checkStartupEnvironment(std::string& startup_directory) {
   if ((mode_and_columns >> 8) < kColumns || video_.display().rows() < kRows) return 1;
   startup_directory = getCurrentDirectory();
   if (startup_directory.size() > kDirectoryLimit) {
-    putText("Default directory can be no more than " + std::to_string(kDirectoryLimit) + " characters.");
+    startup_failure_ = "Default directory can be no more than " + std::to_string(kDirectoryLimit) + " characters.";
+    putText(startup_failure_);
     gotoCell(cursor_row_ + 1, 0);
     return 1;
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/interrupt_vectors.h"
+#include "platform/pc/interrupt_vectors.h"
 #include "platform/scope_guard.h"
 #include "platform/screen_image.h"
 
@@ -49,6 +49,8 @@ class ScreenDriver {
   // run, else 1 (after writing the directory message when that was the cause);
   // it stores the mode as monitorKind() and the directory in the argument.
   int checkStartupEnvironment(std::string& startup_directory);
+  // Why the check failed, when the screen itself was fit: the directory.
+  const std::string& startupFailure() const { return startup_failure_; }
   // Returns the mode (low byte) and the number of columns (high byte).
   std::uint16_t selectTextMode(std::uint8_t page);
   // The read-back test; returns the memoryMapped flag. Ends with a blank
@@ -168,11 +170,33 @@ class ScreenDriver {
   std::uint8_t monitor_kind_ = 3;
   std::uint8_t fill_character_ = 176;
   InterruptHandler saved_print_screen_;
+  std::string startup_failure_;
 };
 
 // The logical cursor on the position stack for a scope.
 using CursorGuard = PairGuard<ScreenDriver, &ScreenDriver::pushCursor, &ScreenDriver::popCursor>;
 // The cursor hidden for a scope.
 using HiddenCursor = PairGuard<ScreenDriver, &ScreenDriver::hideCursor, &ScreenDriver::showCursor>;
+
+// No cursor at all for a scope, even over a field being edited: while a Hot
+// Key works or music plays. Memory-mapped output hides the cursor only by
+// not moving it, which would leave it standing in the field.
+class SuppressedCursor {
+ public:
+  explicit SuppressedCursor(ScreenDriver& screen) : screen_(screen), kept_(screen.cursorSuppressed()) {
+    screen_.setCursorSuppressed(true);
+    if (!kept_) screen_.applyCursorShape();
+  }
+  ~SuppressedCursor() {
+    screen_.setCursorSuppressed(kept_);
+    if (!kept_) screen_.applyCursorShape();
+  }
+  SuppressedCursor(const SuppressedCursor&) = delete;
+  SuppressedCursor& operator=(const SuppressedCursor&) = delete;
+
+ private:
+  ScreenDriver& screen_;
+  bool kept_;
+};
 
 }  // namespace tarvik

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/emulated_pc.h"
+#include "platform/pc/emulated_pc.h"
 #include "tui/area_attributes.h"
 #include "tui/box_dialogs.h"
 #include "tui/file_picker.h"

@@ -38,7 +38,7 @@ grep -q "no sound device" "$e2e_work/state/tarvik/audio.log" || e2e_fail "/P: th
 e2e_open 80 24
 e2e_run "${no_sound[*]} '$e2e_binary' DEMO.SNG; echo \$? > exit.code"
 e2e_wait_for 10 e2e_files_written exit.code || e2e_fail "80x24: the program did not end"
-shows "80 character screen." || e2e_fail "80x24: no refusal"
+shows "this one is 80 x 24." || e2e_fail "80x24: no refusal"
 if shows "sound device"; then e2e_fail "80x24: a sound notice after the refusal"; fi
 rm -f "$e2e_work/exit.code"
 

@@ -32,5 +32,5 @@ refused dumb 80x25 "TERM=dumb $program" \
   "This terminal cannot show Tarvik's screen: TERM=dumb cannot move the cursor."
 refused unknown 80x25 "TERM=no-such-terminal $program" \
   "This terminal cannot show Tarvik's screen: TERM=no-such-terminal is not a known terminal type."
-refused "too small" 79x25 "$program" "Requires DOS 2.1 or above.  80 character screen."
+refused "too small" 79x25 "$program" "Tarvik needs a window of 80 x 25 or more; this one is 79 x 25."
 refused "no terminal" 80x25 "$program </dev/null" "Tarvik needs a terminal; without one only /P and /X work."

@@ -7,10 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/terminal_lib.sh"
 e2e_init terminal_too_small "${1:?usage: $0 BINARY}"
 
-message="Requires DOS 2.1 or above.  80 character screen."
 for size in 79x25 80x24 40x10; do
   columns=${size%x*}
   rows=${size#*x}
+  message="Tarvik needs a window of 80 x 25 or more; this one is $columns x $rows."
   e2e_open "$columns" "$rows"
   rm -f "$e2e_work/exit.code" "$e2e_work/stty.after"
   e2e_run "stty -a > stty.before; echo MARK-BEFORE; '$e2e_binary' DEMO.SNG; echo \$? > exit.code; stty -a > stty.after"

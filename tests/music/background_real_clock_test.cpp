@@ -8,11 +8,11 @@
 #include "music/background_player.h"
 #include "music/music_state.h"
 #include "music/tone_generator.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/interrupt_vectors.h"
-#include "platform/speaker.h"
-#include "platform/timer_tick.h"
+#include "platform/pc/audio_output.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/interrupt_vectors.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/timer_tick.h"
 
 namespace tarvik {
 namespace {

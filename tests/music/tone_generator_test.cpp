@@ -188,35 +188,50 @@ TEST(NoteTimingTest, NoNoteLastsLongerThanFiveMinutes) {
   EXPECT_EQ(four_minutes.on + four_minutes.off, 251160u);
 }
 
-TEST(ToneGeneratorTest, BeepAndTheExitTunesAreNeverSlowerThanTheDefaultTempo) {
+// The Beep is one sound whatever is set; the exit tunes are never slower
+// than the default tempo (120 at 100%) but follow a faster one and the voice.
+TEST(ToneGeneratorTest, BeepIsFixedAndTheExitTunesAreNeverSlowerThanTheDefaultTempo) {
   struct Case {
     const char* what;
-    int tempo, step;
+    int tempo, step, voice, articulation;
+    bool legato;
     PitClocks expected_tempo;
   };
   const Case cases[] = {
-      {"T1", 1, 5, 120},
-      {"T60 at 12%", 60, 0, 120},
-      {"T255 at 800% plays faster", 255, 10, 255 * 8},
+      {"T1", 1, 5, 0, 7, false, 120},
+      {"T60 at 12%", 60, 0, 0, 7, false, 120},
+      {"T255 at 800% plays the tune faster", 255, 10, 0, 7, false, 255 * 8},
+      {"Bass, staccato", 120, 5, -2, 6, false, 120},
+      {"Soprano at 800%, legato", 120, 10, 2, 8, true, 960},
   };
+  const NoteTiming beep = ToneGenerator::ComputeNoteTiming(kCalibration, 1, 0, 32, 120, 100, 7, 0, 0);
   for (const Case& c : cases) {
     MusicRig rig;
     rig.music.tempo = static_cast<std::int16_t>(c.tempo);
     rig.conductor.setTempoStep(c.step);
+    rig.conductor.pitchVoice = static_cast<std::int16_t>(c.voice);
     rig.music.multiplier = 32767;  // left by a note being parsed
     rig.music.dots = 3;
+    rig.music.articulation = c.articulation;
+    rig.music.legatoHold = c.legato;
     rig.hooks.Beep();
-    rig.tone.PlaySignalNote(3, 0, 8);
-    const NoteTiming beep = ToneGenerator::ComputeNoteTiming(kCalibration, 1, 0, 32, static_cast<int>(c.expected_tempo),
-                                                             100, 7, 0, 0);
-    const NoteTiming tune = ToneGenerator::ComputeNoteTiming(kCalibration, 3, 0, 8, static_cast<int>(c.expected_tempo),
-                                                             100, 7, 0, 0);
-    EXPECT_EQ(rig.clock.now(), static_cast<PitClocks>((beep.on + beep.off) * beep.divisor +
-                                                      (tune.on + tune.off) * tune.divisor))
+    ASSERT_EQ(rig.audio.changes().size(), 2u) << c.what;
+    EXPECT_EQ(rig.audio.changes()[0].divisor, beep.divisor) << c.what;
+    EXPECT_EQ(rig.audio.changes()[1].divisor, 0) << c.what;
+    EXPECT_EQ(rig.audio.changes()[1].when - rig.audio.changes()[0].when, static_cast<PitClocks>(beep.on * beep.divisor))
         << c.what;
-    // The string's state is as it was.
+    EXPECT_EQ(rig.clock.now(), static_cast<PitClocks>((beep.on + beep.off) * beep.divisor)) << c.what;
+    rig.music.articulation = 7;
+    rig.music.legatoHold = false;
+    const PitClocks tune_start = rig.clock.now();
+    rig.tone.PlaySignalNote(3, 0, 8);
+    const NoteTiming tune = ToneGenerator::ComputeNoteTiming(kCalibration, 3 + c.voice, 0, 8,
+                                                             static_cast<int>(c.expected_tempo), 100, 7, 0, 0);
+    EXPECT_EQ(rig.clock.now() - tune_start, static_cast<PitClocks>((tune.on + tune.off) * tune.divisor)) << c.what;
+    // The string's state and the Conductor are as they were.
     EXPECT_EQ(rig.music.tempo, c.tempo) << c.what;
     EXPECT_EQ(rig.conductor.tempoPercentage, kTempoTable[static_cast<std::size_t>(c.step)].percentage) << c.what;
+    EXPECT_EQ(rig.conductor.pitchVoice, c.voice) << c.what;
     EXPECT_EQ(rig.music.multiplier, 32767) << c.what;
     EXPECT_EQ(rig.music.dots, 3) << c.what;
   }

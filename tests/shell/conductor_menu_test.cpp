@@ -12,6 +12,10 @@ namespace tarvik::test {
 namespace {
 
 constexpr std::uint16_t kCtrlS = 0x1F13;
+constexpr std::uint16_t kAltPlus = 0x8300;
+constexpr std::uint16_t kAltMinus = 0x8200;
+constexpr std::uint16_t kAltF = 0x2100;
+constexpr std::uint16_t kAltS = 0x1F00;
 
 // One whole note at tempo 120: two seconds at 100%, long enough that the
 // whole periods of the tone hardly round its length.
@@ -197,6 +201,13 @@ TEST(ConductorMenu, OnlyChangesAreAskedAbout) {
       {"tempo list left", {letter('t'), keys::kDown, keys::kEsc}, false},
       {"same wait", {letter('w'), keys::kEnter}, true},
       {"clock twice", {letter('c'), letter('x'), letter('c'), letter('x')}, true},
+      // The Hot Keys change the same settings while the menu is open.
+      {"Alt +", {kAltPlus}, true},
+      {"Alt -", {kAltMinus}, true},
+      {"Alt F", {kAltF}, true},
+      {"Alt S", {kAltS}, true},
+      {"Alt + and back with Alt -", {kAltPlus, kAltMinus}, true},
+      {"Alt F in the tempo list, left with Esc", {letter('t'), kAltF, keys::kEsc}, true},
   };
   for (const Case& c : cases) {
     TestMachine m;
@@ -211,6 +222,9 @@ TEST(ConductorMenu, OnlyChangesAreAskedAbout) {
     EXPECT_EQ(m.run({"SONGS.SNG"}), 0) << c.name;
     EXPECT_TRUE(m.keys.empty()) << c.name;
     EXPECT_EQ(m.program->conductor().clockUpdateOff, 0) << c.name;
+    // Yes put back what a Hot Key changed too.
+    EXPECT_EQ(m.program->conductor().pitchVoice, 0) << c.name;
+    EXPECT_EQ(m.program->conductor().tempoStep, ConductorSettings::kDefaultTempoStep) << c.name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "music/tone_generator.h"
 #include "shell/hot_keys.h"
 #include "support/screen_dump.h"
 #include "support/test_machine.h"
@@ -104,6 +105,11 @@ TEST(HotKeys, AKeyDuringANoteActsOnTheNextNoteAndDoesNotCutThisOne) {
   EXPECT_EQ(random, plain.plain);
 }
 
+// The default Beep: the C of octave 1 as a thirty-second note at tempo 120,
+// 100% and the middle voice.
+const NoteTiming kBeep = ToneGenerator::ComputeNoteTiming(
+    ToneGenerator::kLoopPassesPerTick * ToneGenerator::kCalibrationFactor, 1, 0, 32, 120, 100, 7, 0, 0);
+
 TEST(HotKeys, VoiceAndTempoStopAtTheEndsOfTheirRangesWithABeep) {
   struct Case {
     const char* name;
@@ -129,8 +135,16 @@ TEST(HotKeys, VoiceAndTempoStopAtTheEndsOfTheirRangesWithABeep) {
     m.keys.then([&] {
       EXPECT_EQ(m.program->conductor().pitchVoice, c.voice) << c.name;
       EXPECT_EQ(m.program->conductor().tempoStep, c.tempo_step) << c.name;
-      // The press past the end only beeps.
-      EXPECT_GT(m.audio.changes().size(), before_last) << c.name;
+      // The press past the end only beeps, with the one Beep there is
+      // whatever the tempo and voice have come to: at Bass or 800% the
+      // refused key's note would be a 33 Hz hum or an 8 ms click.
+      const std::vector<ToneChange>& changes = m.audio.changes();
+      ASSERT_EQ(changes.size(), before_last + 2) << c.name;
+      EXPECT_EQ(changes[before_last].divisor, kBeep.divisor) << c.name;
+      EXPECT_EQ(changes[before_last + 1].divisor, 0) << c.name;
+      EXPECT_EQ(changes[before_last + 1].when - changes[before_last].when,
+                static_cast<PitClocks>(kBeep.on * kBeep.divisor))
+          << c.name;
     });
     m.keys.key(keys::kEsc);
     EXPECT_EQ(m.run({"SONGS.SNG"}), 0) << c.name;
@@ -152,6 +166,44 @@ TEST(HotKeys, TheMenuListsTheHotKeysAndItsChoiceActsAsTheKey) {
       .key(ScriptedKeys::keyWordFor('e'));
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
   EXPECT_TRUE(m.keys.empty());
+}
+
+// One play run at a time: random play, asked for by Alt R or from the Hot
+// Keys Menu in the wait between two songs of F5, does not start inside it;
+// the run goes on as if nothing had been pressed.
+TEST(HotKeys, RandomPlayDoesNotStartInsideAPlayRun) {
+  constexpr std::uint16_t kLetterP = 0x1970;
+  // Two songs of one half-second note, with the two-second wait after each.
+  const std::string songs = "One\r\nT120L4C\r\nTwo\r\nT120L4D\r\n";
+  const PitClocks in_first_wait = kPitClocksPerSecond;
+  // Ends random play, should it have started; the run itself is over by then.
+  const PitClocks late = 20 * kPitClocksPerSecond;
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> timed;  // at in_first_wait
+    std::vector<std::uint16_t> answers;  // typed when the program waits
+  };
+  const Case cases[] = {
+      {"nothing pressed", {}, {}},
+      {"Alt R", {kAltR}, {}},
+      {"Play Songs Randomly from the Hot Keys Menu", {kAltH}, {kLetterP}},
+  };
+  std::vector<ToneChange> plain;
+  for (const Case& c : cases) {
+    TestMachine m;
+    m.writeFile("SONGS.SNG", songs);
+    m.keys.key(keys::kF5);
+    for (std::uint16_t key : c.timed) m.keys.keyAt(in_first_wait, key);
+    for (std::uint16_t key : c.answers) m.keys.key(key);
+    m.keys.keyAt(late, keys::kEsc);
+    EXPECT_EQ(m.run({"SONGS.SNG"}), 0) << c.what;
+    if (c.timed.empty()) {
+      plain = m.audio.changes();
+      ASSERT_EQ(divisors(plain).size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(divisors(m.audio.changes()), divisors(plain)) << c.what;
+  }
 }
 
 std::string clockText(const TestMachine& m) {
@@ -230,6 +282,43 @@ TEST(HotKeys, AltDRunsTheUserShellAndTheScreenComesBack) {
       .then([&] { EXPECT_EQ(m.screen(), before); })
       .key(keys::kEsc);
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+}
+
+// Keys that came with Alt D (typed fast, pasted) were meant for the shell,
+// and so were those it left unread when it ended: none acts here. Letters
+// would move the bar, Space start moving a song, Enter ask to exit, Del ask
+// to delete a song.
+TEST(HotKeys, KeysAroundTheShellNeverActHere) {
+  const std::vector<std::uint16_t> typed = {ScriptedKeys::keyWordFor('j'), ScriptedKeys::keyWordFor(' '),
+                                            keys::kEnter, keys::kDel, keys::kDown};
+  TestMachine m;
+  m.writeFile("SONGS.SNG", "One\r\nT120L4C\r\nTwo\r\nT120L4D\r\nJuliet\r\nT120L4E\r\n");
+  const PitClocks at = kPitClocksPerSecond;
+  const PitClocks shell_time = 5 * kPitClocksPerSecond;
+  std::string before;
+  int shells = 0;
+  m.keys.then([&] {
+    before = m.screen();
+    m.program->hotKeys().setShellRunner([&](const std::string&) {
+      ++shells;
+      // The user's session in the shell; what comes meanwhile and is not
+      // read by the shell is left behind when it ends.
+      m.clock.advance(shell_time);
+      return true;
+    });
+  });
+  m.keys.keyAt(at, kAltD);
+  for (std::uint16_t key : typed) m.keys.keyAt(at, key);
+  for (std::uint16_t key : typed) m.keys.keyAt(at + shell_time / 2, key);
+  m.keys.then([&] {
+    EXPECT_EQ(shells, 1);
+    EXPECT_EQ(m.screen(), before);
+  });
+  // Keys typed after the shell act again.
+  m.keys.key(keys::kDown).then([&] { EXPECT_NE(m.screen(), before); }).key(keys::kEsc);
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+  EXPECT_TRUE(m.keys.empty());
+  EXPECT_EQ(m.program->library().songs().size(), 3u);
 }
 
 TEST(HotKeys, TheShellRunsInTheCurrentDirectoryAndAMissingOneIsReported) {

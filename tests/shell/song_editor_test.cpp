@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "music/song_player.h"
+#include "music/tone_generator.h"
 #include "platform/pit_time.h"
 #include "support/screen_dump.h"
 #include "support/test_machine.h"
@@ -258,7 +261,8 @@ TEST(SongEditor, InsCreatesAfterTheCurrentSongAndEscKeepsIt) {
   m.keys.key(keys::kDown)
       .key(keys::kIns)
       .then(snap(m, "song_editor_create_page"))
-      .then([&] { EXPECT_EQ(m.program->helpTopics().current(), 50); })
+      // A new song is written in the editor: F1 opens the editor's page.
+      .then([&] { EXPECT_EQ(m.program->helpTopics().current(), 70); })
       .text("New")
       .key(keys::kTab)
       .text("T255L64G")
@@ -447,6 +451,112 @@ TEST(SongEditor, AKeyStopsTheF4PreviewAndIsDropped) {
       .then([&] { EXPECT_EQ(songsOf(m)[0], (Song{"Long", "T32L1CCCCCCCC", "Long"})); });
   leaveSaving(m);
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+}
+
+
+// The cursor looks the display showed while music played: during a song
+// and, in a play run, during its wait between songs.
+class LooksWhilePlaying {
+ public:
+  explicit LooksWhilePlaying(TestMachine& m) : m_(m) {
+    m.display.setOnShow([this] {
+      if (playing()) looks_.push_back(m_.display.cursor().look);
+    });
+  }
+  ~LooksWhilePlaying() { m_.display.setOnShow({}); }
+  const std::vector<CursorLook>& looks() const { return looks_; }
+
+ private:
+  bool playing() const {
+    if (m_.program->musicEngine().music.playingFlag) return true;
+    for (int row = 0; row < ScreenImage::kRows; ++row) {
+      if (rowText(m_, row).find(SongPlayer::kFunctionBarText) != std::string::npos) return true;
+    }
+    return false;
+  }
+  TestMachine& m_;
+  std::vector<CursorLook> looks_;
+};
+
+// While music plays from the editor (its F4, or random play started there)
+// no cursor shows, neither at the field's text nor anywhere else; editing
+// goes on with the cursor back in the field.
+TEST(SongEditor, NoCursorShowsWhileMusicPlaysFromTheEditor) {
+  constexpr std::uint16_t kAltR = 0x1300;
+  struct Case {
+    const char* what;
+    std::uint16_t start;
+    bool run;  // random play, ended by Esc in its wait
+  };
+  const Case cases[] = {
+      {"F4 in the title field", keys::kF4, false},
+      {"Alt R in the title field", kAltR, true},
+  };
+  for (const Case& c : cases) {
+    TestMachine m;
+    m.writeFile("SONGS.SNG", "Two\r\nT120L4CC\r\n");
+    const LooksWhilePlaying seen(m);
+    CursorView editing{};
+    m.keys.key(keys::kF6).then([&] { editing = m.display.cursor(); }).key(c.start);
+    // Random play goes on until Esc: it comes in the wait after a song.
+    if (c.run) m.keys.keyAt(3 * kPitClocksPerSecond, keys::kEsc);
+    m.keys.then([&] {
+      EXPECT_NE(editing.look, CursorLook::Hidden) << c.what;
+      EXPECT_EQ(m.display.cursor(), editing) << c.what;
+    });
+    m.keys.key(keys::kEsc);
+    leaveUnchanged(m);
+    EXPECT_EQ(m.run({"SONGS.SNG"}), 0) << c.what;
+    ASSERT_FALSE(seen.looks().empty()) << c.what;
+    EXPECT_EQ(std::count(seen.looks().begin(), seen.looks().end(), CursorLook::Hidden),
+              static_cast<std::ptrdiff_t>(seen.looks().size()))
+        << c.what;
+  }
+}
+
+
+// A typed character code page 437 has no form for (the euro sign, a tick) is
+// refused with one Beep, in a field being edited and on the main screen;
+// the characters around it are typed as usual.
+TEST(SongEditor, ACharacterWithoutACodePageFormIsRefusedWithOneBeep) {
+  const NoteTiming beep = ToneGenerator::ComputeNoteTiming(
+      ToneGenerator::kLoopPassesPerTick * ToneGenerator::kCalibrationFactor, 1, 0, 32, 120, 100, 7, 0, 0);
+  struct Case {
+    const char* what;
+    bool in_editor;
+    std::u32string typed;
+    std::size_t beeps;
+  };
+  const Case cases[] = {
+      {"euro sign in the title", true, U"x\u20ACy", 1},
+      {"tick and euro sign in the title", true, U"\u2713x\u20AC", 2},
+      {"a code page letter is typed, not refused", true, U"\u00FCx", 0},
+      {"euro sign on the main screen", false, U"\u20AC", 1},
+  };
+  for (const Case& c : cases) {
+    TestMachine m;
+    m.writeFile("SONGS.SNG", kThreeSongs);
+    std::size_t before = 0;
+    if (c.in_editor) m.keys.key(keys::kF6).key(keys::kEnd);
+    m.keys.then([&] { before = m.audio.changes().size(); }).typed(c.typed).then([&] {
+      const std::vector<ToneChange>& changes = m.audio.changes();
+      ASSERT_EQ(changes.size(), before + 2 * c.beeps) << c.what;
+      for (std::size_t i = before; i < changes.size(); i += 2) {
+        EXPECT_EQ(changes[i].divisor, beep.divisor) << c.what;
+        EXPECT_EQ(changes[i + 1].divisor, 0) << c.what;
+        EXPECT_EQ(changes[i + 1].when - changes[i].when, static_cast<PitClocks>(beep.on * beep.divisor)) << c.what;
+      }
+    });
+    if (c.in_editor) m.keys.key(keys::kEnter);
+    leaveSaving(m);
+    EXPECT_EQ(m.run({"SONGS.SNG"}), 0) << c.what;
+    std::string title = "Alpha";
+    for (char32_t ch : c.typed) {
+      if (ch == U'x' || ch == U'y') title += static_cast<char>(ch);
+      if (ch == U'\u00FC') title += '\x81';
+    }
+    EXPECT_EQ(songsOf(m)[0].title, title) << c.what;
+  }
 }
 
 }  // namespace

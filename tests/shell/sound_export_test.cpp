@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "midi_read_back.h"
-#include "platform/midi_file.h"
+#include "platform/audio/midi_file.h"
 #include "support/screen_dump.h"
 #include "support/test_machine.h"
 

@@ -8,13 +8,20 @@
 namespace tarvik::test {
 namespace {
 
-constexpr const char* kRefusal = "Requires DOS 2.1 or above.  80 character screen.\n";
-
-TEST(StartUp, RefusesATerminalSmallerThan80By25) {
-  for (auto [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}}) {
+TEST(StartUp, RefusesATerminalSmallerThan80By25AndSaysItsSize) {
+  struct Case {
+    int columns;
+    int rows;
+    const char* refusal;
+  };
+  for (const Case& c : {Case{79, 25, "Tarvik needs a window of 80 x 25 or more; this one is 79 x 25.\n"},
+                        Case{80, 24, "Tarvik needs a window of 80 x 25 or more; this one is 80 x 24.\n"},
+                        Case{40, 10, "Tarvik needs a window of 80 x 25 or more; this one is 40 x 10.\n"}}) {
+    const int columns = c.columns;
+    const int rows = c.rows;
     TestMachine m(columns, rows);
     EXPECT_EQ(m.run({"SONGS.SNG"}), 1) << columns << "x" << rows;
-    EXPECT_EQ(m.program->farewellText(), kRefusal);
+    EXPECT_EQ(m.program->farewellText(), c.refusal);
     // Nothing was drawn on the terminal, and the sound device was never opened.
     EXPECT_EQ(m.display.shows(), 0);
     EXPECT_EQ(m.audio.starts(), 0);

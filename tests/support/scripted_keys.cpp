@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
+
+#include "platform/terminal/key_decoder.h"
 
 namespace tarvik::test {
 namespace {
@@ -42,20 +45,46 @@ ScriptedKeys& ScriptedKeys::text(std::string_view characters) {
   return *this;
 }
 
+ScriptedKeys& ScriptedKeys::typed(std::u32string_view characters) {
+  for (char32_t ch : characters) {
+    const std::optional<KeyAction> action = keyActionFor(TermEvent::typed(ch));
+    if (!action) continue;
+    if (action->kind == KeyAction::Kind::Refused) {
+      script_.push_back({0, -1, {}, true});
+    } else {
+      key(action->key_word);
+    }
+  }
+  return *this;
+}
+
 ScriptedKeys& ScriptedKeys::keyAt(PitClocks when, std::uint16_t key_word) {
   script_.push_back({key_word, when, {}});
   return *this;
 }
 
+void ScriptedKeys::hand(KeySink& sink, const Entry& entry) {
+  if (entry.refused) {
+    sink.refuseKey();
+  } else {
+    sink.pushKey(entry.key_word);
+  }
+}
+
 void ScriptedKeys::pump(KeySink& sink) {
   while (!released_.empty()) {
-    sink.pushKey(released_.front());
+    hand(sink, released_.front());
     released_.pop_front();
   }
   while (!script_.empty() && script_.front().when >= 0 && script_.front().when <= clock_.now()) {
-    sink.pushKey(script_.front().key_word);
+    hand(sink, script_.front());
     script_.pop_front();
   }
+}
+
+void ScriptedKeys::discardInput() {
+  released_.clear();
+  while (!script_.empty() && script_.front().when >= 0 && script_.front().when <= clock_.now()) script_.pop_front();
 }
 
 void ScriptedKeys::waitForInput(PitClocks deadline) {
@@ -68,7 +97,7 @@ void ScriptedKeys::waitForInput(PitClocks deadline) {
   if (script_.empty()) throw ScriptExhausted{describe_ ? describe_() : std::string()};
   const Entry& next = script_.front();
   if (next.when < 0) {
-    released_.push_back(next.key_word);
+    released_.push_back(next);
     script_.pop_front();
     return;
   }

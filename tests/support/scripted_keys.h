@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/key_input.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/key_input.h"
 
 namespace tarvik::test {
 
@@ -26,6 +26,10 @@ class ScriptedKeys final : public KeyInput {
   ScriptedKeys& key(std::uint16_t key_word);
   // Each character as the key word a PC keyboard gives for it.
   ScriptedKeys& text(std::string_view characters);
+  // Characters as a terminal reports them, turned into keys as the
+  // terminal's are: one with no code page 437 form (the euro sign) is a
+  // refusal, not a key.
+  ScriptedKeys& typed(std::u32string_view characters);
   ScriptedKeys& keyAt(PitClocks when, std::uint16_t key_word);
   // Runs `action` when the program next waits for a key at this point of
   // the script (to look at the screen then), and goes on with the script.
@@ -39,6 +43,9 @@ class ScriptedKeys final : public KeyInput {
   void waitForInput(PitClocks deadline) override;
   // A busy program's sleep (a note): only timed keys arrive meanwhile.
   void sleepUntilInput(Clock& clock, PitClocks deadline) override;
+  // Timed keys whose time has come are dropped as a terminal's would be;
+  // the keys still to come are not.
+  void discardInput() override;
   std::uint8_t lockStates() const override { return locks_; }
 
   // The BIOS key word of a printable ASCII character.
@@ -49,10 +56,12 @@ class ScriptedKeys final : public KeyInput {
     std::uint16_t key_word;
     PitClocks when;  // -1: when the program waits
     std::function<void()> action;
+    bool refused = false;
   };
+  static void hand(KeySink& sink, const Entry& entry);
   VirtualClock& clock_;
   std::deque<Entry> script_;
-  std::deque<std::uint16_t> released_;
+  std::deque<Entry> released_;
   std::uint8_t locks_ = 0;
   std::function<std::string()> describe_;
 };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "support/screen_dump.h"
 
 namespace tarvik::test {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/display.h"
+#include "platform/pc/audio_output.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
 #include "shell/host.h"
 #include "shell/tarvik.h"
 #include "support/scripted_keys.h"

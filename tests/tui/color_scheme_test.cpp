@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "colors/color_scheme.h"
-#include "platform/dos_services.h"
+#include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
 #include "support/temp_directory.h"
 #include "tui/dialogs.h"
