@@ -1,5 +1,6 @@
 #include "library/song_import.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -10,6 +11,8 @@ namespace tarvik {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+// How much of an import file is read at a time.
+constexpr std::size_t kReadAhead = 64 * 1024;
 constexpr char kTitleMark = '$';
 constexpr std::string_view kOpenFailure = "Error opening import file.  No songs imported.";
 constexpr std::string_view kNoSongs = "No songs found in file.";
@@ -24,8 +27,32 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 ImportLineReader::ImportLineReader(std::string_view bytes) : rest_(bytes.substr(0, bytes.find(kCtrlZ))) {}
 
+ImportLineReader::ImportLineReader(FileReader& file) : file_(&file), ended_(false) {}
+
+bool ImportLineReader::fill() {
+  if (ended_) return false;
+  // What is left moves to the front; the view stays at the buffer's end.
+  buffer_.erase(0, buffer_.size() - rest_.size());
+  const std::size_t before = buffer_.size();
+  if (file_->read(buffer_, kReadAhead) || buffer_.size() == before) ended_ = true;
+  const std::size_t mark = buffer_.find(kCtrlZ, before);
+  if (mark != std::string::npos) {
+    buffer_.resize(mark);
+    ended_ = true;
+  }
+  const auto nul = std::remove(buffer_.begin() + static_cast<std::ptrdiff_t>(before), buffer_.end(), '\0');
+  had_nul_ = had_nul_ || nul != buffer_.end();
+  buffer_.erase(nul, buffer_.end());
+  rest_ = buffer_;
+  return true;
+}
+
 int ImportLineReader::ReadTextLine(std::string_view& line) {
-  while (!rest_.empty()) {
+  for (;;) {
+    // A piece, and the line end after it (CR LF), must be in view.
+    while (rest_.size() < kPieceLength + 2 && fill()) {
+    }
+    if (rest_.empty()) break;
     // Only as far as a piece can reach: a line end further on belongs to a
     // later piece, and looking for it each time would make a long line cost
     // the square of its length.
@@ -54,6 +81,7 @@ int ImportLineReader::ReadTextLine(std::string_view& line) {
 }
 
 BasicMusicReader::BasicMusicReader(std::string_view bytes) : lines_(bytes) {}
+BasicMusicReader::BasicMusicReader(FileReader& file) : lines_(file) {}
 
 int BasicMusicReader::ReadPlayStrings(std::vector<std::string>& strings) {
   strings.clear();
@@ -67,6 +95,7 @@ int BasicMusicReader::ReadPlayStrings(std::vector<std::string>& strings) {
 }
 
 AsciiSongReader::AsciiSongReader(std::string_view bytes) : lines_(bytes) {}
+AsciiSongReader::AsciiSongReader(FileReader& file) : lines_(file) {}
 
 bool AsciiSongReader::next(ImportedSong& song) {
   std::string_view line;
@@ -103,6 +132,11 @@ bool AsciiSongReader::next(ImportedSong& song) {
 std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened, const std::function<bool()>& stop,
                                  bool* stopped) {
   BasicMusicReader reader(bytes);
+  return JoinBasicPlayStrings(reader, shortened, stop, stopped);
+}
+
+std::string JoinBasicPlayStrings(BasicMusicReader& reader, bool* shortened, const std::function<bool()>& stop,
+                                 bool* stopped) {
   std::string play;
   bool cut = false;
   std::vector<std::string> strings;
@@ -149,15 +183,15 @@ class SongImport::Progress {
 SongImport::SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
     : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
 
-bool SongImport::readImportFile(const std::string& name, std::string& bytes, Progress& progress) {
+std::unique_ptr<FileReader> SongImport::openImportFile(const std::string& name, Progress& progress) {
   const std::string path = name.empty() ? name : dos_.resolveName(name);
-  if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, bytes)) {
+  std::unique_ptr<FileReader> reader;
+  if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.openReader(path, reader)) {
     progress.close();
     dialogs_.AlertBox(kOpenFailure, 12, 40);
-    return false;
+    return nullptr;
   }
-  had_nul_ = DropNulBytes(bytes);
-  return true;
+  return reader;
 }
 
 int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
@@ -174,9 +208,9 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
   }
 
   Progress progress(dialogs_);
-  std::string bytes;
-  if (!readImportFile(name, bytes, progress)) return 0;
-  AsciiSongReader reader(bytes);
+  const std::unique_ptr<FileReader> file = openImportFile(name, progress);
+  if (file == nullptr) return 0;
+  AsciiSongReader reader(*file);
   ImportedSong song;
   if (!reader.next(song)) {
     progress.close();
@@ -217,17 +251,18 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
   } else if (shortened) {
     dialogs_.AlertBox(kShortened, 12, 40);
   }
-  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
+  if (reader.hadNul()) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
   return 1;
 }
 
 int SongImport::ImportBasic(const std::string& name, std::string_view title) {
   Progress progress(dialogs_);
-  std::string bytes;
-  if (!readImportFile(name, bytes, progress)) return 0;
+  const std::unique_ptr<FileReader> file = openImportFile(name, progress);
+  if (file == nullptr) return 0;
+  BasicMusicReader reader(*file);
   bool shortened = false;
   bool stopped = false;
-  const std::string play = JoinBasicPlayStrings(bytes, &shortened, stop_, &stopped);
+  const std::string play = JoinBasicPlayStrings(reader, &shortened, stop_, &stopped);
   if (stopped) return 0;
   bool cut = false;
   std::unique_ptr<SongRecord> record = library_.NewSong(title.empty() ? std::string_view(name) : title, play, &cut);
@@ -240,7 +275,7 @@ int SongImport::ImportBasic(const std::string& name, std::string_view title) {
   songs.insertAfter(songs.last(), std::move(record));
   library_.setChanged(true);
   if (shortened || cut) dialogs_.AlertBox(kShortened, 12, 40);
-  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
+  if (reader.hadNul()) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
   return 1;
 }
 

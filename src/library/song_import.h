@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,13 +26,26 @@ class ImportLineReader {
   static constexpr std::size_t kPieceLength = 254;
 
   explicit ImportLineReader(std::string_view bytes);
+  // Reads the file as lines are asked for: no more of it is held than a
+  // piece of a line and what is read ahead. NUL bytes are dropped.
+  explicit ImportLineReader(FileReader& file);
 
-  // 1 with the next line in `line` (a view into the bytes); 0 at the end,
-  // `line` then empty.
+  // 1 with the next line in `line` (a view that holds until the next
+  // call); 0 at the end, `line` then empty.
   int ReadTextLine(std::string_view& line);
+  // The file held NUL bytes (read from a file only).
+  bool hadNul() const { return had_nul_; }
 
  private:
+  // More of the file after what is left; false at its end.
+  bool fill();
+
+  std::string buffer_;
+  // What is left to read: the end of `buffer_`, or of the bytes given.
   std::string_view rest_;
+  FileReader* file_ = nullptr;
+  bool ended_ = true;
+  bool had_nul_ = false;
 };
 
 // The music of a BASIC program's PLAY statements, line by line from the
@@ -42,6 +56,8 @@ class ImportLineReader {
 class BasicMusicReader {
  public:
   explicit BasicMusicReader(std::string_view bytes);
+  explicit BasicMusicReader(FileReader& file);
+  bool hadNul() const { return lines_.hadNul(); }
   // 1 with the non-empty PLAY strings of the next line that has any, in
   // their order; 0 at the end.
   int ReadPlayStrings(std::vector<std::string>& strings);
@@ -78,12 +94,14 @@ struct ImportedSong {
 class AsciiSongReader {
  public:
   explicit AsciiSongReader(std::string_view bytes);
+  explicit AsciiSongReader(FileReader& file);
+  bool hadNul() const { return lines_.hadNul(); }
   // False when there are no more songs.
   bool next(ImportedSong& song);
 
  private:
   ImportLineReader lines_;
-  std::string_view title_line_;
+  std::string title_line_;
   bool have_title_line_ = false;
   bool at_start_ = true;
 };
@@ -96,6 +114,8 @@ class AsciiSongReader {
 // kLinesBetweenStopChecks lines); when it says so, reading ends at once
 // and `stopped` is set.
 std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr,
+                                 const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+std::string JoinBasicPlayStrings(BasicMusicReader& reader, bool* shortened = nullptr,
                                  const std::function<bool()>& stop = {}, bool* stopped = nullptr);
 inline constexpr int kLinesBetweenStopChecks = 256;
 
@@ -124,15 +144,14 @@ class SongImport {
  private:
   class Progress;
 
-  // False, once the user has been told, when the file cannot be read.
-  bool readImportFile(const std::string& name, std::string& bytes, Progress& progress);
+  // The file opened for reading; none, once the user has been told, when
+  // it cannot be read.
+  std::unique_ptr<FileReader> openImportFile(const std::string& name, Progress& progress);
 
   SongLibrary& library_;
   Dialogs& dialogs_;
   DosServices& dos_;
   FileSystem& files_;
-  // The file last read held NUL bytes, which were dropped.
-  bool had_nul_ = false;
   std::function<bool()> stop_;
 };
 

@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -345,6 +347,41 @@ FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes,
     identity = {};
     return failed(Operation::Read, path, error);
   }
+  return {};
+}
+
+namespace {
+
+class PosixFileReader final : public FileReader {
+ public:
+  PosixFileReader(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  FileError read(std::string& bytes, std::size_t most) override {
+    const std::size_t before = bytes.size();
+    bytes.resize(before + most);
+    for (;;) {
+      const ssize_t got = ::read(fd_.get(), bytes.data() + before, most);
+      if (got < 0 && errno == EINTR) continue;
+      bytes.resize(before + (got > 0 ? static_cast<std::size_t>(got) : 0));
+      return got < 0 ? FileError{Operation::Read, path_, errno} : FileError{};
+    }
+  }
+
+ private:
+  UniqueFd fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+FileError PosixFileSystem::openReader(const std::string& path, std::unique_ptr<FileReader>& reader) const {
+  reader.reset();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return failed(Operation::Open, path);
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return failed(Operation::Inspect, path);
+  if (!S_ISREG(st.st_mode)) return failed(Operation::Inspect, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  reader = std::make_unique<PosixFileReader>(std::move(fd), path);
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,16 @@ struct ReadLimits {
   int end_byte = -1;
 };
 
+// A regular file opened for reading piece by piece, for a reader that
+// keeps little of what it reads (an import): the file is never held whole.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // Appends the next piece (at most `most` bytes) to `bytes`; nothing at
+  // the end of the file.
+  virtual FileError read(std::string& bytes, std::size_t most) = 0;
+};
+
 // A write in place that was cut off: the copy of the file's contents from
 // before it, and what the file was then.
 struct UnfinishedSave {
@@ -90,6 +101,9 @@ class FileSystem {
     FileIdentity ignored;
     return readFile(path, bytes, ignored, ReadLimits{});
   }
+  // The file opened for reading piece by piece; the same errors as
+  // readFile, told at once.
+  virtual FileError openReader(const std::string& path, std::unique_ptr<FileReader>& reader) const = 0;
   // A new empty file; fails when one of that name exists.
   virtual FileError createFile(const std::string& path) = 0;
   // Replaces the file's contents without ever leaving it half written: a
@@ -133,6 +147,7 @@ class PosixFileSystem : public FileSystem {
   using FileSystem::readFile;
   FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
                      const ReadLimits& limits) const override;
+  FileError openReader(const std::string& path, std::unique_ptr<FileReader>& reader) const override;
   FileError createFile(const std::string& path) override;
   using FileSystem::replaceFile;
   FileError replaceFile(const std::string& path, std::string_view bytes) override;

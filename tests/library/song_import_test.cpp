@@ -1,9 +1,14 @@
 #include "library/song_import.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,18 +16,49 @@
 #include "exchange_test_support.h"
 #include "library/song_export.h"
 #include "library/song_file.h"
+#include "library/song_file_format.h"
+#include "platform/unique_fd.h"
 
 namespace tarvik {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings allLines(std::string_view bytes) {
-  ImportLineReader reader(bytes);
+// A file read a few bytes at a time, so that line ends, pieces and marks
+// fall across the reads.
+class TrickleReader final : public FileReader {
+ public:
+  TrickleReader(std::string_view bytes, std::size_t step) : rest_(bytes), step_(step) {}
+  FileError read(std::string& bytes, std::size_t most) override {
+    const std::size_t n = std::min({step_, most, rest_.size()});
+    bytes.append(rest_.substr(0, n));
+    rest_.remove_prefix(n);
+    return {};
+  }
+
+ private:
+  std::string_view rest_;
+  std::size_t step_;
+};
+
+Strings linesOf(ImportLineReader& reader) {
   Strings lines;
   std::string_view line;
   while (reader.ReadTextLine(line) == 1) lines.emplace_back(line);
   EXPECT_TRUE(line.empty()) << "the end leaves the line empty";
+  return lines;
+}
+
+// The lines of the bytes, read whole and read from a file in every size of
+// step: each way gives the same lines.
+Strings allLines(std::string_view bytes) {
+  ImportLineReader reader(bytes);
+  const Strings lines = linesOf(reader);
+  for (std::size_t step : {1, 2, 3, 7, 255, 256, 4096}) {
+    TrickleReader file(bytes, step);
+    ImportLineReader from_file(file);
+    EXPECT_EQ(linesOf(from_file), lines) << "read " << step << " bytes at a time";
+  }
   return lines;
 }
 
@@ -55,6 +91,7 @@ TEST(ImportLineReader, TakesLinesTheDosWay) {
       {"a long last line without a line end", std::string(600, 'L'),
        {std::string(254, 'L'), std::string(254, 'L'), std::string(92, 'L')}},
       {"an empty file", "", {}},
+      {"Ctrl-Z after a long line", std::string(300, 'Q') + "\x1aR\r\n", {std::string(254, 'Q'), std::string(46, 'Q')}},
   };
   for (const Case& c : cases) EXPECT_EQ(allLines(c.bytes), c.lines) << c.name;
 }
@@ -453,6 +490,34 @@ TEST_F(SongImportTest, ALongImportStopsWhenAskedAndAddsNothing) {
     library.setChanged(false);
   }
   expectConsistent(library);
+}
+
+// An import file is read as it is taken: one of hundreds of megabytes
+// (NULs here, dropped as any are) imports under a memory limit far below
+// its size, the music after it included.
+TEST_F(SongImportTest, AHugeImportFileIsReadAsItIsTaken) {
+  writeBytes("HUGE.BAS", "10 PLAY \"CDE\"\r\n");
+  {
+    const std::string tail = "\r\n20 PLAY \"G\"\r\n";
+    const UniqueFd fd(::open("HUGE.BAS", O_WRONLY));
+    ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), std::int64_t{256} << 20),
+              static_cast<ssize_t>(tail.size()));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{128} << 20, rlim_t{128} << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    const bool imported = importer.ImportBasic("HUGE.BAS", "huge") == 1 && plays() == Strings{"CDEG"} &&
+                          dialogs.alerts() == Strings{std::string(kNulDroppedNotice)};
+    ::_exit(imported ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the import ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SongImportTest, ABasicProgramGivesOneSongTitledAsGiven) {
