@@ -51,6 +51,7 @@ end_by() {
       rm -f "$e2e_work/exit.code"
       kill -s "$1" "$(program_pid)"
       e2e_wait_for 10 e2e_files_written exit.code || e2e_fail "SIG$1: the program did not end"
+      e2e_check_no_sanitizer_report
       [[ $(<"$e2e_work/exit.code") == 1 ]] || e2e_fail "SIG$1: exit code $(<"$e2e_work/exit.code"), expected 1"
       ;;
   esac
