@@ -247,7 +247,7 @@ void SongFiles::offerUnfinishedSave() {
   if (!unfinished) return;
   std::string name = library_.currentFileName();
   if (name.size() > kMaxQuestionName) name = "..." + name.substr(name.size() - kMaxQuestionName + 3);
-  const int told = dialogs_.ShowMessage("The last save of " + name + " did not finish.", ColorArea::AlertBoxes, 9);
+  const int told = dialogs_.ShowMessage("The last save of " + name + " did not finish.", ColorArea::AlertBoxes, 6);
   const int answer = dialogs_.AskYesNo("Put the song file back as it was before that save?", 'Y',
                                        ColorArea::AlertBoxes, 13);
   if (told >= 0) dialogs_.CloseMessage(told);
