@@ -556,14 +556,14 @@ TEST_F(SongFileTest, AHugeLineIsReadNoFurtherThanASongKeeps) {
   {
     const std::string tail = "\r\nCharlie\r\nE\r\n";
     const UniqueFd fd(::open("HUGE.SNG", O_WRONLY));
-    ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), std::int64_t{256} << 20),
+    ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), std::int64_t{128} << 20),
               static_cast<ssize_t>(tail.size()));
   }
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    const rlimit limit{rlim_t{128} << 20, rlim_t{128} << 20};
+    const rlimit limit{rlim_t{96} << 20, rlim_t{96} << 20};
     ::setrlimit(RLIMIT_AS, &limit);
 #endif
     // The zeros are NULs, which go, and leave Bravo's PLAY string empty.
