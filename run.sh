@@ -7,9 +7,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 tarvik_need_packages "${TARVIK_BUILD_PACKAGES[@]}"
 
 # The program alone: no tests to configure, and a newer compiler's new
-# warning does not stop anyone from playing music.
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Debug -DTARVIK_TESTS=OFF -DTARVIK_WERROR=OFF >/dev/null
-tarvik_build_with_progress cmake --build "$here/build" -j"$(nproc)" --target tarvik
+# warning does not stop anyone from playing music. Its own folder, so that
+# ./run.sh and ./test.sh (build/, with the tests and warnings as errors)
+# never rebuild each other.
+build="$here/build-run"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTARVIK_TESTS=OFF -DTARVIK_WERROR=OFF >/dev/null
+tarvik_build_with_progress cmake --build "$build" -j"$(nproc)" --target tarvik
 
 # A song file is named by an argument that is not a Qualifier: one that does
 # not start with "/" or "-", or a path whose first directory exists.
@@ -24,6 +27,6 @@ done
 if [ "$named_song" -eq 0 ]; then
   # By a name relative to here, so the current file line shows it whole.
   demo="$(realpath --relative-to="$PWD" "$here/songs/DEMO.SNG")"
-  exec "$here/build/tarvik" "$demo" "$@"
+  exec "$build/tarvik" "$demo" "$@"
 fi
-exec "$here/build/tarvik" "$@"
+exec "$build/tarvik" "$@"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "colors/colour_lists.h"
 #include "platform/scope_guard.h"
 #include "tui/box_characters.h"
 #include "tui/help_topics.h"

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "help/help_menus.h"
 #include "platform/scope_guard.h"
 #include "tui/area_attributes.h"
 #include "tui/help_topics.h"

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/ascii.h"
+
 namespace tarvik {
 namespace {
 
@@ -28,11 +30,11 @@ constexpr std::array<std::string_view, 6> kRunTimeAssignments = {"READ", "LSET",
 constexpr std::size_t kVariableOverhead = 32;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::isDigit;
+using ascii::isLetter;
 bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '.'; }
 bool isTypeSuffix(char c) { return c == '$' || c == '%' || c == '!' || c == '#'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using ascii::upper;
 
 // A name written in any case, as the program's variables know it.
 std::string variableKey(std::string_view name) {

@@ -33,7 +33,7 @@ bool FileCommands::PickFileName(std::string& buffer, std::string_view default_ex
 int FileCommands::AskSaveChanges(std::string_view question) {
   const int answer = dialogs_.AskYesNo(question, 'Y', ColorArea::AlertBoxes);
   if (answer != 1) return answer;
-  if (song_files_.SaveSongs(library_.currentFileName()) != 1) return -1;
+  if (song_files_.SaveSongs(library_.currentFileName(), SongFiles::EmptyName::Cancels) != 1) return -1;
   library_.setChanged(false);
   return 1;
 }

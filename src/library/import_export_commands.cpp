@@ -1,9 +1,15 @@
 #include "library/import_export_commands.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <optional>
 #include <utility>
 
+#include "library/exchange_lists.h"
+#include "library/export_formats.h"
+#include "library/song_file.h"
+#include "platform/ascii.h"
 #include "tui/keyboard_input.h"
 #include "tui/menu_catalogue.h"
 #include "tui/pick_list.h"
@@ -15,21 +21,20 @@ namespace {
 constexpr int kRangeSelected = 0;
 constexpr int kRangeAll = 1;
 constexpr int kRangeTitles = 2;
-constexpr int kFormatAscii = 0;
-constexpr int kFormatBasic = 1;
-// The sound formats follow the text formats in the export's list.
-constexpr int kFormatFirstSound = 2;
-constexpr SoundFormat kSoundFormats[] = {SoundFormat::Wave, SoundFormat::Flac, SoundFormat::Midi};
+// The Select Track list fits the screen: files with more lines show those
+// with the most notes, in the file's order.
+constexpr std::size_t kMostShownLines = 16;
+constexpr std::size_t kLongestLineName = 40;
 constexpr int kPlacementKeep = 1;
 
 // The choices come one after another in the middle of the main screen, in
 // the colours of the pull-downs they were chosen from.
 constexpr PickListUse kExportRangeList = {"Export Songs",           menu_items::kExportRange, 12, 40,
                                           ColorArea::PullDownMenus, end_scans::kNone,         {}, false};
-constexpr PickListUse kFormatList = {"Select Format",          menu_items::kFileFormat, 12, 40,
-                                     ColorArea::PullDownMenus, end_scans::kNone,        {}, false};
-constexpr PickListUse kExportFormatList = {"Select Format",          menu_items::kExportFormat, 12, 40,
-                                           ColorArea::PullDownMenus, end_scans::kNone,          {}, false};
+constexpr PickListUse kFormatList = {"Select Format",          kImportFormatItems, 12, 40,
+                                     ColorArea::PullDownMenus, end_scans::kNone,  {}, false};
+constexpr PickListUse kExportFormatList = {"Select Format",          kExportFormatItems, 12, 40,
+                                           ColorArea::PullDownMenus, end_scans::kNone,  {}, false};
 constexpr PickListUse kImportPlacementList = {
     "Import Songs", menu_items::kImportPlacement, 12, 40, ColorArea::PullDownMenus, end_scans::kNone, {}, false};
 
@@ -49,9 +54,7 @@ constexpr std::string_view kRenderFailure = "Error writing export file.  No song
 // when the file's own name has none.
 std::string typedFileName(std::string_view typed, std::string_view extension) {
   std::string name(typed);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : name) c = ascii::upper(c);
   const std::size_t slash = name.rfind('/');
   if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += extension;
   return name;
@@ -60,6 +63,12 @@ std::string typedFileName(std::string_view typed, std::string_view extension) {
 std::string_view fileNamePart(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::size_t songsWithText(const SongList& songs) {
+  std::size_t count = 0;
+  for (const SongRecord* song = songs.head(); song != nullptr; song = song->next) count += song->text != nullptr ? 1 : 0;
+  return count;
 }
 
 // The result of a list that was not chosen from: Esc cancels; a list that
@@ -127,7 +136,7 @@ CommandResult ImportExportCommands::runImport() {
     keep_songs = placement == kPlacementKeep;
   }
 
-  const std::string_view extension = menu_items::kFormatExtensions[static_cast<std::size_t>(format)];
+  const std::string_view extension = kExportFormats[kImportFormatRows[static_cast<std::size_t>(format)]].extension;
   std::string buffer;
   ChosenName chosen;
   switch (askName(buffer, kImportHelp, extension, chosen)) {
@@ -139,6 +148,17 @@ CommandResult ImportExportCommands::runImport() {
       break;
   }
 
+  if (format == kImportFormatMidi) {
+    switch (importer_.ImportMidi(chosen.file, chosen.as_given,
+                                 [this](const MidiLineList& lines) { return chooseMidiLine(lines); })) {
+      case SongImport::MidiOutcome::Imported:
+        return CommandResult::Redraw;
+      case SongImport::MidiOutcome::Cancelled:
+        return CommandResult::Cancelled;
+      case SongImport::MidiOutcome::Failed:
+        return CommandResult::Nothing;
+    }
+  }
   if (format == kFormatBasic) {
     return importer_.ImportBasic(chosen.file, chosen.as_given) == 1 ? CommandResult::Redraw : CommandResult::Nothing;
   }
@@ -147,6 +167,30 @@ CommandResult ImportExportCommands::runImport() {
   const bool moves_songs = !keep_songs && !library_.songs().empty();
   const int imported = importer_.ImportAscii(chosen.file, keep_songs);
   return imported == 1 || moves_songs ? CommandResult::Redraw : CommandResult::Nothing;
+}
+
+int ImportExportCommands::chooseMidiLine(const MidiLineList& lines) {
+  std::vector<std::size_t> shown(lines.lines.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+  if (shown.size() > kMostShownLines) {
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](std::size_t a, std::size_t b) { return lines.lines[a].notes > lines.lines[b].notes; });
+    shown.resize(kMostShownLines);
+    std::sort(shown.begin(), shown.end());
+  }
+  std::vector<std::string> texts;
+  int choice = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const MidiLine& line = lines.lines[shown[i]];
+    const int notes = line.notes;
+    texts.push_back(line.name.substr(0, kLongestLineName) + " (" + std::to_string(notes) +
+                    (notes == 1 ? " note)" : " notes)"));
+    if (static_cast<int>(shown[i]) == lines.default_line) choice = static_cast<int>(i);
+  }
+  const std::vector<std::string_view> items(texts.begin(), texts.end());
+  const PickListUse use = {"Select Track", items, 12, 40, ColorArea::PullDownMenus, end_scans::kNone, {}, false};
+  if (pick_lists_.PickList(use, choice) != key::kEnter) return -1;
+  return static_cast<int>(shown[static_cast<std::size_t>(choice)]);
 }
 
 CommandResult ImportExportCommands::ExportCommand() {
@@ -172,7 +216,7 @@ CommandResult ImportExportCommands::runExport() {
     format = export_format_choice_;
     if (const int key = pick_lists_.PickList(kExportFormatList, format); key != key::kEnter) return notChosen(key);
     export_format_choice_ = format;
-    extension = menu_items::kFormatExtensions[static_cast<std::size_t>(format)];
+    extension = kExportFormats[static_cast<std::size_t>(format)].extension;
   }
 
   std::string buffer = ExportFileName(library_.currentFileName(), extension);
@@ -186,16 +230,19 @@ CommandResult ImportExportCommands::runExport() {
       break;
   }
 
-  if (range != kRangeTitles && format >= kFormatFirstSound) {
-    exportSound(chosen.file, range == kRangeSelected, kSoundFormats[format - kFormatFirstSound]);
+  const std::optional<SoundFormat> sound = kExportFormats[static_cast<std::size_t>(format)].sound;
+  if (range != kRangeTitles && sound) {
+    exportSound(chosen.file, range == kRangeSelected, *sound);
     return CommandResult::Nothing;
   }
   std::optional<ExportFile> file = exporter_.OpenExportFile(chosen.file);
   if (!file) return CommandResult::Nothing;
   const int progress = dialogs_.ShowMessage(kProgressText, ColorArea::DisplayOfSongs);
-  writeSongs(*file, range, format);
+  const std::size_t written = writeSongs(*file, range, format);
   if (progress >= 0) dialogs_.CloseMessage(progress);
-  exporter_.CloseExportFile(*file);
+  if (exporter_.CloseExportFile(*file)) {
+    dialogs_.TellDone(WrittenNotice(written, range == kRangeTitles ? "title" : "song", "exported to", chosen.file));
+  }
   return CommandResult::Nothing;
 }
 
@@ -206,11 +253,14 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
   }
   std::optional<ExportFile> file = exporter_.OpenSoundFile(name);
   if (!file) return;
+  std::unique_ptr<FileReplacement> target = exporter_.StartSoundFile(*file);
+  if (target == nullptr) return;
   const int progress = dialogs_.ShowMessage(kProgressText, ColorArea::DisplayOfSongs);
   int title_box = -1;
   SoundRenderRequest request;
   request.format = format;
   request.selected_only = selected_only;
+  request.file = std::move(target);
   request.progress = [&](std::string_view title) {
     if (title_box >= 0) dialogs_.CloseMessage(title_box);
     title_box = title.empty() ? -1 : dialogs_.ShowMessage(title, ColorArea::DisplayOfSongs, kProgressTitleRow, 40);
@@ -223,21 +273,28 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
       // Nothing was put on the disk: the old file stays, no new one comes.
       return;
     case SoundRenderResult::Outcome::Failed:
-      dialogs_.AlertBox(kRenderFailure, 12, 40);
+      if (rendered.error) {
+        exporter_.SoundFileFailed(rendered.error);
+      } else {
+        dialogs_.AlertBox(kRenderFailure, 12, 40);
+      }
       return;
     case SoundRenderResult::Outcome::Done:
+      // Streamed into place as it was rendered.
       break;
   }
-  file->text() = std::move(rendered.bytes);
-  exporter_.CloseExportFile(*file);
+  dialogs_.TellDone(WrittenNotice(songsWithText(selected_only ? library_.selectedSongs() : library_.songs()), "song",
+                                  "exported to", name));
 }
 
-void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
+std::size_t ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
   const SongList& songs = range == kRangeSelected ? library_.selectedSongs() : library_.songs();
   BasicExport basic(file.kept());
   std::string& out = file.text();
+  std::size_t written = 0;
   for (const SongRecord* song = songs.head(); song != nullptr; song = song->next) {
     if (song->text == nullptr) continue;
+    ++written;
     const SongText& text = *song->text;
     if (range == kRangeTitles) {
       AppendTitleLine(out, text.title());
@@ -247,6 +304,7 @@ void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
       AppendAsciiSong(out, text.title(), text.play());
     }
   }
+  return written;
 }
 
 }  // namespace tarvik

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "library/exchange_lists.h"
+#include "platform/ascii.h"
 #include "tui/keyboard_input.h"
 #include "tui/menu_catalogue.h"
 #include "tui/pick_list.h"
@@ -22,8 +24,8 @@ constexpr int kChoiceAppend = 1;
 
 constexpr std::string_view kOpenFailure = "Error opening export file.  No songs exported.";
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::isDigit;
+using ascii::isLetter;
 
 // What a reader drops at the start of a line: blanks and tabs, and a "$",
 // which would begin the next title. None of them plays.
@@ -300,6 +302,17 @@ bool SongExport::CloseExportFile(ExportFile& file) {
     return false;
   }
   return true;
+}
+
+std::unique_ptr<FileReplacement> SongExport::StartSoundFile(const ExportFile& file) {
+  FileError error;
+  std::unique_ptr<FileReplacement> replacement = files_.startReplacement(file.path(), error);
+  if (replacement == nullptr) SoundFileFailed(error);
+  return replacement;
+}
+
+void SongExport::SoundFileFailed(const FileError& error) {
+  dialogs_.AlertBox(writeFailureText(error.error_number), 12, 40);
 }
 
 std::string ExportFileName(std::string_view song_file_name, std::string_view extension) {

@@ -1,6 +1,7 @@
 #include "library/song_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,14 @@ bool anyShortened(std::string_view bytes) {
 
 }  // namespace
 
+std::string WrittenNotice(std::size_t count, std::string_view thing, std::string_view done,
+                          std::string_view file_name) {
+  const std::size_t slash = file_name.rfind('/');
+  const std::string_view own = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? " " : "s ") + std::string(done) + " " +
+         std::string(own) + ".";
+}
+
 SongFiles::SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
     : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
 
@@ -71,8 +80,9 @@ void SongFiles::openHandle(const std::string& path, bool writable) {
 }
 
 void SongFiles::noSongFile(std::string& name) {
+  // Only the name asked for is dropped: a command that was declined or
+  // failed leaves the current song file current and open.
   name.clear();
-  library_.currentFileName().clear();
 }
 
 std::string SongFiles::creationPath(const std::string& name) const { return dos_.resolveName(name); }
@@ -84,7 +94,6 @@ constexpr std::string_view kDanglingLinkCreate = "Error creating file.  It links
 
 int SongFiles::OpenSongFile(std::string& name) {
   if (name.empty()) return 0;
-  CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   switch (files_.kind(existing)) {
@@ -127,14 +136,13 @@ int SongFiles::OpenSongFile(std::string& name) {
 
 int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   if (name.empty()) return 0;
-  CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
   const auto failed = [&] {
     dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate, 12,
                       40);
-    library_.currentFileName().clear();
+    noSongFile(name);
     return 0;
   };
   if (kind == FileSystem::Kind::Missing) {
@@ -156,6 +164,35 @@ int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   openHandle(existing, true);
   return 1;
 }
+
+namespace {
+
+// A loaded song's block is written over the file's bytes already read, so
+// it costs no copy of them; a song whose block does not fit there (the last
+// line, without its end) gets a block of its own.
+std::unique_ptr<SongRecord> loadedSong(SongLibrary& library, SharedSongBytes& shared, char*& write,
+                                       const SongFileReader& reader, const SongFileEntry& entry) {
+  const std::string_view title = entry.title.substr(0, kMaxTitleLength);
+  const std::string_view play = entry.play.substr(0, kMaxPlayLength);
+  const char* unread = reader.unread();
+  if (unread == nullptr) unread = shared.bytes.data() + shared.bytes.size();
+  if (write + title.size() + play.size() + 2 > unread) return library.NewSong(entry.title, entry.play);
+  std::unique_ptr<SongRecord> song = library.NewSong({}, {});
+  if (song == nullptr) return nullptr;
+  char* const block = write;
+  // Each part moves down over bytes already read (or stays): memmove.
+  if (!title.empty()) std::memmove(write, title.data(), title.size());
+  write += title.size();
+  *write++ = '\0';
+  if (!play.empty()) std::memmove(write, play.data(), play.size());
+  write += play.size();
+  *write++ = '\0';
+  song->text->refer(shared, block);
+  song->setDisplayTitle(song->text->title());
+  return song;
+}
+
+}  // namespace
 
 int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
   library_.EmptySelection();
@@ -200,11 +237,21 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   bool low_memory = false;
   bool shortened = false;
-  SongFileReader reader(bytes);
+  // Songs kept refer to the file's own bytes; the load holds one reference
+  // of its own, so they go with the last song, or at the end of the load
+  // when no song took them.
+  SharedSongBytes* shared = nullptr;
+  if (mode == nullptr) {
+    shared = new SharedSongBytes{std::move(bytes), 1};
+  }
+  const std::string_view source = shared != nullptr ? std::string_view(shared->bytes) : std::string_view(bytes);
+  char* write = shared != nullptr ? shared->bytes.data() : nullptr;
+  SongFileReader reader(source);
   SongFileEntry entry;
   while (reader.next(entry)) {
     shortened = shortened || entry.shortened;
-    std::unique_ptr<SongRecord> song = library_.NewSong(entry.title, entry.play);
+    std::unique_ptr<SongRecord> song = shared != nullptr ? loadedSong(library_, *shared, write, reader, entry)
+                                                         : library_.NewSong(entry.title, entry.play);
     if (song == nullptr) {
       low_memory = true;
       break;
@@ -221,6 +268,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     songs.swap(kept);
     mode->EndLoad();
   }
+  if (shared != nullptr && --shared->refs == 0) delete shared;
   songs.renumber();
   closeProgress();
 
@@ -294,13 +342,15 @@ bool SongFiles::WriteSongFile() {
   return true;
 }
 
-int SongFiles::SaveSongs(std::string& name) {
-  if (!name.empty()) return WriteSongFile() ? 1 : 0;
-  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
-  // An empty answer: the user does not want the songs saved.
-  if (name.empty()) return 1;
-  if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
-  return WriteSongFile() ? 1 : 0;
+int SongFiles::SaveSongs(std::string& name, EmptyName empty_name) {
+  if (name.empty()) {
+    if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
+    if (name.empty()) return empty_name == EmptyName::NotWanted ? 1 : 0;
+    if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
+  }
+  if (!WriteSongFile()) return 0;
+  dialogs_.TellDone(WrittenNotice(library_.songs().size(), "song", "saved to", name));
+  return 1;
 }
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #include "library/song_file_format.h"
 
 #include "library/song_record.h"
+#include "platform/ascii.h"
 
 namespace tarvik {
 namespace {
@@ -48,9 +49,7 @@ bool DropNulBytes(std::string& bytes) {
 
 std::string SongFileName(std::string_view typed) {
   std::string name(typed);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : name) c = ascii::upper(c);
   if (name.find('.') == std::string::npos) name += ".SNG";
   return name;
 }

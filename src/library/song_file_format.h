@@ -35,6 +35,8 @@ class SongFileReader {
   // The next song; false at the end. A title line without a PLAY line after
   // it is ignored. A title line's leading "$" is not part of the title.
   bool next(SongFileEntry& entry);
+  // Where the bytes not yet read begin; null at the end.
+  const char* unread() const { return rest_.empty() ? nullptr : rest_.data(); }
 
  private:
   bool readLine(std::string_view& line);

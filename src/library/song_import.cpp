@@ -23,6 +23,8 @@ constexpr std::string_view kProgress = "Importing songs...";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr std::string_view kMidiNotReadable = "This is not a MIDI file Tarvik can read.";
+
 }  // namespace
 
 ImportLineReader::ImportLineReader(std::string_view bytes) : rest_(bytes.substr(0, bytes.find(kCtrlZ))) {}
@@ -183,6 +185,75 @@ class SongImport::Progress {
 SongImport::SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
     : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
 
+MidiImportSongs MidiSongsOfFile(std::string_view bytes, std::string_view file_title, const ReadMidiHook& read,
+                                const PlayNoteTimer& timer, const ChooseMidiLineHook& choose) {
+  MidiImportSongs result;
+  MidiFileEvents events;
+  if (!read || !timer) {
+    result.reason = kMidiNotReadable;
+    return result;
+  }
+  if (!read(bytes, events, result.reason)) {
+    if (result.reason.empty()) result.reason = kMidiNotReadable;
+    return result;
+  }
+  const MidiLineList lines = ListMidiLines(events);
+  if (lines.lines.empty()) {
+    result.reason = kNoMidiNotes;
+    return result;
+  }
+  int chosen = lines.default_line;
+  if (lines.lines.size() > 1 && choose) {
+    chosen = choose(lines);
+    if (chosen < 0 || chosen >= static_cast<int>(lines.lines.size())) {
+      result.cancelled = true;
+      return result;
+    }
+  }
+  const MidiLine& line = lines.lines[static_cast<std::size_t>(chosen)];
+  result.songs = MidiLineToSongs(events, line, line.named ? std::string_view(line.name) : file_title, timer);
+  return result;
+}
+
+void SongImport::setMidiHooks(ReadMidiHook read, PlayNoteTimer timer) {
+  read_midi_ = std::move(read);
+  note_timer_ = std::move(timer);
+}
+
+SongImport::MidiOutcome SongImport::ImportMidi(const std::string& name, std::string_view title,
+                                               const ChooseMidiLineHook& choose) {
+  Progress progress(dialogs_);
+  std::string bytes;
+  const std::string path = name.empty() ? name : dos_.resolveName(name);
+  if (!path.empty() && files_.identify(path).size_bytes > static_cast<std::int64_t>(kLargestMidiFile)) {
+    progress.close();
+    dialogs_.AlertBox(kMidiTooLarge, 12, 40);
+    return MidiOutcome::Failed;
+  }
+  if (!readImportFile(name, bytes, progress, false)) return MidiOutcome::Failed;
+  // The list of lines stands alone, and the conversion follows it.
+  progress.close();
+  MidiImportSongs read = MidiSongsOfFile(bytes, title.empty() ? std::string_view(name) : title, read_midi_,
+                                         note_timer_, choose);
+  if (read.cancelled) return MidiOutcome::Cancelled;
+  if (read.songs.empty()) {
+    dialogs_.AlertBox(read.reason, 12, 40);
+    return MidiOutcome::Failed;
+  }
+  SongList& songs = library_.songs();
+  SongRecord* last = songs.last();
+  for (const MidiSong& song : read.songs) {
+    std::unique_ptr<SongRecord> record = library_.NewSong(song.title, song.play);
+    if (record == nullptr) {
+      dialogs_.AlertBox(kLowMemory, 12, 40);
+      break;
+    }
+    last = songs.insertAfter(last, std::move(record));
+    library_.setChanged(true);
+  }
+  return MidiOutcome::Imported;
+}
+
 std::unique_ptr<FileReader> SongImport::openImportFile(const std::string& name, Progress& progress) {
   const std::string path = name.empty() ? name : dos_.resolveName(name);
   std::unique_ptr<FileReader> reader;
@@ -192,6 +263,17 @@ std::unique_ptr<FileReader> SongImport::openImportFile(const std::string& name, 
     return nullptr;
   }
   return reader;
+}
+
+bool SongImport::readImportFile(const std::string& name, std::string& bytes, Progress& progress, bool text) {
+  const std::string path = name.empty() ? name : dos_.resolveName(name);
+  if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, bytes)) {
+    progress.close();
+    dialogs_.AlertBox(kOpenFailure, 12, 40);
+    return false;
+  }
+  had_nul_ = text && DropNulBytes(bytes);
+  return true;
 }
 
 int SongImport::ImportAscii(const std::string& name, bool keep_songs) {

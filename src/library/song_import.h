@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/basic_strings.h"
+#include "library/midi_import.h"
 #include "library/song_library.h"
 #include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
@@ -119,6 +120,26 @@ std::string JoinBasicPlayStrings(BasicMusicReader& reader, bool* shortened = nul
                                  const std::function<bool()>& stop = {}, bool* stopped = nullptr);
 inline constexpr int kLinesBetweenStopChecks = 256;
 
+// The MIDI reader of the layer that holds libsmf: false with the reason
+// the user is told when the bytes are not a MIDI file it can read.
+using ReadMidiHook = std::function<bool(std::string_view bytes, MidiFileEvents& events, std::string& reason)>;
+// Which line of a file with several to import: an index into the list, or
+// -1 when the user cancelled.
+using ChooseMidiLineHook = std::function<int(const MidiLineList& lines)>;
+
+// The songs of a MIDI file's chosen line, titled with the track's name or
+// else `file_title`. None, with `reason` set, for a file that cannot be
+// read or holds no notes.
+struct MidiImportSongs {
+  std::vector<MidiSong> songs;
+  std::string reason;
+  bool cancelled = false;
+};
+MidiImportSongs MidiSongsOfFile(std::string_view bytes, std::string_view file_title, const ReadMidiHook& read,
+                                const PlayNoteTimer& timer, const ChooseMidiLineHook& choose = {});
+
+inline constexpr std::string_view kNoMidiNotes = "No notes found in the MIDI file.  No songs imported.";
+
 // Adding the songs of import files to a SongLibrary. While a file is read
 // the progress message "Importing songs..." stands in the middle of the
 // screen.
@@ -140,6 +161,13 @@ class SongImport {
   // What tells a long import that the user wants it stopped (Esc); the
   // shell's also ends the program on Ctrl-C. None: imports run to the end.
   void setStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+  // The songs of one line of the MIDI file `name`, added after the last
+  // song; `choose` asks which line when there are several.
+  enum class MidiOutcome { Imported, Failed, Cancelled };
+  MidiOutcome ImportMidi(const std::string& name, std::string_view title, const ChooseMidiLineHook& choose);
+  // What reads MIDI files and how PLAY times its notes; without them a
+  // MIDI file cannot be imported.
+  void setMidiHooks(ReadMidiHook read, PlayNoteTimer timer);
 
  private:
   class Progress;
@@ -147,12 +175,20 @@ class SongImport {
   // The file opened for reading; none, once the user has been told, when
   // it cannot be read.
   std::unique_ptr<FileReader> openImportFile(const std::string& name, Progress& progress);
+  // False, once the user has been told, when the file cannot be read.
+  // A text file loses its NUL bytes (had_nul_ tells); a binary one is kept
+  // as it is.
+  bool readImportFile(const std::string& name, std::string& bytes, Progress& progress, bool text = true);
 
   SongLibrary& library_;
   Dialogs& dialogs_;
   DosServices& dos_;
   FileSystem& files_;
   std::function<bool()> stop_;
+  ReadMidiHook read_midi_;
+  PlayNoteTimer note_timer_;
+  // The file last read held NUL bytes, which were dropped.
+  bool had_nul_ = false;
 };
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "music/conductor_lists.h"
 #include "tui/dialogs.h"
 #include "tui/help_topics.h"
 #include "tui/keyboard_input.h"

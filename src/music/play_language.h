@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace tarvik {
 
 // The pure parts of the PLAY language: tables and small readers that the
@@ -40,8 +42,8 @@ inline constexpr std::array<KeySignatureRow, kKeySignatures> kKeySignatureTable 
 // character after it, which is looked at but not consumed).
 int KeySignatureForLetter(char letter, char next);
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::isDigit;
+using ascii::lower;
 
 // The play string with every stretch from a "}" to the next "{" (both
 // braces too) left out: the Brief version. At most `limit` characters.

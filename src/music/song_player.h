@@ -44,6 +44,10 @@ class SongPlayer {
   // played ran to its end, 0 when a key stopped it (the key is left
   // waiting).
   int PlaySongByNumber(int play_number, int version);
+  // A few notes at once (the editor's piano keys): from the play defaults,
+  // under the Conductor, without a title line; a key cuts them short and
+  // stays waiting. The music state is left as it was.
+  void SoundNotes(std::string_view play);
   // From the current song to the last, then from the first: 1 when the
   // user ended the run with Esc, 0 when every song was played.
   int PlayAllSongs(int current_index);

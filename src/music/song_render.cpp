@@ -4,13 +4,13 @@
 #include "platform/audio/audio_selection.h"
 #include "platform/pc/display.h"
 #include "platform/pc/emulated_pc.h"
+#include "platform/pc/key_words.h"
 #include "tui/keyboard_input.h"
 #include "tui/text_screen.h"
 
 namespace tarvik {
 namespace {
 
-constexpr std::uint16_t kEscKeyWord = 0x011B;
 // The offline run asks for keys before every note: looking at the user's
 // keyboard on every 32nd time is often enough to feel at once and costs
 // nothing measurable.
@@ -25,7 +25,7 @@ class StopKeys final : public KeyInput {
   void pump(KeySink& sink) override {
     if (stopped_ || ++pumps_ % kPollEvery != 0) return;
     stopped_ = stop_wanted_();
-    if (stopped_) sink.pushKey(kEscKeyWord);
+    if (stopped_) sink.pushKey(bios_key::kEsc);
   }
   // Nothing waits for a key in a play run; a wait would never end.
   void waitForInput(PitClocks) override {}
@@ -125,16 +125,21 @@ bool SongRender::PlayInto(AudioOutput& audio, bool selected_only, const Progress
   return !stopped_;
 }
 
-SoundRenderResult SongRender::Render(const SoundRenderRequest& request) {
-  const std::unique_ptr<SoundFileOutput> output = openSoundCapture(request.format);
+SoundRenderResult SongRender::Render(SoundRenderRequest& request) {
+  const bool to_file = request.file != nullptr;
+  const std::unique_ptr<SoundFileOutput> output =
+      to_file ? openSoundFile(std::move(request.file), request.format) : openSoundCapture(request.format);
   SoundRenderResult result;
   const Progress progress = request.progress;
   if (!PlayInto(*output, request.selected_only, progress)) {
+    // The output goes without being kept: nothing reaches the disk.
     result.outcome = SoundRenderResult::Outcome::Cancelled;
     return result;
   }
-  if (output->failed()) return result;
-  result.bytes = output->takeBytes();
+  // keep() of an output that failed keeps nothing and says why.
+  if (to_file || output->failed()) result.error = output->keep();
+  if (result.error) return result;
+  if (!to_file) result.bytes = output->takeBytes();
   result.outcome = SoundRenderResult::Outcome::Done;
   return result;
 }

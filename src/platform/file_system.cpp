@@ -3,6 +3,7 @@
 #include "platform/scope_guard.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -531,6 +532,150 @@ FileError PosixFileSystem::restoreUnfinishedSave(const std::string& path, const 
   if (::unlink(save.copy_path.c_str()) != 0) return failed(Operation::Write, save.copy_path);
   syncDirectory(directoryOf(save.copy_path));
   return {};
+}
+
+FileError MemoryReplacement::writeAt(std::int64_t offset, std::string_view bytes) {
+  if (offset < 0) return {Operation::Write, path_, EINVAL};
+  const auto end = static_cast<std::size_t>(offset) + bytes.size();
+  if (end > bytes_.size()) bytes_.resize(end);
+  std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
+  return {};
+}
+
+std::int64_t MemoryReplacement::readAt(std::int64_t offset, char* into, std::size_t count) {
+  if (offset < 0) return -1;
+  if (static_cast<std::size_t>(offset) >= bytes_.size()) return 0;
+  const std::size_t n = std::min(count, bytes_.size() - static_cast<std::size_t>(offset));
+  std::memcpy(into, bytes_.data() + offset, n);
+  return static_cast<std::int64_t>(n);
+}
+
+// The temporary is written where the caller says, and goes with the object
+// unless commit() put it in place. A target written in place (several
+// names, another owner) gets the temporary's bytes through the page cache
+// (mapped, not read into memory) once they are whole.
+class PosixFileSystem::StreamedReplacement final : public FileReplacement {
+ public:
+  StreamedReplacement(PosixFileSystem& files, std::string path, std::string target)
+      : files_(files), path_(std::move(path)), target_(std::move(target)) {}
+  ~StreamedReplacement() override {
+    if (!committed_) temporary.discard({});
+  }
+
+  const std::string& path() const override { return path_; }
+  std::int64_t size() const override { return size_; }
+
+  FileError writeAt(std::int64_t offset, std::string_view bytes) override {
+    if (committed_ || !temporary.fd) return failed(Operation::Write, temporary.path, EBADF);
+    while (!bytes.empty()) {
+      const ssize_t n = ::pwrite(temporary.fd.get(), bytes.data(), bytes.size(), offset);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return failed(Operation::Write, target_);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      offset += n;
+      size_ = std::max(size_, offset);
+    }
+    return {};
+  }
+
+  std::int64_t readAt(std::int64_t offset, char* into, std::size_t count) override {
+    if (!temporary.fd) return -1;
+    for (;;) {
+      const ssize_t n = ::pread(temporary.fd.get(), into, count, offset);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  }
+
+  FileError commit() override {
+    if (committed_ || !temporary.fd) return failed(Operation::Write, target_, EBADF);
+    if (::fsync(temporary.fd.get()) != 0) return failed(Operation::Flush, target_);
+    if (in_place) {
+      FileError error = writeMappedInPlace();
+      temporary.discard({});
+      committed_ = !error;
+      return error;
+    }
+    if (FileError error = files_.nameTemporary(target_, temporary)) return error;
+    if (temporary.fd.close() != 0) return failed(Operation::Flush, target_);
+    if (::rename(temporary.path.c_str(), target_.c_str()) != 0) return failed(Operation::Rename, target_);
+    committed_ = true;
+    syncDirectory(directoryOf(target_));
+    return {};
+  }
+
+  Temporary temporary;
+  bool in_place = false;
+
+ private:
+  FileError writeMappedInPlace() {
+    if (size_ == 0) return files_.writeInPlace(target_, {});
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_SHARED, temporary.fd.get(), 0);
+    if (mapped == MAP_FAILED) return failed(Operation::Read, target_);
+    FileError error =
+        files_.writeInPlace(target_, std::string_view(static_cast<const char*>(mapped), static_cast<std::size_t>(size_)));
+    ::munmap(mapped, static_cast<std::size_t>(size_));
+    return error;
+  }
+
+  PosixFileSystem& files_;
+  std::string path_;
+  std::string target_;
+  std::int64_t size_ = 0;
+  bool committed_ = false;
+};
+
+std::unique_ptr<FileReplacement> PosixFileSystem::startReplacement(const std::string& path, FileError& error) {
+  error = {};
+  const std::string target = realTarget(path);
+  struct stat old{};
+  const bool had_old = ::stat(target.c_str(), &old) == 0;
+  if (!had_old && errno != ENOENT) {
+    error = failed(Operation::Inspect, target);
+  } else if (had_old && !S_ISREG(old.st_mode)) {
+    // A FIFO or a device: refused before anything opens it (which could
+    // block for ever) or is written for it.
+    error = failed(Operation::Inspect, target, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+  } else if (had_old && readOnlyForAll(old)) {
+    error = failed(Operation::Open, target, EACCES);
+  } else if (had_old && ::access(target.c_str(), W_OK) != 0) {
+    error = failed(Operation::Open, target);
+  }
+  if (error) return nullptr;
+  removeStaleTemporaries(target);
+
+  auto made = std::make_unique<StreamedReplacement>(*this, path, target);
+  made->in_place = had_old && (old.st_nlink > 1 || old.st_uid != ::geteuid());
+  // Bound for the target's place in the directory unless written in place,
+  // when only we may read it meanwhile.
+  if ((error = createUnnamedTemporary(target, made->in_place ? 0600 : 0666, made->temporary))) return nullptr;
+  // Opened again for reading too: a writer reads its header back, and a
+  // write in place maps the bytes.
+  const std::string reopen =
+      made->temporary.named ? made->temporary.path : "/proc/self/fd/" + std::to_string(made->temporary.fd.get());
+  UniqueFd both(::open(reopen.c_str(), O_RDWR | O_CLOEXEC | (made->temporary.named ? O_NOFOLLOW : 0)));
+  if (!both) {
+    error = failed(Operation::Open, made->temporary.path);
+    return nullptr;
+  }
+  made->temporary.fd = std::move(both);
+  if (had_old && !made->in_place) {
+    [[maybe_unused]] const int chowned = ::fchown(made->temporary.fd.get(), old.st_uid, old.st_gid);
+    struct stat st{};
+    if (::fstat(made->temporary.fd.get(), &st) != 0) {
+      error = failed(Operation::Inspect, made->temporary.path);
+      return nullptr;
+    }
+    // The group cannot be kept: written in place, as replaceFile does.
+    made->in_place = st.st_uid != old.st_uid || st.st_gid != old.st_gid;
+    const unsigned mode = made->in_place ? 0600 : old.st_mode & 07777;
+    if (::fchmod(made->temporary.fd.get(), mode) != 0) {
+      error = failed(Operation::Write, made->temporary.path);
+      return nullptr;
+    }
+  }
+  return made;
 }
 
 std::string PosixFileSystem::absolutePath(const std::string& path) const {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/unique_fd.h"
 
@@ -67,6 +68,44 @@ struct UnfinishedSave {
   std::string copy_path;
   std::int64_t size_bytes = 0;
   std::int64_t modified_ns = 0;
+};
+
+// A new version of a file, written a piece at a time (a sound file may be
+// far larger than memory) and put in place of the old one only by
+// commit(), when it is whole. Until then the old file is untouched, and a
+// replacement dropped without commit() (a failed or broken-off run) leaves
+// nothing behind.
+class FileReplacement {
+ public:
+  virtual ~FileReplacement() = default;
+  // The file it will replace, as it was asked for.
+  virtual const std::string& path() const = 0;
+  // Writes at `offset`, growing the file as needed.
+  virtual FileError writeAt(std::int64_t offset, std::string_view bytes) = 0;
+  // Reads what was written back (a writer that fixes its header up): the
+  // count read, fewer at the end; -1 on an error.
+  virtual std::int64_t readAt(std::int64_t offset, char* into, std::size_t count) = 0;
+  virtual std::int64_t size() const = 0;
+  // Flushed to the disk and put in place as replaceFile does. Once only;
+  // after a failure the old file is as it was.
+  virtual FileError commit() = 0;
+};
+
+// The same in memory, for a caller that wants the bytes (tests, a render
+// the program shows rather than saves); commit() keeps them.
+class MemoryReplacement final : public FileReplacement {
+ public:
+  explicit MemoryReplacement(std::string path = "(memory)") : path_(std::move(path)) {}
+  const std::string& path() const override { return path_; }
+  FileError writeAt(std::int64_t offset, std::string_view bytes) override;
+  std::int64_t readAt(std::int64_t offset, char* into, std::size_t count) override;
+  std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  FileError commit() override { return {}; }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string path_;
+  std::string bytes_;
 };
 
 // The program's one file service. Every file it writes goes through
@@ -133,6 +172,12 @@ class FileSystem {
   // otherwise the file is left alone and the error's operation is Compare.
   // After a replacement `loaded` describes the new file.
   FileError replaceFile(const std::string& path, std::string_view bytes, FileIdentity& loaded);
+  // A replacement that is written as it goes, with replaceFile's promise:
+  // a new file beside the target (unnamed where the file system allows),
+  // put in place by commit(). A target that is not a regular file, or that
+  // replaceFile would refuse, is refused here at once (none, and `error`
+  // says why), so nothing is made for a file that could never be written.
+  virtual std::unique_ptr<FileReplacement> startReplacement(const std::string& path, FileError& error) = 0;
   // `path` made absolute against the current directory.
   virtual std::string absolutePath(const std::string& path) const = 0;
 };
@@ -154,6 +199,7 @@ class PosixFileSystem : public FileSystem {
   FileError replacePrivateFile(const std::string& path, std::string_view bytes) override;
   std::optional<UnfinishedSave> unfinishedSave(const std::string& path) override;
   FileError restoreUnfinishedSave(const std::string& path, const UnfinishedSave& save) override;
+  std::unique_ptr<FileReplacement> startReplacement(const std::string& path, FileError& error) override;
   std::string absolutePath(const std::string& path) const override;
 
  private:
@@ -161,6 +207,7 @@ class PosixFileSystem : public FileSystem {
   // `suffix` ends the name: ".tmp" for what a later save may remove.
   FileError createTemporary(const std::string& target, unsigned mode, Temporary& temporary,
                             const std::string& suffix = ".tmp");
+  class StreamedReplacement;
   // Unnamed until it is linked into place, where the file system allows.
   FileError createUnnamedTemporary(const std::string& target, unsigned mode, Temporary& temporary);
   FileError nameTemporary(const std::string& target, Temporary& temporary);

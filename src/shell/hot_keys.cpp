@@ -1,19 +1,16 @@
 #include "shell/hot_keys.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "music/music_engine.h"
 #include "platform/pc/display.h"
+#include "platform/pc/key_words.h"
+#include "platform/pc/shell_process.h"
 #include "shell/main_loop.h"
 #include "help/help_system.h"
 #include "tui/help_topics.h"
@@ -22,12 +19,6 @@
 
 namespace tarvik {
 namespace {
-
-// The Hot Keys Menu's items turned into their keys, in the items' order.
-constexpr std::array<int, 9> kMenuScans = {HotKeys::kF1,   HotKeys::kAltPlus, HotKeys::kAltMinus,
-                                           HotKeys::kAltF, HotKeys::kAltS,    HotKeys::kAltR,
-                                           HotKeys::kAltC, HotKeys::kAltD,    HotKeys::kAlt0};
-static_assert(kMenuScans.size() == menu_items::kHotKeys.size());
 
 constexpr int kHotKeysHelpTopic = 40;
 constexpr const char* kShellGreeting = "Type exit to return to Tarvik.\n";
@@ -43,60 +34,12 @@ ClockField clockField(const ScreenGeometry& geometry) {
   return geometry.statusRow == ScreenDriver::kRows - 1 ? ClockField{0, 8} : ClockField{1, 5};
 }
 
-}  // namespace
-
-std::string UserShell() {
-  const char* shell = std::getenv("SHELL");
-  return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
-}
-
-bool RunShell(const std::string& shell) {
-  // The child reports a failed exec through a pipe that a successful one closes.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+bool startShell(const std::string& shell) {
   (void)!write(STDOUT_FILENO, kShellGreeting, std::strlen(kShellGreeting));
-  // The terminal's Ctrl-C and Ctrl-Z are the shell's while it runs: they
-  // must not end or stop the program waiting for it.
-  constexpr std::array<int, 3> kShellSignals = {SIGINT, SIGQUIT, SIGTSTP};
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  std::array<struct sigaction, kShellSignals.size()> kept{};
-  for (std::size_t i = 0; i < kShellSignals.size(); ++i) sigaction(kShellSignals[i], &ignore, &kept[i]);
-  const auto restore_signals = [&] {
-    for (std::size_t i = 0; i < kShellSignals.size(); ++i) sigaction(kShellSignals[i], &kept[i], nullptr);
-  };
-  const pid_t child = fork();
-  if (child < 0) {
-    restore_signals();
-    close(report[0]);
-    close(report[1]);
-    return false;
-  }
-  if (child == 0) {
-    close(report[0]);
-    for (int signal : kShellSignals) std::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-    const int error = errno;
-    (void)!write(report[1], &error, sizeof error);
-    _exit(127);
-  }
-  close(report[1]);
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  restore_signals();
-  return got <= 0;
+  return RunShell(shell);
 }
+
+}  // namespace
 
 HotKeys::HotKeys(TextScreen& tui, MusicEngine& music, Display& display, HelpTopics& topics, HelpSystem& help,
                  ProgramExits& exits, std::function<void()> break_handler)
@@ -107,7 +50,7 @@ HotKeys::HotKeys(TextScreen& tui, MusicEngine& music, Display& display, HelpTopi
       help_(help),
       exits_(exits),
       break_handler_(std::move(break_handler)),
-      shell_runner_(RunShell) {}
+      shell_runner_(startShell) {}
 
 bool HotKeys::listActive() const { return tui_.pick_lists.listActive() || tui_.browser.listActive(); }
 
@@ -118,26 +61,56 @@ void HotKeys::openHelp() {
   help_.MainHelpMenu();
 }
 
-bool HotKeys::IsHotKey(int character, int scan) const {
-  if (character != 0) return false;
-  switch (scan) {
-    case kF1:
-      return !help_.helpActive() && !listActive();
-    case kAltH:
-      return !menu_active_ && !help_.helpActive() && !listActive();
-    case kAltPlus:
-    case kAltMinus:
-    case kAltF:
-    case kAltS:
-    case kAltR:
-    case kAltC:
-    case kAltD:
-    case kAlt0:
-      return true;
-    default:
-      return false;
-  }
+namespace scan = bios_key::scan;
+
+const std::array<HotKeys::Row, 10> HotKeys::kRows = {{
+    {scan::kF1, "Help                       F1", Reach::OutsideHelpAndLists, &HotKeys::openHelp},
+    {scan::kAltPlus, "Raise music 1 octave    Alt +", Reach::Anywhere, &HotKeys::raiseVoice},
+    {scan::kAltMinus, "Lower music 1 octave    Alt -", Reach::Anywhere, &HotKeys::lowerVoice},
+    {scan::kAltF, "Increase (faster) tempo Alt F", Reach::Anywhere, &HotKeys::fasterTempo},
+    {scan::kAltS, "Decrease (slower) tempo Alt S", Reach::Anywhere, &HotKeys::slowerTempo},
+    {scan::kAltR, "Play Songs Randomly     Alt R", Reach::Anywhere, &HotKeys::playRandomlyUnlessPlaying},
+    {scan::kAltC, "Clock Display           Alt C", Reach::Anywhere, &HotKeys::cycleClock},
+    {scan::kAltD, "Start a shell           Alt D", Reach::Anywhere, &HotKeys::shellToDos},
+    {scan::kAlt0, "Exit Tarvik             Alt 0", Reach::Anywhere, &HotKeys::exitProgram},
+    {scan::kAltH, {}, Reach::OutsideMenuHelpAndLists, &HotKeys::openHotKeysMenu},
+}};
+
+const std::vector<const HotKeys::Row*>& HotKeys::menuRows() {
+  static const std::vector<const Row*> rows = [] {
+    std::vector<const Row*> out;
+    for (const Row& row : kRows) {
+      if (!row.menuText.empty()) out.push_back(&row);
+    }
+    return out;
+  }();
+  return rows;
 }
+
+ItemList HotKeys::menuItems() {
+  static const std::vector<std::string_view> texts = [] {
+    std::vector<std::string_view> out;
+    for (const Row* row : menuRows()) out.push_back(row->menuText);
+    return out;
+  }();
+  return texts;
+}
+
+const HotKeys::Row* HotKeys::reachableRow(int scan) const {
+  const auto found = std::ranges::find(kRows, scan, &Row::scan);
+  if (found == kRows.end()) return nullptr;
+  switch (found->reach) {
+    case Reach::Anywhere:
+      return &*found;
+    case Reach::OutsideHelpAndLists:
+      return help_.helpActive() || listActive() ? nullptr : &*found;
+    case Reach::OutsideMenuHelpAndLists:
+      return menu_active_ || help_.helpActive() || listActive() ? nullptr : &*found;
+  }
+  return nullptr;
+}
+
+bool HotKeys::IsHotKey(int character, int scan) const { return character == 0 && reachableRow(scan) != nullptr; }
 
 bool HotKeys::HotKeyDispatch(int character, int scan) {
   if (character != 0) return false;
@@ -147,64 +120,25 @@ bool HotKeys::HotKeyDispatch(int character, int scan) {
 
 bool HotKeys::dispatchScan(int scan) {
   KeyboardInput& input = tui_.input;
-  switch (scan) {
-    case kBreak:
-    case kCtrl2:
-      input.readKeyNoWait();
-      break_handler_();
-      return true;
-    case kF1:
-      if (help_.helpActive() || listActive()) return false;
-      input.readKeyNoWait();
-      openHelp();
-      return true;
-    case kAltH: {
-      if (menu_active_ || help_.helpActive() || listActive()) return false;
-      input.readKeyNoWait();
-      // A song is being interpreted: the key must not stop it.
-      if (music_.music.playingFlag) return true;
-      const int chosen = HotKeysMenu();
-      if (chosen > 0) dispatchScan(chosen);
-      return true;
-    }
-    case kAlt0:
-      input.readKeyNoWait();
-      exits_.ExitProgram();
-      return true;
-    case kAltPlus:
-      input.readKeyNoWait();
-      moveVoice(1);
-      return true;
-    case kAltMinus:
-      input.readKeyNoWait();
-      moveVoice(-1);
-      return true;
-    case kAltF:
-      input.readKeyNoWait();
-      moveTempo(1);
-      return true;
-    case kAltS:
-      input.readKeyNoWait();
-      moveTempo(-1);
-      return true;
-    case kAltR:
-      input.readKeyNoWait();
-      // Inside a playing string random play would play over the song and
-      // its music state; inside a play run (its wait between songs too) it
-      // would be a run within the run, each Esc ending only one of them.
-      if (!music_.music.playingFlag && !music_.player.playRunActive()) playRandomly();
-      return true;
-    case kAltC:
-      input.readKeyNoWait();
-      cycleClock();
-      return true;
-    case kAltD:
-      input.readKeyNoWait();
-      shellToDos();
-      return true;
-    default:
-      return false;
+  // Ctrl-Break and Ctrl-2 are no Hot Keys, but break in wherever a key is
+  // awaited.
+  if (scan == 0 || scan == scan::kCtrl2) {
+    input.readKeyNoWait();
+    break_handler_();
+    return true;
   }
+  const Row* row = reachableRow(scan);
+  if (row == nullptr) return false;
+  input.readKeyNoWait();
+  (this->*row->act)();
+  return true;
+}
+
+void HotKeys::openHotKeysMenu() {
+  // A song is being interpreted: the key must not stop it.
+  if (music_.music.playingFlag) return;
+  const int chosen = HotKeysMenu();
+  if (chosen > 0) dispatchScan(chosen);
 }
 
 int HotKeys::HotKeysMenu() {
@@ -213,17 +147,28 @@ int HotKeys::HotKeysMenu() {
   menu_active_ = true;
   topics_.PushHelpTopic(kHotKeysHelpTopic);
   int choice = 0;
-  const int ended = tui_.pick_lists.PickList(pick_lists::kHotKeysMenu, choice);
+  const PickListUse menu = {"Hot Keys Menu", menuItems(), 10, 40, ColorArea::AlertBoxes, end_scans::kNone, {}, false};
+  const int ended = tui_.pick_lists.PickList(menu, choice);
   topics_.PopHelpTopic();
   menu_active_ = false;
-  if (ended != key::kEnter || choice < 0 || choice >= static_cast<int>(kMenuScans.size())) return -1;
-  const int result = kMenuScans[static_cast<std::size_t>(choice)];
-  if (result == kF1) {
+  const std::vector<const Row*>& rows = menuRows();
+  if (ended != key::kEnter || choice < 0 || choice >= static_cast<int>(rows.size())) return -1;
+  const int result = rows[static_cast<std::size_t>(choice)]->scan;
+  if (result == scan::kF1) {
     help_.MainHelpMenuFromTop();
     return -1;
   }
   return result;
 }
+
+void HotKeys::playRandomlyUnlessPlaying() {
+  // Inside a playing string random play would play over the song and
+  // its music state; inside a play run (its wait between songs too) it
+  // would be a run within the run, each Esc ending only one of them.
+  if (!music_.music.playingFlag && !music_.player.playRunActive()) playRandomly();
+}
+
+void HotKeys::exitProgram() { exits_.ExitProgram(); }
 
 void HotKeys::playRandomly() {
   // Random play writes its own Function Bar: the screen that was active
@@ -292,10 +237,7 @@ void HotKeys::cycleClock() {
       break;
   }
   // Shown at once, not at the next half second.
-  input.setLastClockTick(0);
-  input.setClockInterval(0);
-  input.idleTick();
-  input.setClockInterval(KeyboardInput::kClockInterval);
+  input.showClockNow();
 }
 
 void HotKeys::shellToDos() {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/menu_catalogue.h"
 
 namespace tarvik {
 
@@ -19,21 +24,6 @@ struct TextScreen;
 // on afterwards.
 class HotKeys {
  public:
-  // BIOS scan codes of the Hot Keys (their character code is 0).
-  static constexpr int kF1 = 59;
-  static constexpr int kAltPlus = 131;
-  static constexpr int kAltMinus = 130;
-  static constexpr int kAltF = 33;
-  static constexpr int kAltS = 31;
-  static constexpr int kAltR = 19;
-  static constexpr int kAltC = 46;
-  static constexpr int kAltD = 32;
-  static constexpr int kAlt0 = 129;
-  static constexpr int kAltH = 35;
-  // Ctrl-Break and Ctrl-2.
-  static constexpr int kBreak = 0;
-  static constexpr int kCtrl2 = 3;
-
   // What the clock on the Status Line shows; Alt C steps through them.
   enum class ClockMode { TimeOfDay, Stopwatch, Off };
 
@@ -50,23 +40,50 @@ class HotKeys {
   bool IsHotKey(int character, int scan) const;
   // The scan code of the chosen Hot Key, or -1 after Esc or Help.
   int HotKeysMenu();
+  // The Hot Keys Menu's items, in its order.
+  static ItemList menuItems();
 
   ClockMode clockMode() const { return clock_mode_; }
   // Tests replace the real shell.
   void setShellRunner(ShellRunner runner) { shell_runner_ = std::move(runner); }
 
  private:
+  // Where a Hot Key acts: anywhere, or only where no list and no help owns
+  // the key (F1), nor the Hot Keys Menu itself (Alt H).
+  enum class Reach { Anywhere, OutsideHelpAndLists, OutsideMenuHelpAndLists };
+  // One Hot Key: its scan code (its character code is 0), its line in the
+  // Hot Keys Menu (none: not in the menu), where it acts and what it does.
+  struct Row {
+    int scan;
+    std::string_view menuText;
+    Reach reach;
+    void (HotKeys::*act)();
+  };
+  // Every Hot Key, in the Hot Keys Menu's order. A new Hot Key is one row.
+  static const std::array<Row, 10> kRows;
+  // The rows in the Hot Keys Menu, in its order.
+  static const std::vector<const Row*>& menuRows();
+
+  // The row of `scan`, when it is a Hot Key that acts just now.
+  const Row* reachableRow(int scan) const;
   // Step 3 of the dispatch, for a key already known to have no character.
   bool dispatchScan(int scan);
   // Whether F1 and Alt-H belong to a list or to help just now.
   bool listActive() const;
   // Help over whatever screen is up; a note that sounds is silenced first.
   void openHelp();
+  void openHotKeysMenu();
   void playRandomly();
+  void playRandomlyUnlessPlaying();
   void moveVoice(int octaves);
+  void raiseVoice() { moveVoice(1); }
+  void lowerVoice() { moveVoice(-1); }
   void moveTempo(int steps);
+  void fasterTempo() { moveTempo(1); }
+  void slowerTempo() { moveTempo(-1); }
   void cycleClock();
   void shellToDos();
+  void exitProgram();
   // The Status Line shows the change at the next poll.
   void conductorChanged();
 
@@ -81,11 +98,5 @@ class HotKeys {
   bool menu_active_ = false;
   ClockMode clock_mode_ = ClockMode::TimeOfDay;
 };
-
-// The shell the user asked for: $SHELL, or /bin/sh without one.
-std::string UserShell();
-// Runs `shell` as an interactive shell in the current directory and waits
-// for it; false when it could not be started.
-bool RunShell(const std::string& shell);
 
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 
 #include "music/music_state.h"
 #include "music/tone_generator.h"
+#include "platform/ascii.h"
 #include "platform/pc/dos_services.h"
 #include "tui/screen_driver.h"
 #include "tui/text_output.h"
@@ -18,8 +19,8 @@ constexpr int kPause = 4;
 constexpr int kLongPause = 1;
 constexpr std::uint8_t kColourMode = 3;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::isDigit;
+using ascii::lower;
 
 }  // namespace
 

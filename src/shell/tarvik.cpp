@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "library/song_file_format.h"
+#include "music/midi_song_import.h"
 #include "music/song_render.h"
 #include "platform/cp437.h"
 #include "shell/batch_modes.h"
@@ -13,8 +14,6 @@ namespace tarvik {
 namespace {
 
 constexpr std::uint8_t kByeAttribute = 0x70;
-// How long a notice stands on the Status Line: about five seconds.
-constexpr int kStatusNoticeTicks = 91;
 
 }  // namespace
 
@@ -59,9 +58,10 @@ void Tarvik::installHooks() {
     input.readKeyNoWait();
     return true;
   });
+  InstallMidiImport(songs_.importer);
   // A typed character with no code page 437 form is refused as any key is.
   pc_.keyboard.setRefusalHandler([this] { tui_.hooks.Beep(); });
-  songs_.commands.setRenderSongs([this](const SoundRenderRequest& request) {
+  songs_.commands.setRenderSongs([this](SoundRenderRequest& request) {
     SongRender render(songs_.library, music_.conductor, colors_, pc_.keyboard, pc_.clock);
     return render.Render(request);
   });
@@ -72,7 +72,7 @@ void Tarvik::showAudioNotice() {
   if (!conductor_text_on_) return;
   const std::string notice = host_.audio.takeNotice();
   if (notice.empty()) return;
-  tui_.input.showStatusNotice(notice, kStatusNoticeTicks);
+  tui_.input.showStatusNotice(notice, KeyboardInput::kStatusNoticeTicks);
 }
 
 int Tarvik::run(const CommandLine& command_line) {
@@ -93,7 +93,7 @@ void Tarvik::checkEnvironment() {
   if (tui_.checkEnvironment(startup_directory_) == 0) return;
   // A window that is large enough failed on its directory, whose message
   // the check wrote; otherwise the window's real size is the reason.
-  std::string failure = tui_.screen.startupFailure();
+  std::string failure = tui_.startupFailure();
   const int columns = host_.display.columns();
   const int rows = host_.display.rows();
   if (failure.empty() || columns < ScreenDriver::kColumns || rows < ScreenDriver::kRows) {
@@ -124,10 +124,6 @@ void Tarvik::startUp(const CommandLine& command_line) {
   host_.audio.start();
   colors_.SetupColors(kColorFileName, tui_.screen.monitorKind());
   memory_mapped_try_ = tui_.startUp(memory_mapped_try_, options.directUpdate);
-  const std::uint8_t mark =
-      static_cast<std::uint8_t>((music_.tone.soundFlag() ? 1 : 0) + 4 * music_.conductor.pitchVoice);
-  tui_.input.setConductorMark(mark);
-  tui_.input.setDrawnConductorMark(mark);
   tui_.input.setLastShiftFlags(tui_.input.shiftFlags());
   main_screen_.SetMainScreenGeometry();
   main_screen_.DrawMainBackground();
@@ -242,8 +238,20 @@ void Tarvik::chooseSongFileName(const CommandLine& command_line) {
 }
 
 void Tarvik::ExitProgram() {
+  // Alt 0 in the song editor keeps what the editor shows, as Enter would.
+  const bool page_stored = main_loop_.StoreOpenEditorPage();
   if (songs_.library.changed()) {
-    if (songs_.song_files.SaveSongs(songs_.library.currentFileName()) != 1) return;
+    // YES to leaving with changed songs is YES to keeping them: a name left
+    // empty stops the exit instead of throwing them away.
+    if (songs_.song_files.SaveSongs(songs_.library.currentFileName(), SongFiles::EmptyName::Cancels) != 1) {
+      if (page_stored) main_loop_.TakeBackEditorPage();
+      return;
+    }
+    // The Status Line goes with the screen: what was written is told on the
+    // terminal the program leaves behind.
+    farewell_text_ = WrittenNotice(songs_.library.songs().size(), "song", "saved to",
+                                   cp437NameToUtf8(songs_.library.currentFileName())) +
+                     "\n";
   }
   FinishProgram();
 }
@@ -252,7 +260,7 @@ void Tarvik::FinishProgram() {
   songs_.song_files.CloseSongFile();
   tui_.screen.setCursorSuppressed(false);
   ByeScreen();
-  tui_.screen.changeDirectory(startup_directory_);
+  if (!startup_directory_.empty()) pc_.dos.changeDirectory(startup_directory_);
   throw ProgramExit{finish_code_};
 }
 
@@ -271,6 +279,7 @@ void Tarvik::BreakHandler() {
   // Before anything else, while the terminal may already be gone: the
   // unsaved songs, the editor's page among them.
   songs_.recovery.KeepUnsavedSongs(main_loop_.editorPage());
+  broken_off_ = true;
   BreakScreen();
   music_.tone.SpeakerOff();
   throw ProgramExit{1};

@@ -41,6 +41,9 @@ class Tarvik final : public ProgramExits {
   // Text that must reach the user's terminal after the screen is closed
   // (a failed start-up check).
   const std::string& farewellText() const { return farewell_text_; }
+  // The run was ended by Ctrl-Break or a signal, rather than by failing at
+  // its job or ending in order.
+  bool brokenOff() const { return broken_off_; }
 
   // The ways out. ExitProgram returns only when saving was cancelled.
   void ExitProgram() override;
@@ -51,8 +54,6 @@ class Tarvik final : public ProgramExits {
 
   // Access for tests.
   EmulatedPc& pc() { return pc_; }
-  TextScreen& textScreen() { return tui_; }
-  SongStore& songStore() { return songs_; }
   MusicEngine& musicEngine() { return music_; }
   HelpTopics& helpTopics() { return help_topics_; }
   ScreenDriver& screen() { return tui_.screen; }
@@ -61,11 +62,7 @@ class Tarvik final : public ProgramExits {
   ColorScheme& colors() { return colors_; }
   SongLibrary& library() { return songs_.library; }
   ConductorSettings& conductor() { return music_.conductor; }
-  SongPlayer& songPlayer() { return music_.player; }
-  AllocationHook& allocation() { return pc_.allocation; }
-  const std::string& startupDirectory() const { return startup_directory_; }
   HotKeys& hotKeys() { return hot_keys_; }
-  HelpSystem& help() { return help_; }
 
  private:
   void startUp(const CommandLine& command_line);
@@ -107,6 +104,7 @@ class Tarvik final : public ProgramExits {
   std::string farewell_text_;
   // 0 after an orderly end; 1 when a batch run could not do its job.
   int finish_code_ = 0;
+  bool broken_off_ = false;
 };
 
 }  // namespace tarvik

@@ -40,6 +40,7 @@ std::uint16_t KeyboardInput::readKeyNoWait() { return keyboard_.keyAvailable() ?
 
 std::uint8_t KeyboardInput::shiftFlags() const { return keyboard_.shiftFlags(); }
 
+void KeyboardInput::toggleInsert() { keyboard_.toggleInsert(); }
 void KeyboardInput::discardTyped() { keyboard_.discardTyped(); }
 
 KeyRead KeyboardInput::readKey() {
@@ -70,23 +71,27 @@ bool KeyboardInput::pollKey() {
   if (text_.geometry().statusRow < 0) return waiting;
   const std::uint8_t flags = shiftFlags();
   if (statusNoticeStanding(flags)) return waiting;
-  if (drawn_conductor_mark_ == conductor_mark_ && flags == last_shift_flags_) return waiting;
+  if (!status_redraw_requested_ && flags == last_shift_flags_) return waiting;
   last_shift_flags_ = flags;
-  drawn_conductor_mark_ = conductor_mark_;
+  status_redraw_requested_ = false;
   drawLockIndicators(flags);
   return waiting;
 }
 
 std::uint32_t KeyboardInput::biosTicks() const { return tick_.biosTicks(); }
 
-void KeyboardInput::idleTick() {
+void KeyboardInput::idleTick() { drawClock(false); }
+
+void KeyboardInput::showClockNow() { drawClock(true); }
+
+void KeyboardInput::drawClock(bool at_once) {
   const ScreenGeometry& geometry = text_.geometry();
   if (clock_base_ < 0 || geometry.statusRow < 0) return;
   const std::uint32_t now = biosTicks();
   // After midnight the count starts again: the new day's ticks are the time
   // since the last update.
   const std::uint32_t since = now >= last_clock_tick_ ? now - last_clock_tick_ : now;
-  if (since < static_cast<std::uint32_t>(std::max(clock_interval_, 0))) return;
+  if (!at_once && since < static_cast<std::uint32_t>(kClockInterval)) return;
   last_clock_tick_ = now;
 
   std::int64_t shown = static_cast<std::int64_t>(now) - clock_base_;
@@ -118,9 +123,9 @@ PitClocks KeyboardInput::wakeUpTime() const {
   std::int64_t ticks = kClockInterval;
   if (clock_base_ >= 0) {
     const std::uint32_t now = biosTicks();
-    const std::int64_t interval = std::max(clock_interval_, 0);
-    const std::int64_t due = now >= last_clock_tick_ ? static_cast<std::int64_t>(last_clock_tick_) + interval - now
-                                                     : interval - static_cast<std::int64_t>(now);
+    const std::int64_t due = now >= last_clock_tick_
+                                 ? static_cast<std::int64_t>(last_clock_tick_) + kClockInterval - now
+                                 : kClockInterval - static_cast<std::int64_t>(now);
     ticks = std::clamp<std::int64_t>(due, 1, kClockInterval);
   }
   return tickStart(ticksElapsed(clock_.now()) + ticks);
@@ -134,6 +139,10 @@ bool KeyboardInput::waitKeyFor(PitClocks duration) {
 
 bool KeyboardInput::waitKeyUntil(PitClocks deadline) {
   screen_.applyCursorShape();
+  if (!queued_notice_.empty() && text_.geometry().statusRow >= 0) {
+    showStatusNotice(queued_notice_, queued_notice_ticks_);
+    queued_notice_.clear();
+  }
   for (;;) {
     idleTick();
     if (pollKey()) return true;
@@ -213,6 +222,11 @@ void KeyboardInput::drawLockIndicators(std::uint8_t flags) {
   hooks_.ConductorStatusText();
 }
 
+void KeyboardInput::queueStatusNotice(std::string_view text, int ticks) {
+  queued_notice_ = text;
+  queued_notice_ticks_ = ticks;
+}
+
 void KeyboardInput::showStatusNotice(std::string_view text, int ticks) {
   const ScreenGeometry& geometry = text_.geometry();
   const int row = geometry.statusRow;
@@ -236,7 +250,7 @@ bool KeyboardInput::statusNoticeStanding(std::uint8_t flags) {
   if (now >= notice_start_ && now - notice_start_ < static_cast<std::uint32_t>(notice_ticks_)) return true;
   notice_ticks_ = 0;
   last_shift_flags_ = flags;
-  drawn_conductor_mark_ = conductor_mark_;
+  status_redraw_requested_ = false;
   drawLockIndicators(flags);
   return false;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc/key_words.h"
+
 namespace tarvik {
 
 class KeyboardBios;
@@ -17,39 +19,8 @@ struct TuiHooks;
 // its BIOS scan code.
 namespace key {
 
-// BIOS scan codes of the extended keys the program acts on.
-namespace scan {
-inline constexpr int kAltH = 35;
-inline constexpr int kF1 = 59;
-inline constexpr int kF2 = 60;
-inline constexpr int kF3 = 61;
-inline constexpr int kF4 = 62;
-inline constexpr int kF5 = 63;
-inline constexpr int kF6 = 64;
-inline constexpr int kF7 = 65;
-inline constexpr int kF8 = 66;
-inline constexpr int kF9 = 67;
-inline constexpr int kF10 = 68;
-inline constexpr int kHome = 71;
-inline constexpr int kUp = 72;
-inline constexpr int kPgUp = 73;
-inline constexpr int kLeft = 75;
-inline constexpr int kRight = 77;
-inline constexpr int kEnd = 79;
-inline constexpr int kDown = 80;
-inline constexpr int kPgDn = 81;
-inline constexpr int kIns = 82;
-inline constexpr int kDel = 83;
-inline constexpr int kShiftF1 = 84;
-inline constexpr int kShiftF10 = 93;
-inline constexpr int kAltF10 = 113;
-inline constexpr int kCtrlLeft = 115;
-inline constexpr int kCtrlRight = 116;
-inline constexpr int kCtrlEnd = 117;
-inline constexpr int kCtrlHome = 119;
-// Alt 0, the Hot Keys' exit key.
-inline constexpr int kAlt0 = 129;
-}  // namespace scan
+// BIOS scan codes.
+namespace scan = bios_key::scan;
 
 // The scan codes `Scans` as a text, the form the end keys of a pick list or
 // an input line take.
@@ -122,6 +93,8 @@ class KeyboardInput {
   // Key word (scan code high byte, character low byte), or 0 when none.
   std::uint16_t readKeyNoWait();
   std::uint8_t shiftFlags() const;
+  // Ins pressed inside a text field: insert becomes overwrite and back.
+  void toggleInsert();
   // Drops every key typed so far, waiting or still unread in the terminal.
   void discardTyped();
   // Applies the cursor shape, then waits for and removes a key.
@@ -148,33 +121,31 @@ class KeyboardInput {
   // indicators again. It takes no key and stops nothing: the user reads it
   // while going on.
   void showStatusNotice(std::string_view text, int ticks);
-  bool statusNoticeShown() const { return notice_ticks_ > 0; }
+  // How long a notice stands: about five seconds.
+  static constexpr int kStatusNoticeTicks = 91;
+  // The same, shown at the next wait for a key, after whatever redraw the
+  // command that asked for it leads to.
+  void queueStatusNotice(std::string_view text, int ticks);
   // The 28 characters of the lock indicators for the given shift flags.
   static std::string lockIndicatorText(std::uint8_t flags);
 
-  // Polling state.
-  std::uint8_t lastShiftFlags() const { return last_shift_flags_; }
+  // Polling state: the lock indicators are drawn again when the shift
+  // flags differ from these, or when a redraw was asked for.
   void setLastShiftFlags(std::uint8_t flags) { last_shift_flags_ = flags; }
-  std::uint8_t conductorMark() const { return conductor_mark_; }
-  void setConductorMark(std::uint8_t mark) { conductor_mark_ = mark; }
-  std::uint8_t drawnConductorMark() const { return drawn_conductor_mark_; }
-  void setDrawnConductorMark(std::uint8_t mark) { drawn_conductor_mark_ = mark; }
   // What the Conductor functions do after a change: the next poll redraws.
-  void requestStatusRedraw() { drawn_conductor_mark_ = 0xFF; }
+  void requestStatusRedraw() { status_redraw_requested_ = true; }
   // Whether pasted characters reach the reader (a field being edited);
   // every other wait for a key drops them.
   bool pastesAccepted() const;
   void setPastesAccepted(bool accepted);
-  bool insertKeyAllowed() const { return insert_key_allowed_; }
   void setInsertKeyAllowed(bool allowed) { insert_key_allowed_ = allowed; }
 
   // Clock state. A negative clockBase switches the clock off.
   std::int32_t clockBase() const { return clock_base_; }
   void setClockBase(std::int32_t ticks) { clock_base_ = ticks; }
   std::uint32_t lastClockTick() const { return last_clock_tick_; }
-  void setLastClockTick(std::uint32_t ticks) { last_clock_tick_ = ticks; }
-  int clockInterval() const { return clock_interval_; }
-  void setClockInterval(int ticks) { clock_interval_ = ticks; }
+  // The clock on the Status Line now, not at the next half second.
+  void showClockNow();
   std::uint32_t biosTicks() const;
 
  private:
@@ -193,16 +164,19 @@ class KeyboardInput {
   TextOutput& text_;
   const TuiHooks& hooks_;
 
+  // The clock on the Status Line; unless `at_once`, only when an update is due.
+  void drawClock(bool at_once);
+
   std::uint8_t last_shift_flags_ = 0;
-  std::uint8_t conductor_mark_ = 0;
-  std::uint8_t drawn_conductor_mark_ = 0;
+  bool status_redraw_requested_ = false;
   bool insert_key_allowed_ = false;
   std::int32_t clock_base_ = 0;
   std::uint32_t last_clock_tick_ = 0;
-  int clock_interval_ = kClockInterval;
   // The Status Line notice: shown at notice_start_, for notice_ticks_ (0: none).
   std::uint32_t notice_start_ = 0;
   int notice_ticks_ = 0;
+  std::string queued_notice_;
+  int queued_notice_ticks_ = 0;
 };
 
 // Pasted text is taken (or, with accept false, dropped) while this stands;

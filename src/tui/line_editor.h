@@ -9,6 +9,7 @@
 namespace tarvik {
 
 class KeyboardInput;
+class LineEditSession;
 class ScreenDriver;
 struct TuiHooks;
 
@@ -33,10 +34,17 @@ struct LineEditExtras {
   // hold (the control codes below 32: NUL, line ends, the end-of-file mark)
   // are refused with a beep.
   bool songText = false;
+  // The text names a file: a control code in a name is never meant (a Tab,
+  // a Ctrl key pressed out of habit) and would go into the name on the disk,
+  // so it is refused with a beep as well.
+  bool fileName = false;
   // Given every extended key that neither edits nor ends editing, with the
   // text as it stands; editing then goes on with the text and the cursor as
   // they were.
   std::function<void(int key, std::string_view text)> extraKey;
+  // When given: where in the text the cursor starts, and where it was when
+  // editing ended.
+  int* cursor = nullptr;
 };
 
 // Edits one text in place on the screen, from the logical cursor on, until
@@ -59,10 +67,17 @@ class LineEditor {
   int LineEdit(std::string& text, int size, std::uint8_t attribute, std::string_view end_keys,
                std::string_view end_scan_keys, const LineEditExtras& extras);
 
+  // The text of the innermost edit going on, as LineEdit would hand it back
+  // now (trailing blanks dropped); none between edits. For what runs in the
+  // middle of an edit (a Hot Key that saves and leaves) and must keep what
+  // the user has typed.
+  std::optional<std::string> textBeingEdited() const;
+
  private:
   ScreenDriver& screen_;
   KeyboardInput& input_;
   const TuiHooks& hooks_;
+  const LineEditSession* session_ = nullptr;
 };
 
 }  // namespace tarvik

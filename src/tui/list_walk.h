@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "tui/list_entry.h"
 
 namespace tarvik {
@@ -288,7 +289,7 @@ class ListWalk {
   }
 
  private:
-  static int foldCase(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+  static int foldCase(int ch) { return ascii::isLower(ch) ? ch - 'a' + 'A' : ch; }
   static bool startsWith(const Entry& entry, int folded) {
     const std::string_view text = entry.listText();
     return !text.empty() && foldCase(static_cast<unsigned char>(text.front())) == folded;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/ascii.h"
 #include "tui/area_attributes.h"
 #include "tui/keyboard_input.h"
 #include "tui/pick_list.h"
@@ -42,7 +43,7 @@ constexpr std::array<BarKey, 7> kBarKeys = {{
 
 int length(std::string_view text) { return static_cast<int>(text.size()); }
 
-char upperCase(int ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch); }
+char upperCase(int ch) { return ascii::upper(static_cast<char>(ch)); }
 
 // The first item beginning with `letter`, or -1.
 int itemStartingWith(ItemList items, char letter) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "tui/area_attributes.h"
 #include "tui/keyboard_input.h"
 #include "tui/portal.h"
@@ -18,8 +19,8 @@ namespace {
 constexpr int kLastRow = ScreenDriver::kRows - 1;
 constexpr int kLastColumn = ScreenDriver::kColumns - 1;
 
-bool isLetter(int key) { return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z'); }
-int upperCase(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+using ascii::isLetter;
+int upperCase(int key) { return ascii::isLower(key) ? key - 'a' + 'A' : key; }
 
 bool holds(std::string_view list, int code) {
   return std::any_of(list.begin(), list.end(), [code](char c) { return static_cast<std::uint8_t>(c) == code; });

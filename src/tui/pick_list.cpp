@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "tui/area_attributes.h"
 #include "tui/box_characters.h"
 #include "tui/keyboard_input.h"
@@ -232,9 +233,9 @@ int PickLists::PickList(int row, int column, bool centred, int& choice, std::str
           choice = bar_row - at.first_row;
           break;
         }
-        const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-        const bool digit = ch >= '0' && ch <= '9';
-        const char wanted = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+        const bool letter = ascii::isLetter(ch);
+        const bool digit = ascii::isDigit(ch);
+        const char wanted = ascii::upper(static_cast<char>(ch));
         const auto found = std::find_if(items.begin(), items.end(), [wanted](std::string_view item) {
           return !item.empty() && item.front() == wanted;
         });

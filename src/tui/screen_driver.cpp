@@ -1,10 +1,8 @@
 #include "tui/screen_driver.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
-#include "platform/pc/dos_services.h"
 #include "platform/pc/key_input.h"
 #include "platform/pc/keyboard_bios.h"
 #include "platform/pc/video_bios.h"
@@ -18,15 +16,11 @@ constexpr std::uint8_t kCursorOffBit = 0x20;
 int cellRow(int cell) { return cell / ScreenDriver::kColumns; }
 int cellColumn(int cell) { return cell % ScreenDriver::kColumns; }
 
-// The longest start-up directory we can change back to at exit.
-constexpr std::size_t kDirectoryLimit = PATH_MAX - 1;
-
 }  // namespace
 
-ScreenDriver::ScreenDriver(VideoBios& video, KeyboardBios& keyboard, DosServices& dos, InterruptVectors& vectors)
+ScreenDriver::ScreenDriver(VideoBios& video, KeyboardBios& keyboard, InterruptVectors& vectors)
     : video_(video),
       keyboard_(keyboard),
-      dos_(dos),
       vectors_(vectors),
       target_(&video.memory()),
       screen_image_(&video.memory()) {}
@@ -39,26 +33,6 @@ int ScreenDriver::logicalCell() const {
 }
 
 void ScreenDriver::biosCursorTo(int cell) { video_.setCursorPosition(cellRow(cell), cellColumn(cell)); }
-
-int ScreenDriver::checkStartupEnvironment(std::string& startup_directory) {
-  if (DosServices::kMajorVersion < 2) return 1;
-  const std::uint16_t mode_and_columns = selectTextMode(0);
-  const std::uint8_t mode = mode_and_columns & 0xFF;
-  if (mode != 2 && mode != 3 && mode != 7) return 1;
-  monitor_kind_ = mode;
-  // A terminal larger than 80x25 shows the screen centred; a smaller one
-  // cannot show it at all.
-  if ((mode_and_columns >> 8) < kColumns || video_.display().rows() < kRows) return 1;
-  startup_directory = getCurrentDirectory();
-  if (startup_directory.size() > kDirectoryLimit) {
-    startup_failure_ = "Default directory can be no more than " + std::to_string(kDirectoryLimit) + " characters.";
-    putText(startup_failure_);
-    gotoCell(cursor_row_ + 1, 0);
-    return 1;
-  }
-  saved_print_screen_ = vectors_.get(Vector::PrintScreen);
-  return 0;
-}
 
 std::uint16_t ScreenDriver::selectTextMode(std::uint8_t page) {
   video_page_ = page;
@@ -112,13 +86,6 @@ bool ScreenDriver::testMemoryMapped(bool try_flag) {
   cursor_row_ = cursor_column_ = 0;
   video_.writeCell(' ', kPlainAttribute, kCells);
   return memory_mapped_;
-}
-
-std::string ScreenDriver::getCurrentDirectory() const { return dos_.currentDirectory(); }
-
-int ScreenDriver::changeDirectory(const std::string& path) {
-  if (path.empty()) return 0;
-  return dos_.changeDirectory(path);
 }
 
 void ScreenDriver::gotoCell(int row, int column) {

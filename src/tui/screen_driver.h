@@ -14,7 +14,6 @@ namespace tarvik {
 
 class VideoBios;
 class KeyboardBios;
-class DosServices;
 
 // The PC text attribute with its two halves exchanged: the highlight bar.
 constexpr std::uint8_t invertAttribute(std::uint8_t attribute) {
@@ -41,27 +40,19 @@ class ScreenDriver {
   static constexpr int kCells = kRows * kColumns;
   static constexpr int kPositionStackSize = 10;
 
-  ScreenDriver(VideoBios& video, KeyboardBios& keyboard, DosServices& dos, InterruptVectors& vectors);
+  ScreenDriver(VideoBios& video, KeyboardBios& keyboard, InterruptVectors& vectors);
   ScreenDriver(const ScreenDriver&) = delete;
   ScreenDriver& operator=(const ScreenDriver&) = delete;
 
-  // Start-up. checkStartupEnvironment returns 0 when the machine is fit to
-  // run, else 1 (after writing the directory message when that was the cause);
-  // it stores the mode as monitorKind() and the directory in the argument.
-  int checkStartupEnvironment(std::string& startup_directory);
-  // Why the check failed, when the screen itself was fit: the directory.
-  const std::string& startupFailure() const { return startup_failure_; }
-  // Returns the mode (low byte) and the number of columns (high byte).
+  // Start-up. Returns the mode (low byte) and the number of columns (high
+  // byte).
   std::uint16_t selectTextMode(std::uint8_t page);
   // The read-back test; returns the memoryMapped flag. Ends with a blank
   // screen and the cursor at (0, 0) whenever it runs (try_flag set).
   bool testMemoryMapped(bool try_flag);
-  std::string getCurrentDirectory() const;
-  // 0, 3 (path not found) or 5 (access denied).
-  int changeDirectory(const std::string& path);
-  // The Print Screen handler found at start-up, for the song editor.
-  const InterruptHandler& savedPrintScreenVector() const { return saved_print_screen_; }
-  // Sets that handler back (SetVector).
+  // The Print Screen handler found at start-up, kept for the song editor,
+  // which sets it back (SetVector).
+  void savePrintScreenVector() { saved_print_screen_ = vectors_.get(Vector::PrintScreen); }
   void restorePrintScreenVector() { vectors_.set(Vector::PrintScreen, saved_print_screen_); }
 
   // The logical cursor.
@@ -140,7 +131,6 @@ class ScreenDriver {
 
   VideoBios& video_;
   KeyboardBios& keyboard_;
-  DosServices& dos_;
   InterruptVectors& vectors_;
 
   ScreenImage* target_ = nullptr;
@@ -170,7 +160,6 @@ class ScreenDriver {
   std::uint8_t monitor_kind_ = 3;
   std::uint8_t fill_character_ = 176;
   InterruptHandler saved_print_screen_;
-  std::string startup_failure_;
 };
 
 // The logical cursor on the position stack for a scope.

@@ -29,8 +29,11 @@ struct TextScreen {
   TextScreen& operator=(const TextScreen&) = delete;
 
   // The first step of a start: the screen the program needs, and the
-  // directory and cursor shape to leave behind. 0 when the program can run.
+  // directory and cursor shape to leave behind. 0 when the program can run,
+  // else 1 (after writing the directory message when that was the cause).
   int checkEnvironment(std::string& startup_directory);
+  // Why the check failed, when the screen itself was fit: the directory.
+  const std::string& startupFailure() const { return startup_failure_; }
   // Once the colours are set up: the way output reaches the screen (true
   // when memory-mapped output works) and, unless `direct_update`, the
   // off-screen image the Portals are drawn in.
@@ -49,6 +52,11 @@ struct TextScreen {
   BoxDialogs dialogs;
   ListBrowser browser;
   FilePickers file_pickers;
+
+ private:
+  DosServices& dos_;
+  VideoBios& video_;
+  std::string startup_failure_;
 };
 
 }  // namespace tarvik

@@ -10,7 +10,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 unset LANGUAGE
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-toneprint=$build/src/platform/toneprint/toneprint
+toneprint=$build/tools/toneprint/toneprint
 [[ -x $build/tarvik && -x $toneprint ]] || { echo "render_e2e: no tarvik or toneprint in $build" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "render_e2e: python3 missing; skipped" >&2; exit 77; }
 work=$(mktemp -d /tmp/tarvik-render.XXXXXX)

@@ -8,7 +8,7 @@
 # Usage: tests/e2e/sound_export_e2e.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-toneprint=$build/src/platform/toneprint/toneprint
+toneprint=$build/tools/toneprint/toneprint
 source "$(dirname "$0")/terminal_lib.sh"
 e2e_init sound_export "$build/tarvik"
 [[ -x $toneprint ]] || { echo "sound_export: no toneprint in $build" >&2; exit 2; }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
 #include "exchange_test_support.h"
+#include "library/export_formats.h"
 
 namespace tarvik {
 namespace {
@@ -246,6 +249,34 @@ TEST_F(ImportExportCommandsTest, CancellingOrFailingExportsNothing) {
     expectHelpTopicsBalanced();
     expectLibraryUnchanged();
   }
+}
+
+// The Select Format lists are made from the formats' table: a hot letter
+// each, an upper-case extension each, the text formats (the import's) first
+// and every sound format's extension the one its files are known by.
+TEST(ExportFormats, EachRowMakesAWholeChoice) {
+  std::string letters;
+  for (std::size_t i = 0; i < kExportFormats.size(); ++i) {
+    const ExportFormat& format = kExportFormats[i];
+    ASSERT_FALSE(format.menuText.empty());
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(format.menuText[0]))) << format.menuText;
+    EXPECT_EQ(letters.find(format.menuText[0]), std::string::npos) << format.menuText;
+    letters += format.menuText[0];
+    EXPECT_EQ(kExportFormatItems[i], format.menuText);
+    ASSERT_GE(format.extension.size(), 2U);
+    EXPECT_EQ(format.extension[0], '.');
+    for (char c : format.extension.substr(1)) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c))) << format.extension;
+    EXPECT_EQ(format.sound.has_value(), i >= 2) << format.menuText;
+    if (format.sound) {
+      EXPECT_EQ(soundFormatOfName(std::string("x") + std::string(format.extension)), format.sound);
+    }
+  }
+  // The import reads the text formats and MIDI files, in that order.
+  ASSERT_EQ(kImportFormatItems.size(), kImportFormatRows.size());
+  for (std::size_t i = 0; i < kImportFormatItems.size(); ++i) {
+    EXPECT_EQ(kImportFormatItems[i], kExportFormats[kImportFormatRows[i]].menuText);
+  }
+  EXPECT_EQ(kImportFormatItems[kImportFormatMidi], "MIDI file");
 }
 
 }  // namespace

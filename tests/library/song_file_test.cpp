@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "library/song_file_format.h"
 #include "fake_dialogs.h"
 #include "library_test_support.h"
 #include "platform/unique_fd.h"
@@ -126,6 +127,53 @@ TEST_F(SongFileTest, BareLfDollarTitlesAndCtrlZAreReadAndSavedTheDosWay) {
   EXPECT_EQ(readBytes("MIXED.SNG"), "Word\r\nCDE\r\nTwo\r\nG\r\n");
 }
 
+// Loaded songs keep their texts in the file's own bytes, rewritten in
+// place: every kind of line (bare LF, CR LF, "$" titles, lines cut at their
+// limit, a last line without its end) reads as the reader gives it, the
+// texts stay whole while other songs go and while one is edited, and
+// loading again frees the old bytes (the sanitizer build sees the rest).
+TEST_F(SongFileTest, LoadedSongsReadAsTheFileHoldsThemWhateverGoesAround) {
+  const std::string long_title(kMaxTitleLength + 9, 'T');
+  const std::string long_play(kMaxPlayLength + 20, 'C');
+  const std::string bytes = "$$Dollar\nL4 C\r\n" + long_title + "\r\n" + long_play + "\n\r\n\r\nNear end\r\nP4\nLast\nG";
+  writeBytes("SHARED.SNG", bytes);
+  ASSERT_EQ(openAndLoad("shared"), 1);
+  std::vector<std::pair<std::string, std::string>> expected;
+  SongFileReader reader(bytes);
+  for (SongFileEntry entry; reader.next(entry);) {
+    expected.emplace_back(entry.title.substr(0, kMaxTitleLength), entry.play.substr(0, kMaxPlayLength));
+  }
+  ASSERT_EQ(expected.size(), 5u);
+  const auto loaded = [&] {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const SongRecord* song = library.songs().head(); song != nullptr; song = song->next) {
+      found.emplace_back(song->text->title(), song->text->play());
+      EXPECT_EQ(song->text->block()[song->text->title().size()], '\0');
+      EXPECT_EQ(song->text->play().data()[song->text->play().size()], '\0');
+    }
+    return found;
+  };
+  EXPECT_EQ(loaded(), expected);
+  EXPECT_EQ(library.songs().head()->displayTitle(), "$Dollar");
+
+  // An edit stores a block of the song's own; the others stay as loaded.
+  library.songs().findNumber(1)->text->set("Edited", "O2 A");
+  expected[1] = {"Edited", "O2 A"};
+  library.songs().unlink(library.songs().head());
+  library.songs().renumber();
+  expected.erase(expected.begin());
+  EXPECT_EQ(loaded(), expected);
+  expectConsistent(library);
+
+  // Loading another file while one song of the first is kept aside.
+  std::unique_ptr<SongRecord> aside = library.songs().unlink(library.songs().last());
+  writeBytes("OTHER.SNG", songLines(2, "Other"));
+  ASSERT_EQ(openAndLoad("other"), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Other0", "Other1"}));
+  EXPECT_EQ(aside->text->title(), "Last");
+  EXPECT_EQ(aside->text->play(), "G");
+}
+
 TEST_F(SongFileTest, NamesAreMatchedWithoutRegardToCaseAndShownInUpperCase) {
   std::filesystem::create_directory("Music");
   writeBytes("Music/Tunes.sng", songLines(1, "Tune"));
@@ -180,7 +228,9 @@ TEST_F(SongFileTest, NameRulesDecideTheFileOnDisk) {
   }
 }
 
-TEST_F(SongFileTest, DecliningOrFailingCreationLeavesNoSongFile) {
+// The name asked for is dropped; the song file open before stays open and
+// current, so a declined Load loses nothing.
+TEST_F(SongFileTest, DecliningOrFailingCreationKeepsTheOpenSongFile) {
   writeBytes("KEEP.SNG", "");
   for (const int answer : {0, -1}) {
     library.currentFileName() = "KEEP.SNG";
@@ -189,8 +239,9 @@ TEST_F(SongFileTest, DecliningOrFailingCreationLeavesNoSongFile) {
     std::string name = "absent";
     EXPECT_EQ(song_files.OpenSongFile(name), 0);
     EXPECT_EQ(name, "");
-    EXPECT_EQ(library.currentFileName(), "");
-    EXPECT_FALSE(library.songFile().isOpen()) << "the old file was closed";
+    EXPECT_EQ(library.currentFileName(), "KEEP.SNG");
+    EXPECT_TRUE(library.songFile().isOpen()) << "the old file stays open";
+    EXPECT_TRUE(library.songFile().path.ends_with("/KEEP.SNG")) << library.songFile().path;
   }
   dialogs.answers = {1};
   std::string name = "nowhere/x";
@@ -300,7 +351,8 @@ TEST_F(SongFileTest, CreateAsksBeforeReplacingAnExistingFile) {
   library.currentFileName() = "BRAND.SNG";
   EXPECT_EQ(song_files.CreateSongFile(name), 0);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error creating file."}));
-  EXPECT_EQ(library.currentFileName(), "");
+  EXPECT_EQ(library.currentFileName(), "BRAND.SNG");
+  EXPECT_TRUE(library.songFile().path.ends_with("/BRAND.SNG")) << library.songFile().path;
 }
 
 TEST_F(SongFileTest, ASaveKeepsThePermissionBitsAndFollowsALink) {

@@ -527,6 +527,110 @@ TEST(FileSystemTest, AGroupMemberSavingLeavesTheFileToItsOwner) {
   EXPECT_EQ(namesIn(dir.path()), Names{"SONGS.SNG"});
 }
 
+// A file written a piece at a time: the old one stays whole and alone in
+// the directory until commit(), then the new one takes its place with the
+// old one's permissions; dropped, it leaves the old one as it was.
+TEST(StreamedReplacementTest, TheOldFileStaysUntilTheNewOneIsWhole) {
+  test::TempDirectory dir;
+  dir.write("OUT.WAV", "old");
+  ASSERT_EQ(::chmod("OUT.WAV", 0640), 0);
+  PosixFileSystem files;
+  for (const bool commit : {false, true}) {
+    FileError error;
+    std::unique_ptr<FileReplacement> file = files.startReplacement("OUT.WAV", error);
+    ASSERT_NE(file, nullptr) << error.describe();
+    EXPECT_EQ(file->path(), "OUT.WAV");
+    EXPECT_FALSE(file->writeAt(0, "headXXXX"));
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(file->writeAt(file->size(), std::string(1000, 'a' + i % 26)));
+    // A header filled in at the end, read back first as a writer does.
+    char back[4] = {};
+    EXPECT_EQ(file->readAt(0, back, sizeof back), 4);
+    EXPECT_EQ(std::string(back, 4), "head");
+    EXPECT_FALSE(file->writeAt(4, "SIZE"));
+    EXPECT_EQ(file->size(), 8 + 1000 * 1000);
+    EXPECT_EQ(dir.read("OUT.WAV"), "old");
+    EXPECT_EQ(namesIn(dir.path()), Names{"OUT.WAV"}) << "the temporary has no name while it is written";
+    if (commit) {
+      EXPECT_FALSE(file->commit());
+    }
+    file.reset();
+    const std::string now = dir.read("OUT.WAV");
+    if (commit) {
+      EXPECT_EQ(now.size(), 8u + 1000 * 1000);
+      EXPECT_EQ(now.substr(0, 9), "headSIZEa");
+      EXPECT_EQ(statOf("OUT.WAV").st_mode & 07777, 0640u);
+    } else {
+      EXPECT_EQ(now, "old");
+    }
+    EXPECT_EQ(namesIn(dir.path()), Names{"OUT.WAV"});
+  }
+}
+
+// A FIFO, a device or a folder is refused before anything opens it (a FIFO
+// would block), as are a folder that is not there and a read-only file.
+TEST(StreamedReplacementTest, WhatCanNeverBeWrittenIsRefusedAtOnce) {
+  test::TempDirectory dir;
+  ASSERT_EQ(::mkfifo("FIFO.WAV", 0600), 0);
+  std::filesystem::create_directory("DIR.WAV");
+  dir.write("LOCKED.WAV", "old");
+  ASSERT_EQ(::chmod("LOCKED.WAV", 0444), 0);
+  struct Case {
+    const char* path;
+    int error_number;
+  };
+  const Case cases[] = {{"FIFO.WAV", EINVAL},
+                        {"/dev/null", EINVAL},
+                        {"DIR.WAV", EISDIR},
+                        {"NOFOLDER/OUT.WAV", ENOENT},
+                        {"LOCKED.WAV", EACCES}};
+  PosixFileSystem files;
+  for (const Case& c : cases) {
+    FileError error;
+    EXPECT_EQ(files.startReplacement(c.path, error), nullptr) << c.path;
+    EXPECT_EQ(error.error_number, c.error_number) << c.path << ": " << error.describe();
+  }
+  EXPECT_EQ(dir.read("LOCKED.WAV"), "old");
+  EXPECT_EQ(namesIn(dir.path()), (Names{"DIR.WAV", "FIFO.WAV", "LOCKED.WAV"}));
+}
+
+// A full disk part of the way: the write says so, and nothing changes.
+TEST(StreamedReplacementTest, AWriteThatDoesNotFitLeavesTheOldFile) {
+  test::TempDirectory dir;
+  dir.write("OUT.FLAC", "old");
+  PosixFileSystem files;
+  FileError error;
+  std::unique_ptr<FileReplacement> file = files.startReplacement("OUT.FLAC", error);
+  ASSERT_NE(file, nullptr);
+  {
+    const FileSizeLimit limit(4096);
+    error = file->writeAt(0, std::string(10000, 'x'));
+  }
+  EXPECT_EQ(error.error_number, EFBIG);
+  file.reset();
+  EXPECT_EQ(dir.read("OUT.FLAC"), "old");
+  EXPECT_EQ(namesIn(dir.path()), Names{"OUT.FLAC"});
+}
+
+// Written in place, as replaceFile does for a file with two names: both
+// names see the new contents, and nothing is left beside them.
+TEST(StreamedReplacementTest, AFileWithTwoNamesGetsTheNewContentsInPlace) {
+  test::TempDirectory dir;
+  dir.write("OUT.MID", "the old and longer contents");
+  std::filesystem::create_hard_link("OUT.MID", "OTHER.MID");
+  const ino_t inode = statOf("OUT.MID").st_ino;
+  PosixFileSystem files;
+  FileError error;
+  std::unique_ptr<FileReplacement> file = files.startReplacement("OUT.MID", error);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->writeAt(0, "new"));
+  EXPECT_EQ(dir.read("OTHER.MID"), "the old and longer contents");
+  EXPECT_FALSE(file->commit());
+  file.reset();
+  EXPECT_EQ(dir.read("OTHER.MID"), "new");
+  EXPECT_EQ(statOf("OUT.MID").st_ino, inode);
+  EXPECT_EQ(namesIn(dir.path()), (Names{"OTHER.MID", "OUT.MID"}));
+}
+
 TEST(LogFileTest, AFileOfOursIsEmptiedAndAppendedTo) {
   test::TempDirectory dir;
   dir.write("audio.log", "the last run's lines");

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,14 +16,14 @@
 namespace tarvik::test {
 namespace {
 
-constexpr std::uint16_t kAltH = 0x2300;
-constexpr std::uint16_t kAltPlus = 0x8300;
-constexpr std::uint16_t kAltMinus = 0x8200;
-constexpr std::uint16_t kAltF = 0x2100;
-constexpr std::uint16_t kAltS = 0x1F00;
-constexpr std::uint16_t kAltR = 0x1300;
-constexpr std::uint16_t kAltC = 0x2E00;
-constexpr std::uint16_t kAltD = 0x2000;
+using bios_key::kAltC;
+using bios_key::kAltD;
+using bios_key::kAltF;
+using bios_key::kAltH;
+using bios_key::kAltMinus;
+using bios_key::kAltPlus;
+using bios_key::kAltR;
+using bios_key::kAltS;
 
 // Two quarter notes at tempo 120: half a second each.
 constexpr const char* kTwoNotes = "Two\r\nT120L4CC\r\n";
@@ -166,6 +167,23 @@ TEST(HotKeys, TheMenuListsTheHotKeysAndItsChoiceActsAsTheKey) {
       .key(ScriptedKeys::keyWordFor('e'));
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
   EXPECT_TRUE(m.keys.empty());
+}
+
+// Each line of the menu begins with its own hot letter and ends with the
+// name of the key it stands for, in one column.
+TEST(HotKeys, TheMenuItemsHaveHotLettersAndNameTheirKeys) {
+  const ItemList items = HotKeys::menuItems();
+  ASSERT_FALSE(items.empty());
+  std::string letters;
+  for (std::string_view item : items) {
+    ASSERT_FALSE(item.empty());
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(item[0]))) << item;
+    EXPECT_EQ(letters.find(item[0]), std::string::npos) << item;
+    letters += item[0];
+    EXPECT_EQ(item.size(), items[0].size()) << item;
+    const std::string_view key = item.substr(item.size() - 5);
+    EXPECT_TRUE(key == "   F1" || key.starts_with("Alt ")) << item;
+  }
 }
 
 // One play run at a time: random play, asked for by Alt R or from the Hot
@@ -319,31 +337,6 @@ TEST(HotKeys, KeysAroundTheShellNeverActHere) {
   EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
   EXPECT_TRUE(m.keys.empty());
   EXPECT_EQ(m.program->library().songs().size(), 3u);
-}
-
-TEST(HotKeys, TheShellRunsInTheCurrentDirectoryAndAMissingOneIsReported) {
-  TempDirectory directory;
-  directory.write("shell.sh", "#!/bin/sh\npwd > where.txt\n");
-  const std::string script = directory.path() + "/shell.sh";
-  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-  {
-    const ShellVariable shell(script);
-    EXPECT_EQ(UserShell(), script);
-  }
-  {
-    const ShellVariable shell("");
-    EXPECT_EQ(UserShell(), "/bin/sh");
-  }
-  char* kept = getcwd(nullptr, 0);
-  ASSERT_NE(kept, nullptr);
-  ASSERT_EQ(chdir(directory.path().c_str()), 0);
-  EXPECT_TRUE(RunShell(script));
-  EXPECT_FALSE(RunShell(directory.path() + "/no-such-shell"));
-  ASSERT_EQ(chdir(kept), 0);
-  free(kept);
-  char* real = realpath(directory.path().c_str(), nullptr);
-  EXPECT_EQ(directory.read("where.txt"), std::string(real) + "\n");
-  free(real);
 }
 
 }  // namespace

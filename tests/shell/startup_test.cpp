@@ -133,6 +133,18 @@ TEST(Exit, EnterAnsweredNoGoesOnAndYesEnds) {
   EXPECT_TRUE(m.keys.empty());
 }
 
+// A directory the user went to while the program ran (through the file
+// lists) is left at the end: the program ends where it started.
+TEST(Exit, TheProgramEndsInTheDirectoryItStartedIn) {
+  TestMachine m;
+  m.writeFile("SONGS.SNG", "");
+  const std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::create_directory("Elsewhere");
+  m.keys.then([] { std::filesystem::current_path("Elsewhere"); }).key(keys::kEsc);
+  EXPECT_EQ(m.run({"SONGS.SNG"}), 0);
+  EXPECT_EQ(std::filesystem::current_path(), start);
+}
+
 TEST(Exit, CtrlBreakEndsWithExitCodeOneAndKeepsTheDirectoryAsItWas) {
   TestMachine m;
   m.writeFile("SONGS.SNG", "");

@@ -8,6 +8,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/key_input.h"
+#include "platform/pc/key_words.h"
 
 namespace tarvik::test {
 
@@ -66,31 +67,7 @@ class ScriptedKeys final : public KeyInput {
   std::function<std::string()> describe_;
 };
 
-// Key words the tests use by name.
-namespace keys {
-inline constexpr std::uint16_t kEnter = 0x1C0D;
-inline constexpr std::uint16_t kEsc = 0x011B;
-inline constexpr std::uint16_t kTab = 0x0F09;
-inline constexpr std::uint16_t kBackspace = 0x0E08;
-inline constexpr std::uint16_t kCtrlBreak = 0x0000;
-inline constexpr std::uint16_t kF1 = 0x3B00;
-inline constexpr std::uint16_t kF3 = 0x3D00;
-inline constexpr std::uint16_t kF4 = 0x3E00;
-inline constexpr std::uint16_t kF5 = 0x3F00;
-inline constexpr std::uint16_t kF6 = 0x4000;
-inline constexpr std::uint16_t kF8 = 0x4200;
-inline constexpr std::uint16_t kF9 = 0x4300;
-inline constexpr std::uint16_t kF10 = 0x4400;
-inline constexpr std::uint16_t kUp = 0x4800;
-inline constexpr std::uint16_t kDown = 0x5000;
-inline constexpr std::uint16_t kLeft = 0x4B00;
-inline constexpr std::uint16_t kRight = 0x4D00;
-inline constexpr std::uint16_t kHome = 0x4700;
-inline constexpr std::uint16_t kEnd = 0x4F00;
-inline constexpr std::uint16_t kPgUp = 0x4900;
-inline constexpr std::uint16_t kPgDn = 0x5100;
-inline constexpr std::uint16_t kIns = 0x5200;
-inline constexpr std::uint16_t kDel = 0x5300;
-}  // namespace keys
+// Key words the tests use by name: the BIOS's own.
+namespace keys = bios_key;
 
 }  // namespace tarvik::test

@@ -14,10 +14,10 @@ using test::keys::kF3;
 using test::keys::kIns;
 using test::keys::kUp;
 
-constexpr std::uint16_t kF10 = 0x4400;
-constexpr std::uint16_t kShiftF2 = 0x5500;
-constexpr std::uint16_t kShiftF10 = 0x5D00;
-constexpr std::uint16_t kAltF10 = 0x7100;
+using bios_key::kAltF10;
+using bios_key::kF10;
+using bios_key::kShiftF10;
+constexpr std::uint16_t kShiftF2 = bios_key::word(bios_key::scan::kShiftF1 + 1);
 constexpr std::uint16_t kKeyA = 0x1E61;
 
 // The main screen's Status Line: clock, banner, lock indicators from 22.
@@ -62,7 +62,6 @@ TEST(KeyboardInput, InsIsSwallowedWhereItIsNotAllowed) {
   EXPECT_EQ(rig.input.getKey(2), 'a');
   rig.input.setInsertKeyAllowed(true);
   EXPECT_EQ(rig.input.getKey(2), key::kIns);
-  EXPECT_EQ(rig.input.getKey(1), key::scan::kIns);
   EXPECT_EQ(rig.input.getKey(0), key::scan::kIns);
 }
 
@@ -121,9 +120,7 @@ TEST(KeyboardInput, StatusLineGolden) {
     rig.text.putFormatted("%");
   };
   rig.input.setLastShiftFlags(rig.input.shiftFlags());
-  rig.input.setClockInterval(0);
-  rig.input.idleTick();
-  rig.input.setClockInterval(KeyboardInput::kClockInterval);
+  rig.input.showClockNow();
   // Nothing changed since start-up: no indicators yet.
   rig.input.pollKey();
   EXPECT_EQ(conductor_calls, 0);
@@ -139,9 +136,14 @@ TEST(KeyboardInput, StatusLineGolden) {
   rig.input.requestStatusRedraw();
   rig.input.pollKey();
   EXPECT_EQ(conductor_calls, 2);
-  // Ins toggles the Insert state as it passes.
+  // An Ins read as a command leaves the Insert state alone; only a text
+  // field toggles it.
   rig.keys.key(kIns).key(kKeyA);
   EXPECT_EQ(rig.input.getKey(0), 'a');
+  EXPECT_EQ(rig.rowText(24, 22, 49), " <Ins>push  NUMLOCK scrlock ");
+  EXPECT_EQ(conductor_calls, 2);
+  rig.input.toggleInsert();
+  rig.input.pollKey();
   EXPECT_EQ(rig.rowText(24, 22, 49), " <Ins>over  NUMLOCK scrlock ");
   EXPECT_EQ(conductor_calls, 3);
 }
@@ -152,9 +154,8 @@ TEST(KeyboardInput, NothingIsDrawnBeforeThereIsAStatusLine) {
   rig.hooks.conductorStatusText = [&] { ++conductor_calls; };
   rig.keys.setLockStates(kCapsLockBit);
   rig.input.requestStatusRedraw();
-  rig.input.setClockInterval(0);
   const ScreenImage before = rig.image();
-  rig.input.idleTick();
+  rig.input.showClockNow();
   rig.input.pollKey();
   EXPECT_EQ(rig.image(), before);
   EXPECT_EQ(conductor_calls, 0);
@@ -168,9 +169,7 @@ TEST(KeyboardInput, ClockShowsTheTimeOfDayAcrossMidnight) {
   // 23:59:59 is ticks 1573022 to 1573039; the day has 1573040.
   TuiRig rig({.ticks_at_start = 1573022});
   mainStatusLine(rig);
-  rig.input.setClockInterval(0);
-  rig.input.idleTick();
-  rig.input.setClockInterval(KeyboardInput::kClockInterval);
+  rig.input.showClockNow();
   EXPECT_EQ(rig.rowText(24, 0, 7), "23:59:59");
   // At midnight the count starts again; the new day's ticks count as the
   // time since the last update.

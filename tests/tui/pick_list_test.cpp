@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "colors/colour_lists.h"
+#include "library/exchange_lists.h"
+#include "music/conductor_lists.h"
 #include "tui/widget_rig.h"
 
 namespace tarvik::tui_test {
@@ -62,6 +64,10 @@ TEST(PickList, SelectTempoGolden) {
   EXPECT_TRUE(std::find(rig.delays.begin(), rig.delays.end(), 16) == rig.delays.end());
 }
 
+// Items longer than a 30-wide list holds, the longest of 29 characters.
+constexpr std::array<std::string_view, 9> kLongItems = {
+    "Longest item of all here  F12", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota"};
+
 TEST(PickList, Geometry) {
   struct Case {
     PickListUse use;
@@ -73,7 +79,7 @@ TEST(PickList, Geometry) {
       {pick_lists::kSelectTempo, 30, 11 + 4 + 2},
       // The longest item rules; the second footer adds a row.
       {pick_lists::kSelectArea, 30, 9 + 4 + 2 + 1},
-      {pick_lists::kHotKeysMenu, 29 + 5, 9 + 4 + 2},
+      {{"Long Items", kLongItems, 10, 40, ColorArea::AlertBoxes, end_scans::kNone, {}, false}, 29 + 5, 9 + 4 + 2},
   };
   for (const Case& c : cases) {
     WidgetRig rig;
@@ -276,28 +282,6 @@ TEST(PickList, PullDownJunctions) {
   EXPECT_EQ(shown.character(1, 14), 196);
   // Not centred: the list starts at the row and column given.
   EXPECT_EQ(findBox(shown).left, 12);
-}
-
-// Every list begins its items with a capital or a digit, the hot letter a
-// user types, and no two items of a list share one; the extensions are
-// shown elsewhere, not picked. The Menu Bar's lists are checked with the
-// commands they run.
-TEST(MenuCatalogue, EveryItemHasAHotLetter) {
-  const ItemList lists[] = {menu_items::kNoteLengths,     menu_items::kExportFileExists, menu_items::kSoundFileExists,
-                            menu_items::kColourAreas,     menu_items::kTempo,            menu_items::kPitch,
-                            menu_items::kVersion,         menu_items::kConductor,        menu_items::kExportRange,
-                            menu_items::kFileFormat,      menu_items::kExportFormat,     menu_items::kImportPlacement,
-                            menu_items::kHotKeys,         menu_items::kNoYes};
-  for (ItemList list : lists) {
-    std::string letters;
-    for (std::string_view item : list) {
-      ASSERT_FALSE(item.empty());
-      EXPECT_TRUE(std::isupper(static_cast<unsigned char>(item[0])) || std::isdigit(static_cast<unsigned char>(item[0])))
-          << item;
-      EXPECT_EQ(letters.find(item[0]), std::string::npos) << item;
-      letters += item[0];
-    }
-  }
 }
 
 }  // namespace

@@ -213,8 +213,8 @@ TEST(ScreenDriver, CursorShapeFollowsInsertAndSuppression) {
   };
   for (const Case& c : cases) {
     TuiRig rig({.colour = c.colour});
-    // Insert starts on; the Ins key toggles it.
-    if (!c.insert) rig.keyboard.pushKey(KeyboardBios::kInsKeyWord);
+    // Insert starts on; Ins in a text field toggles it.
+    if (!c.insert) rig.keyboard.toggleInsert();
     rig.screen.setCursorSuppressed(c.suppressed);
     const std::uint8_t flags = rig.screen.applyCursorShape();
     EXPECT_EQ((flags & kInsertBit) != 0, c.insert);
@@ -264,25 +264,10 @@ TEST(ScreenDriver, StartupCheckWantsAnEightyByTwentyFiveTextScreen) {
   }
   TuiRig rig;
   std::string directory;
-  ASSERT_EQ(rig.screen.checkStartupEnvironment(directory), 0);
+  ASSERT_EQ(rig.tui.checkEnvironment(directory), 0);
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(directory, cwd);
-}
-
-TEST(ScreenDriver, ChangeDirectoryTakesWholePaths) {
-  TuiRig rig;
-  const std::string start = rig.screen.getCurrentDirectory();
-  {
-    test::TempDirectory temp;
-    ASSERT_EQ(::mkdir((temp.path() + "/Songs").c_str(), 0755), 0);
-    EXPECT_EQ(rig.screen.changeDirectory(temp.path() + "/songs"), 0);
-    EXPECT_EQ(rig.screen.getCurrentDirectory(), temp.path() + "/Songs");
-    EXPECT_EQ(rig.screen.changeDirectory(temp.path() + "/missing"), 3);
-    EXPECT_EQ(rig.screen.changeDirectory(""), 0);
-    EXPECT_EQ(rig.screen.changeDirectory(start), 0);
-  }
-  EXPECT_EQ(rig.screen.getCurrentDirectory(), start);
 }
 
 }  // namespace

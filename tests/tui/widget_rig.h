@@ -68,16 +68,7 @@ struct WidgetRig : TuiRig {
   BoxDialogs& dialogs = tui.dialogs;
 };
 
-// Key words the widget tests use besides those of the scripted keys.
-namespace widget_keys {
-inline constexpr std::uint16_t kCtrlLeft = 0x7300;
-inline constexpr std::uint16_t kCtrlRight = 0x7400;
-inline constexpr std::uint16_t kCtrlEnd = 0x7500;
-inline constexpr std::uint16_t kCtrlHome = 0x7700;
-inline constexpr std::uint16_t kCtrlU = 0x1615;
-inline constexpr std::uint16_t kCtrlBackspace = 0x0E7F;
-inline constexpr std::uint16_t kAltH = 0x2300;
-inline constexpr std::uint16_t kF2 = 0x3C00;
-}  // namespace widget_keys
+// Key words the widget tests use: the BIOS's own.
+namespace widget_keys = bios_key;
 
 }  // namespace tarvik::tui_test

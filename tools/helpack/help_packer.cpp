@@ -7,6 +7,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/ascii.h"
+
 namespace tarvik::helpack {
 namespace {
 
@@ -19,9 +21,7 @@ struct Token {
   std::string_view text;
 };
 
-bool isWordCharacter(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-}
+bool isWordCharacter(char ch) { return ascii::isLetter(ch) || ascii::isDigit(ch); }
 
 std::vector<Token> tokenise(std::string_view line) {
   std::vector<Token> tokens;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "help/help_pages.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 
 namespace tarvik::helpack {
@@ -177,8 +178,7 @@ std::string toString(const SourceError& error) {
 
 std::optional<int> topicOfFileName(std::string_view name) {
   if (name.size() != 6 || !name.ends_with(".txt")) return std::nullopt;
-  const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
-  if (!isDigit(name[0]) || !isDigit(name[1])) return std::nullopt;
+  if (!ascii::isDigit(name[0]) || !ascii::isDigit(name[1])) return std::nullopt;
   return (name[0] - '0') * 10 + (name[1] - '0');
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_file.h"
 #include "platform/audio/midi_file.h"
@@ -14,7 +15,7 @@ namespace {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(), ascii::lower);
   return out;
 }
 
@@ -95,6 +96,13 @@ std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Cl
 std::unique_ptr<SoundFileOutput> openSoundFile(const std::string& path) {
   if (soundFormatOfName(path) == SoundFormat::Midi) return std::make_unique<MidiFileAudio>(path);
   return std::make_unique<FileAudio>(path);
+}
+
+std::unique_ptr<SoundFileOutput> openSoundFile(std::unique_ptr<FileReplacement> file,
+                                               std::optional<SoundFormat> format) {
+  if (!format && file != nullptr) format = soundFormatOfName(file->path());
+  if (format == SoundFormat::Midi) return std::make_unique<MidiFileAudio>(std::move(file));
+  return std::make_unique<FileAudio>(std::move(file), format.value_or(SoundFormat::Wave));
 }
 
 std::unique_ptr<SoundFileOutput> openSoundCapture(SoundFormat format) {

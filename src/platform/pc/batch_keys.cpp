@@ -1,14 +1,9 @@
 #include "platform/pc/batch_keys.h"
 
 #include "platform/pc/break_signal.h"
+#include "platform/pc/key_words.h"
 
 namespace tarvik {
-namespace {
-
-constexpr std::uint16_t kEscKeyWord = 0x011B;
-
-}  // namespace
-
 void BatchKeys::pump(KeySink& sink) {
   if (breakPending()) {
     clearBreakPending();
@@ -16,7 +11,7 @@ void BatchKeys::pump(KeySink& sink) {
   }
   if (escape_due_) {
     escape_due_ = false;
-    sink.pushKey(kEscKeyWord);
+    sink.pushKey(bios_key::kEsc);
   }
 }
 

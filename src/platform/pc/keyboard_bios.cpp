@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/pc/key_words.h"
+
 namespace tarvik {
 
 KeyboardBios::KeyboardBios(KeyInput& input, Clock& clock) : input_(input), clock_(clock) {}
@@ -64,7 +66,6 @@ bool KeyboardBios::anyKeyWaiting(const std::function<bool(std::uint16_t key_word
 }
 
 void KeyboardBios::pushKey(std::uint16_t key_word) {
-  if (key_word == kInsKeyWord) insert_on_ = !insert_on_;
   // Ctrl-Break (Ctrl-C) stops a paste under way: what of it still waits
   // goes, so that the break acts at once.
   if (key_word == 0 && pasted_waiting_ > 0) {

@@ -45,8 +45,7 @@ class KeyboardBios final : public KeySink {
   // note's wait); types nothing.
   void sleepUntilInput(PitClocks deadline) { input_.sleepUntilInput(clock_, deadline); }
 
-  // From the key source. Ins toggles the Insert state as it passes, as the
-  // PC's keyboard interrupt does.
+  // From the key source.
   void pushKey(std::uint16_t key_word) override;
   void pushPasted(std::uint16_t key_word) override;
   // Each refusal runs the refusal handler (the Beep) once, as soon as the
@@ -58,6 +57,9 @@ class KeyboardBios final : public KeySink {
     buffer_.clear();
     pasted_waiting_ = 0;
   }
+  // The Insert state changes only where Ins is pressed inside a text field,
+  // so an Ins taken as a command (create a song) leaves the mode alone.
+  void toggleInsert() { insert_on_ = !insert_on_; }
   // Drops every key typed so far, the key source's and the terminal's
   // unread ones too, and their refusals.
   void discardTyped() {
@@ -74,7 +76,6 @@ class KeyboardBios final : public KeySink {
   bool pastesAccepted() const { return pastes_accepted_; }
   void setPastesAccepted(bool accepted) { pastes_accepted_ = accepted; }
 
-  static constexpr std::uint16_t kInsKeyWord = 0x5200;
   // The most pasted characters that wait at a time: more than the longest
   // field (a PLAY string of 1680) holds.
   static constexpr std::size_t kMostPastedWaiting = 2048;

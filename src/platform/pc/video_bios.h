@@ -50,8 +50,6 @@ class VideoBios final : public WaitObserver {
   // Shows memory and cursor on the display if they changed; unless forced,
   // at most once per 1/60 second.
   void present(bool force);
-  // The display lost its picture (resize, return from a shell): send it all.
-  void invalidate() { presented_valid_ = false; }
 
   Display& display() { return display_; }
   void beforeWait(PitClocks until) override;

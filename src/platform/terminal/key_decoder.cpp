@@ -4,12 +4,11 @@
 #include <charconv>
 
 #include "platform/cp437.h"
+#include "platform/pc/key_words.h"
 
 namespace tarvik {
 namespace {
 
-constexpr std::uint16_t kEscKeyWord = 0x011B;
-constexpr std::uint16_t kCtrlBreakKeyWord = 0x0000;
 constexpr char32_t kEscape = 0x1B;
 
 // The PC keyboard's rows: the scan code of the first key, then the keys'
@@ -46,13 +45,13 @@ std::uint16_t word(std::uint8_t scan, std::uint8_t ch) { return static_cast<std:
 std::optional<KeyAction> controlCharacter(char32_t ch) {
   switch (ch) {
     case 0x00: return KeyAction::key(0x0300);  // Ctrl-@ (Ctrl-2, Ctrl-Space)
-    case 0x03: return KeyAction::key(kCtrlBreakKeyWord);
+    case 0x03: return KeyAction::key(bios_key::kCtrlBreak);
     // Terminals whose Backspace sends DEL send ^H for Ctrl-Backspace.
     case 0x08: return KeyAction::key(0x0E7F);
     case 0x09: return KeyAction::key(0x0F09);
     case 0x0D: return KeyAction::key(0x1C0D);
     case 0x1A: return KeyAction{KeyAction::Kind::Suspend, 0};
-    case 0x1B: return KeyAction::key(kEscKeyWord);
+    case 0x1B: return KeyAction::key(bios_key::kEsc);
     case 0x1C: return KeyAction::key(0x2B1C);
     case 0x1D: return KeyAction::key(0x1B1D);
     case 0x1E: return KeyAction::key(0x071E);
@@ -417,7 +416,7 @@ void KeyDecoder::feedAfterEscape(const TermEvent& event, PitClocks now, std::vec
   if (event.kind == TermEvent::Kind::Character) {
     if (event.character == kEscape) {
       // Esc pressed twice: two Esc keys, the second one still open for Alt.
-      out.push_back(KeyAction::key(kEscKeyWord));
+      out.push_back(KeyAction::key(bios_key::kEsc));
       state_ = State::Escape;
       escape_time_ = now;
       return;
@@ -429,7 +428,7 @@ void KeyDecoder::feedAfterEscape(const TermEvent& event, PitClocks now, std::vec
     }
   } else if (event.escaped) {
     // As with Esc Esc: the byte after this Escape was the next key's Escape.
-    out.push_back(KeyAction::key(kEscKeyWord));
+    out.push_back(KeyAction::key(bios_key::kEsc));
     emitPlain(event, out);
     return;
   }
@@ -440,7 +439,7 @@ void KeyDecoder::feedAfterEscape(const TermEvent& event, PitClocks now, std::vec
     return;
   }
   // No Alt form: it was Esc, then the key.
-  out.push_back(KeyAction::key(kEscKeyWord));
+  out.push_back(KeyAction::key(bios_key::kEsc));
   emitPlain(event, out);
 }
 
@@ -483,7 +482,7 @@ void KeyDecoder::idle(PitClocks now, std::vector<KeyAction>& out) {
   }
   if (state_ == State::Ground || now - escape_time_ < escape_window_) return;
   if (state_ == State::Escape) {
-    out.push_back(KeyAction::key(kEscKeyWord));
+    out.push_back(KeyAction::key(bios_key::kEsc));
   } else if (sequence_ == "[" || sequence_ == "O") {
     TermEvent alt = TermEvent::typed(static_cast<unsigned char>(sequence_[0]));
     alt.modifiers = kAltModifier;
