@@ -195,6 +195,24 @@ int SongEditor::EditSong(SongRecord& record) {
   return ending;
 }
 
+bool EditorPage::differs() const {
+  if (song == nullptr || song->text == nullptr) return false;
+  return title != song->text->title() || play != song->text->play();
+}
+
+std::optional<EditorPage> SongEditor::PageAsItStands() const {
+  if (open_page_.record == nullptr) return std::nullopt;
+  EditorPage page{library_.songs().findText(open_page_.record->text), *open_page_.title, *open_page_.play};
+  if (page.song == nullptr) page.song = open_page_.record;
+  if (open_page_.editing) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited()) {
+      (*open_page_.editing == Field::Title ? page.title : page.play) = std::move(*typed);
+    }
+  }
+  page.title = std::string(storedTitle(page.title));
+  return page;
+}
+
 bool SongEditor::StoreOpenPage() {
   if (open_page_.record == nullptr) return false;
   if (open_page_.editing) {

@@ -30,6 +30,18 @@ class SongPreview {
   virtual void SoundNotes(std::string_view play) { (void)play; }
 };
 
+// The page the editor shows, as it stands: the song it edits and the
+// title (as it would be stored) and PLAY string on the screen, typed text
+// included.
+struct EditorPage {
+  SongRecord* song = nullptr;
+  std::string title;
+  std::string play;
+
+  // Whether the page holds anything the song does not.
+  bool differs() const;
+};
+
 // The song editor: a full-screen page with the title on the top row and the
 // PLAY string below a rule, each edited by the line editor. F6 edits the
 // selected songs one after another (or the current song), Ins creates a
@@ -69,6 +81,9 @@ class SongEditor {
   // The Ins command: the new song, or none when there was no memory for it
   // or Esc left it wholly empty (it is then removed again).
   SongRecord* CreateSong(int current_song_number);
+  // While a song is being edited, the page as it stands; none otherwise.
+  // Nothing is stored.
+  std::optional<EditorPage> PageAsItStands() const;
 
  private:
   enum class Field { Title, Play };

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "library/song_file_format.h"
 #include "tui/keyboard_input.h"
@@ -11,6 +13,8 @@ namespace tarvik {
 namespace {
 
 constexpr std::size_t kMaxMessageLength = 79;
+// Room for the song file's name in a notice of one screen row.
+constexpr std::size_t kMaxQuestionName = 50;
 
 constexpr std::string_view kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
 constexpr std::string_view kReadOnlyDirectoryNotice = "Song file's directory is read-only; changes cannot be saved.";
@@ -192,6 +196,9 @@ std::unique_ptr<SongRecord> loadedSong(SongLibrary& library, SharedSongBytes& sh
 
 int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
   library_.EmptySelection();
+  // Only a user at the screen can say which version to keep; a batch run
+  // reads the file as it is and leaves the copy for the next start.
+  if (mode == nullptr && library_.songFile().isOpen()) offerUnfinishedSave();
   const int progress = dialogs_.ShowMessage(mode != nullptr ? mode->ProgressText() : "Loading songs...",
                                             ColorArea::DisplayOfSongs);
   const auto closeProgress = [&] {
@@ -200,7 +207,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   SongFileHandle& handle = library_.songFile();
   std::string bytes;
-  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity)) {
+  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity, kSongFileLimits)) {
     closeProgress();
     CloseSongFile();
     library_.currentFileName().clear();
@@ -280,6 +287,22 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     handle.read_only_told = true;
   }
   return 1;
+}
+
+void SongFiles::offerUnfinishedSave() {
+  SongFileHandle& handle = library_.songFile();
+  const std::optional<UnfinishedSave> unfinished = files_.unfinishedSave(handle.path);
+  if (!unfinished) return;
+  std::string name = library_.currentFileName();
+  if (name.size() > kMaxQuestionName) name = "..." + name.substr(name.size() - kMaxQuestionName + 3);
+  const int told = dialogs_.ShowMessage("The last save of " + name + " did not finish.", ColorArea::AlertBoxes, 6);
+  const int answer = dialogs_.AskYesNo("Put the song file back as it was before that save?", 'Y',
+                                       ColorArea::AlertBoxes, 13);
+  if (told >= 0) dialogs_.CloseMessage(told);
+  // NO keeps both, and the next load asks again.
+  if (answer == 1 && files_.restoreUnfinishedSave(handle.path, *unfinished)) {
+    dialogs_.AlertBox("Error putting the song file back; it is as the save left it.", 12, 40);
+  }
 }
 
 bool SongFiles::WriteSongFile() {

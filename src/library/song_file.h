@@ -90,6 +90,9 @@ class SongFiles {
   std::string creationPath(const std::string& name) const;
   void openHandle(const std::string& path, bool writable);
   void noSongFile(std::string& name);
+  // A write in place of the open file that was cut off: the user is told
+  // and may put the file back as it was.
+  void offerUnfinishedSave();
 
   SongLibrary& library_;
   Dialogs& dialogs_;

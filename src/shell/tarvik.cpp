@@ -46,6 +46,18 @@ void Tarvik::installHooks() {
   };
   tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
   tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
+  // A long import hears Esc (it stops, nothing imported) and Ctrl-C (the
+  // program ends the Ctrl-Break way) as it goes; other keys wait.
+  songs_.importer.setStopCheck([this] {
+    KeyboardInput& input = tui_.input;
+    if (!input.keyAvailable()) return false;
+    const KeyRead waiting = input.peekKey();
+    if (waiting.pasted) return false;
+    if (waiting.character == 0 && waiting.scan == 0) BreakHandler();
+    if (waiting.character != key::kEsc) return false;
+    input.readKeyNoWait();
+    return true;
+  });
   InstallMidiImport(songs_.importer);
   // A typed character with no code page 437 form is refused as any key is.
   pc_.keyboard.setRefusalHandler([this] { tui_.hooks.Beep(); });
@@ -121,6 +133,9 @@ void Tarvik::startUp(const CommandLine& command_line) {
   // Without a terminal nobody could answer the name prompt.
   if (songs_.library.currentFileName().empty() && host_.interactive) askSongFileName();
   openSongFile();
+  // A batch run has ended in openSongFile; only a user at the screen is
+  // offered what a stopped run kept.
+  if (host_.interactive) songs_.recovery.OfferRecoveredSongs();
   songs_.library.currentSongNumber() = 0;
 }
 
@@ -261,6 +276,9 @@ void Tarvik::ByeScreen() {
 }
 
 void Tarvik::BreakHandler() {
+  // Before anything else, while the terminal may already be gone: the
+  // unsaved songs, the editor's page among them.
+  songs_.recovery.KeepUnsavedSongs(main_loop_.editorPage());
   broken_off_ = true;
   BreakScreen();
   music_.tone.SpeakerOff();

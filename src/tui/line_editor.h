@@ -13,8 +13,23 @@ class LineEditSession;
 class ScreenDriver;
 struct TuiHooks;
 
+// A look at a field while it is being edited, for code that runs inside
+// the edit (the Ctrl-Break path keeping unsaved work).
+class FieldWatch {
+ public:
+  // The text as it stands, without trailing blanks, as the edit would
+  // return it; none while no edit is under way.
+  std::optional<std::string> text() const;
+
+ private:
+  friend class LineEditor;
+  std::function<std::string_view()> read_;
+};
+
 // What a caller may add to plain line editing.
 struct LineEditExtras {
+  // Shows the text while the edit lasts.
+  FieldWatch* watch = nullptr;
   // The text goes into a song file: characters that a text line there cannot
   // hold (the control codes below 32: NUL, line ends, the end-of-file mark)
   // are refused with a beep.

@@ -1,8 +1,11 @@
 #include "library/song_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -14,6 +17,7 @@
 #include "library/song_file_format.h"
 #include "fake_dialogs.h"
 #include "library_test_support.h"
+#include "platform/unique_fd.h"
 
 namespace tarvik {
 namespace {
@@ -41,9 +45,11 @@ class FaultyFileSystem final : public PosixFileSystem {
   bool directoryWritable(const std::string& directory) const override {
     return !directory_read_only && PosixFileSystem::directoryWritable(directory);
   }
-  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const override {
+  using PosixFileSystem::readFile;
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                     const ReadLimits& limits) const override {
     if (unreadable.count(baseName(path)) != 0) return {FileError::Operation::Open, path, EACCES};
-    return PosixFileSystem::readFile(path, bytes, identity);
+    return PosixFileSystem::readFile(path, bytes, identity, limits);
   }
   FileError replaceFile(const std::string& path, std::string_view bytes) override {
     if (replace_error != 0) return {FileError::Operation::Write, path, replace_error};
@@ -586,6 +592,93 @@ TEST_F(SongFileTest, ALoadModeTakesEachSongAndKeepsNone) {
   EXPECT_TRUE(mode.taken.empty());
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Stays"}));
   EXPECT_EQ(dialogs.openMessages(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// A song file of a few songs and a runaway line of hundreds of megabytes
+// is read in the memory of what is kept: under a memory limit far below
+// the file's size it still loads, the long line cut as any overlong line.
+TEST_F(SongFileTest, AHugeLineIsReadNoFurtherThanASongKeeps) {
+  writeBytes("HUGE.SNG", "Alpha\r\nC\r\nBravo\r\n");
+  {
+    const std::string tail = "\r\nCharlie\r\nE\r\n";
+    const UniqueFd fd(::open("HUGE.SNG", O_WRONLY));
+    ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), std::int64_t{128} << 20),
+              static_cast<ssize_t>(tail.size()));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{96} << 20, rlim_t{96} << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    // The zeros are NULs, which go, and leave Bravo's PLAY string empty.
+    const bool loaded = openAndLoad("HUGE") == 1 &&
+                        titlesOf(library.songs()) == Strings{"Alpha", "Bravo", "Charlie"} &&
+                        library.songs().head()->next->text->play().empty();
+    ::_exit(loaded ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the load ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What a save in place killed half way leaves: the file cut (new songs up
+// to a block, the old tail) and the copy of the old contents beside it,
+// named by a process that has ended.
+void leaveCutSave(const std::string& old_bytes, const std::string& cut_bytes) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  writeBytes(".TUNES.SNG." + std::to_string(child) + "-1." + std::to_string(old_bytes.size()) + "-1700000000.old",
+             old_bytes);
+  writeBytes("TUNES.SNG", cut_bytes);
+  std::filesystem::create_hard_link("TUNES.SNG", "OTHER.SNG");
+}
+
+TEST_F(SongFileTest, ALoadAfterACutSaveOffersTheFileAsItWas) {
+  const std::string old_bytes = "Old one\r\nC\r\nOld two\r\nD\r\n";
+  const std::string cut_bytes = "New one\r\nE\r\nOld two\r\nD\r\n";
+  struct Case {
+    int answer;
+    Strings titles;
+    bool copy_kept;
+  };
+  const Case cases[] = {
+      {1, {"Old one", "Old two"}, false},
+      {0, {"New one", "Old two"}, true},
+      {-1, {"New one", "Old two"}, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : directoryNames(dir.path())) std::filesystem::remove(name);
+    leaveCutSave(old_bytes, cut_bytes);
+    dialogs.calls.clear();
+    dialogs.answers = {c.answer};
+    ASSERT_EQ(openAndLoad("tunes"), 1) << c.answer;
+    EXPECT_EQ(dialogs.messages().front(), "The last save of TUNES.SNG did not finish.") << c.answer;
+    EXPECT_EQ(dialogs.questions(), Strings{"Put the song file back as it was before that save?"}) << c.answer;
+    EXPECT_EQ(titlesOf(library.songs()), c.titles) << c.answer;
+    EXPECT_EQ(directoryNames(dir.path()).size(), c.copy_kept ? 3u : 2u) << c.answer;
+    // Put back in place: the other name sees it too.
+    EXPECT_EQ(readBytes("OTHER.SNG"), c.copy_kept ? cut_bytes : old_bytes) << c.answer;
+    EXPECT_EQ(dialogs.openMessages(), 0u);
+    // A copy kept is asked about again at the next load, and no save
+    // removes it meanwhile.
+    if (c.copy_kept) {
+      EXPECT_EQ(save(), 1);
+      EXPECT_EQ(directoryNames(dir.path()).size(), 3u) << c.answer;
+      dialogs.answers = {0};
+      ASSERT_EQ(song_files.LoadSongFile(true), 1);
+      EXPECT_EQ(dialogs.questions().size(), 2u) << c.answer;
+    }
+  }
 }
 
 }  // namespace
