@@ -94,6 +94,7 @@ int SongEditor::editField(Field field, std::string& title, std::string& play) {
   };
   const std::uint8_t input = colors_.attribute(ColorArea::InputBoxes);
   open_page_.editing = field;
+  open_page_.editing_depth = line_editor_.editDepth();
   const ScopeGuard between_fields([this] { open_page_.editing.reset(); });
   int ending = 0;
   if (on_title) {
@@ -205,7 +206,7 @@ std::optional<EditorPage> SongEditor::PageAsItStands() const {
   EditorPage page{library_.songs().findText(open_page_.record->text), *open_page_.title, *open_page_.play};
   if (page.song == nullptr) page.song = open_page_.record;
   if (open_page_.editing) {
-    if (std::optional<std::string> typed = line_editor_.textBeingEdited()) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited(open_page_.editing_depth)) {
       (*open_page_.editing == Field::Title ? page.title : page.play) = std::move(*typed);
     }
   }
@@ -216,7 +217,7 @@ std::optional<EditorPage> SongEditor::PageAsItStands() const {
 bool SongEditor::StoreOpenPage() {
   if (open_page_.record == nullptr) return false;
   if (open_page_.editing) {
-    if (std::optional<std::string> typed = line_editor_.textBeingEdited()) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited(open_page_.editing_depth)) {
       *(*open_page_.editing == Field::Title ? open_page_.title : open_page_.play) = std::move(*typed);
     }
   }

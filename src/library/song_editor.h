@@ -118,6 +118,8 @@ class SongEditor {
     std::string* title = nullptr;
     std::string* play = nullptr;
     std::optional<Field> editing;
+    // The line editor's depth of the field's own edit.
+    std::size_t editing_depth = 0;
   };
   OpenPage open_page_;
   // What StoreOpenPage replaced.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -72,12 +73,18 @@ class LineEditor {
   // middle of an edit (a Hot Key that saves and leaves) and must keep what
   // the user has typed.
   std::optional<std::string> textBeingEdited() const;
+  // The same for the edit that was opened when editDepth() said `depth`,
+  // however many edits have opened over it since (a name box over the song
+  // editor keeps its text to itself).
+  std::optional<std::string> textBeingEdited(std::size_t depth) const;
+  std::size_t editDepth() const { return sessions_.size(); }
 
  private:
   ScreenDriver& screen_;
   KeyboardInput& input_;
   const TuiHooks& hooks_;
-  const LineEditSession* session_ = nullptr;
+  // The edits going on, the innermost last.
+  std::vector<const LineEditSession*> sessions_;
 };
 
 }  // namespace tarvik
