@@ -52,7 +52,7 @@ tarvik_build_with_progress() {
   return "$status"
 }
 
-TARVIK_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev libsdl2-dev libpipewire-0.3-dev libpulse-dev libsndfile1-dev libsmf-dev)
-TARVIK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux pulseaudio pulseaudio-utils groff-base man-db xvfb xterm xdotool python3-pyte fonts-dejavu-core pipewire pipewire-bin wireplumber pipewire-pulse)
+TARVIK_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev libasound2-dev libpipewire-0.3-dev libpulse-dev libsndfile1-dev libsmf-dev)
+TARVIK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux pulseaudio pulseaudio-utils groff-base man-db xvfb xterm xdotool python3-pyte fonts-dejavu-core pipewire pipewire-bin wireplumber pipewire-pulse libasound2-plugins)
 # The fuzz targets (.ci/run): clang and its sanitizer and libFuzzer runtimes.
 TARVIK_FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -34,9 +34,9 @@ stop_sanitize_build() {
 trap stop_sanitize_build EXIT
 
 echo "== debug tests"
-# The three-minute real-sound test (label long) is CI's; the PipeWire ones
+# The three-minute real-sound test (label long) is CI's; the PipeWire and ALSA ones
 # are asked for by name (see README).
-ctest --preset debug -j"$jobs" --timeout 300 -LE 'pipewire|long'
+ctest --preset debug -j"$jobs" --timeout 300 -LE 'pipewire|alsa|long'
 
 if ! wait "$sanitize_build"; then
   sanitize_build=

@@ -12,3 +12,8 @@ if(PULSE_SIMPLE_FOUND)
   target_link_libraries(sound_latency_probe PRIVATE tarvik_audio PkgConfig::PULSE_SIMPLE Threads::Threads)
   tarvik_warnings(sound_latency_probe)
 endif()
+
+# Reading MIDI files and turning them into songs, 64 KB to 4 MB.
+add_executable(bench_midi_import midi_import_bench.cpp)
+target_link_libraries(bench_midi_import PRIVATE tarvik_music benchmark::benchmark)
+tarvik_warnings(bench_midi_import)

@@ -1,12 +1,14 @@
 // Loading and saving a song file of 10,000 songs, and deleting them all
 // from a full selection; each should stay well under 100 ms. The memory a
 // loaded song takes is reported beside its text's length: about the text
-// plus a small fixed part.
+// plus a small fixed part; and a song file of 100 MB opens in memory of at
+// most 1.5 times its size.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -90,6 +92,59 @@ void BM_MemoryPerSong(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemoryPerSong)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The resident memory of the process now and at its peak since the last
+// reset, in bytes (Linux: VmRSS and VmHWM).
+std::size_t statusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return static_cast<std::size_t>(std::atoll(line.c_str() + std::strlen(field))) * 1024;
+  }
+  return 0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A song file of 100 MB, 460,000 songs of some 217 bytes: the memory it
+// takes to open, at the peak and once open, over the file's size (1.5 at
+// most is the target).
+void BM_BigSongFileMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    char pattern[] = "/tmp/tarvik-bench-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    const std::string path = dir + "/BIG.SNG";
+    {
+      std::ofstream out(path, std::ios::binary);
+      std::string play = "T120 O3 L8 MN ";
+      while (play.size() < 186) play += "C D E F G4 A B > C < P8 ";
+      play.resize(186);
+      for (int i = 0; i < 460000; ++i) out << "Song " << 100000 + i << "|Composer\r\n" << play << "\r\n";
+    }
+    const auto file_bytes = static_cast<double>(std::filesystem::file_size(path));
+    {
+      QuietDialogs dialogs;
+      AllocationHook allocation;
+      HelpTopics topics;
+      SongLibrary library{dialogs, allocation, topics};
+      DosServices dos;
+      PosixFileSystem file_system;
+      SongFiles files{library, dialogs, dos, file_system};
+      std::string name = path;
+      files.OpenSongFile(name);
+      ::malloc_trim(0);
+      const std::size_t before = statusBytes("VmRSS:");
+      resetPeak();
+      if (files.LoadSongFile(true) != 1) state.SkipWithError("load failed");
+      const std::size_t peak = statusBytes("VmHWM:");
+      const std::size_t after = statusBytes("VmRSS:");
+      state.counters["songs"] = static_cast<double>(library.songs().size());
+      state.counters["peak_over_file"] = static_cast<double>(peak - before) / file_bytes;
+      state.counters["resident_over_file"] = static_cast<double>(after - before) / file_bytes;
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+BENCHMARK(BM_BigSongFileMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveSongFile(benchmark::State& state) {
   Machine machine;

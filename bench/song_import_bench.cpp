@@ -80,6 +80,30 @@ BENCHMARK(BM_ImportBasicOneLongLine)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// A$ = "X" + VARPTR$(Z$) doubled twelve times: every PLAY A$ after it
+// stands for 4096 references to a string of nothing. The work must follow
+// the file's size (O(N) in the number of PLAY lines) and 40,000 of them,
+// a file of half a megabyte, take well under a second, not minutes.
+void BM_ImportBasicReferencesToNothing(benchmark::State& state) {
+  Machine machine(16);
+  std::string program = "10 A$ = \"X\" + VARPTR$(Z$)\r\n";
+  for (int i = 0; i < 12; ++i) program += "20 A$ = A$ + A$\r\n";
+  for (std::int64_t i = 0; i < state.range(0); ++i) program += std::to_string(100 + i) + " PLAY A$\r\n";
+  std::ofstream(machine.dir + "/MANY.BAS", std::ios::binary) << program;
+  for (auto _ : state) {
+    if (machine.importer.ImportBasic(machine.dir + "/MANY.BAS", "Many") != 1) state.SkipWithError("import failed");
+    state.PauseTiming();
+    machine.library.songs().FreeList();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImportBasicReferencesToNothing)
+    ->RangeMultiplier(2)
+    ->Range(5'000, 40'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 }  // namespace
 }  // namespace tarvik
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sound within 45 ms of the note on PulseAudio, 30 ms on PipeWire: on a
 # private null sink of each server, the time from a note's clock event to
-# its first sample at the sink (sound_latency_probe), through each of SDL's
-# paths: PulseAudio, PipeWire's own, and PulseAudio's through pipewire-pulse.
+# its first sample at the sink (sound_latency_probe), through each of the
+# program's paths: PulseAudio, PipeWire's own, and PulseAudio's through
+# pipewire-pulse.
 #
 # Usage: bench/sound_latency.sh BUILD_DIR [NOTES]      (as root; default 40)
 #   BUILD_DIR was configured with TARVIK_BENCH=ON (bench/sound_latency_probe).
@@ -11,7 +12,7 @@
 # server that is missing skips its own cases only.
 set -euo pipefail
 export LC_ALL=C.UTF-8
-unset LANGUAGE SDL_AUDIODRIVER PULSE_LATENCY_MSEC PIPEWIRE_LATENCY || true
+unset LANGUAGE TARVIK_AUDIO_DRIVER SDL_AUDIODRIVER PULSE_LATENCY_MSEC PIPEWIRE_LATENCY || true
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/e2e/sound_servers.sh"
 build=$(cd "${1:?usage: $0 BUILD_DIR [NOTES]}" && pwd)
@@ -27,7 +28,7 @@ probe=$(find "$build" -name sound_latency_probe -type f -perm -u+x -print -quit)
 work=$(mktemp -d /tmp/tarvik-sound-latency.XXXXXX)
 trap 'sound_server_stop; rm -rf "$work"' EXIT
 
-# server, SDL driver, limit in ms. On a PipeWire server the program speaks
+# server, driver, limit in ms. On a PipeWire server the program speaks
 # PipeWire's own protocol unless told otherwise; through pipewire-pulse,
 # which keeps a buffer of its own besides, it is only to stay in line.
 cases=(
@@ -40,7 +41,7 @@ failed=0
 for entry in "${cases[@]}"; do
   read -r server driver limit <<<"$entry"
   [[ -z ${SOUND_LATENCY_ONLY:-} || $SOUND_LATENCY_ONLY == "$server $driver" ]] || continue
-  name="SDL $driver on $server"
+  name="$driver on $server"
   if missing=$(sound_server_missing "$server") && [[ -n $missing ]]; then
     echo "sound_latency: $name skipped ($missing not installed)"
     continue
@@ -52,7 +53,7 @@ for entry in "${cases[@]}"; do
   # recorder asks for no less than the program does.
   fragment=5
   [[ $server == pipewire ]] && fragment=10
-  SDL_AUDIODRIVER=$driver "$probe" --notes "$notes" --fragment-ms "$fragment" --log "$dir/audio.log" \
+  TARVIK_AUDIO_DRIVER=$driver "$probe" --notes "$notes" --fragment-ms "$fragment" --log "$dir/audio.log" \
     >"$dir/probe.txt" || status=$?
   sound_server_stop
   summary=$(grep '^latency:' "$dir/probe.txt" || true)

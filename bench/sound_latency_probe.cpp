@@ -2,7 +2,7 @@
 // starts its first sample reaches the sound server's sink.
 //
 // Plays short notes through the program's own audio device (DeviceAudio on
-// the real clock, the driver SDL_AUDIODRIVER names) and records the null
+// the real clock, the driver TARVIK_AUDIO_DRIVER names) and records the null
 // sink's monitor through the PulseAudio protocol at the same time, in reads
 // of a millisecond, each stamped on the same clock. A null sink takes its
 // samples on the system clock, block by block, and hands each block to the
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   // stream is running: the player starts after that.
   while (!recorder.hearing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  tarvik::DeviceAudio audio(clock, {.answer_timeout_ms = 3000, .log_path = log_path});
+  tarvik::DeviceAudio audio(clock, {.answer_timeout_ms = 3000, .log_path = log_path, .drivers = {}, .make_device = nullptr});
   audio.start();
   // The device opens off this thread; a server settles on its latency
   // within the first second.

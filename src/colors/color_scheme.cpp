@@ -112,7 +112,9 @@ bool ColorScheme::readColorsAt(const std::string& path) {
   // save may replace without asking.
   read_path_ = path;
   read_identity_ = files_.identify(path);
-  if (files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, text, read_identity_)) return false;
+  if (files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, text, read_identity_, ReadLimits{.max_bytes = kColorFileBytes})) {
+    return false;
+  }
   const std::size_t got = std::min(text.size(), kColorFileBytes);
   // Whatever the file holds, each character either gives a valid colour or
   // leaves the colour as it was, and every pair is made readable.

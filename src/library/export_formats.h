@@ -27,11 +27,13 @@ inline constexpr std::array<ExportFormat, 5> kExportFormats = {{
     {"MIDI file", ".MID", SoundFormat::Midi},
 }};
 
-// The rows of the import's list: the text formats, which come first.
-inline constexpr std::size_t kImportFormatCount = 2;
-// Rows of both lists by name.
+// The rows the import reads, in the order of its list: the text formats,
+// which come first in both lists, then MIDI.
+inline constexpr std::array<std::size_t, 3> kImportFormatRows = {0, 1, 4};
+// Rows of both lists by name, and the import's third.
 inline constexpr int kFormatAscii = 0;
 inline constexpr int kFormatBasic = 1;
+inline constexpr int kImportFormatMidi = 2;
 
 namespace export_formats_detail {
 template <std::size_t N>
@@ -40,10 +42,15 @@ constexpr std::array<std::string_view, N> menuTexts() {
   for (std::size_t i = 0; i < N; ++i) texts[i] = kExportFormats[i].menuText;
   return texts;
 }
+constexpr std::array<std::string_view, kImportFormatRows.size()> importMenuTexts() {
+  std::array<std::string_view, kImportFormatRows.size()> texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kExportFormats[kImportFormatRows[i]].menuText;
+  return texts;
+}
 }  // namespace export_formats_detail
 
 // The items of the export's and of the import's Select Format list.
 inline constexpr auto kExportFormatItems = export_formats_detail::menuTexts<kExportFormats.size()>();
-inline constexpr auto kImportFormatItems = export_formats_detail::menuTexts<kImportFormatCount>();
+inline constexpr auto kImportFormatItems = export_formats_detail::importMenuTexts();
 
 }  // namespace tarvik

@@ -33,7 +33,8 @@ bool FileCommands::PickFileName(std::string& buffer, std::string_view default_ex
 Answer FileCommands::AskSaveChanges(std::string_view question) {
   const Answer answer = dialogs_.AskYesNo(question, 'Y', ColorArea::AlertBoxes);
   if (answer != Answer::Yes) return answer;
-  if (song_files_.SaveSongs(library_.currentFileName()) == SongFiles::SaveResult::NotSaved) return Answer::Cancelled;
+  const SongFiles::SaveResult saved = song_files_.SaveSongs(library_.currentFileName(), SongFiles::EmptyName::Cancels);
+  if (saved != SongFiles::SaveResult::Saved) return Answer::Cancelled;
   library_.setChanged(false);
   return Answer::Yes;
 }

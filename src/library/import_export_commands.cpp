@@ -1,11 +1,14 @@
 #include "library/import_export_commands.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <optional>
 #include <utility>
 
 #include "library/exchange_lists.h"
 #include "library/export_formats.h"
+#include "library/song_file.h"
 #include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "tui/keyboard_input.h"
@@ -19,6 +22,10 @@ namespace {
 constexpr int kRangeSelected = 0;
 constexpr int kRangeAll = 1;
 constexpr int kRangeTitles = 2;
+// The Select Track list fits the screen: files with more lines show those
+// with the most notes, in the file's order.
+constexpr std::size_t kMostShownLines = 16;
+constexpr std::size_t kLongestLineName = 40;
 constexpr int kPlacementKeep = 1;
 
 // The choices come one after another in the middle of the main screen, in
@@ -51,6 +58,12 @@ std::string typedFileName(std::string_view typed, std::string_view extension) {
   for (char& c : name) c = ascii::upper(c);
   if (name.find('.', fileNameStart(name)) == std::string::npos) name += extension;
   return name;
+}
+
+std::size_t songsWithText(const SongList& songs) {
+  std::size_t count = 0;
+  for (const SongRecord* song = songs.head(); song != nullptr; song = song->next) count += song->text != nullptr ? 1 : 0;
+  return count;
 }
 
 // The result of a list that was not chosen from: Esc cancels; a list that
@@ -118,7 +131,7 @@ CommandResult ImportExportCommands::runImport() {
     keep_songs = placement == kPlacementKeep;
   }
 
-  const std::string_view extension = kExportFormats[static_cast<std::size_t>(format)].extension;
+  const std::string_view extension = kExportFormats[kImportFormatRows[static_cast<std::size_t>(format)]].extension;
   std::string buffer;
   ChosenName chosen;
   switch (askName(buffer, kImportHelp, extension, chosen)) {
@@ -130,6 +143,17 @@ CommandResult ImportExportCommands::runImport() {
       break;
   }
 
+  if (format == kImportFormatMidi) {
+    switch (importer_.ImportMidi(chosen.file, chosen.as_given,
+                                 [this](const MidiLineList& lines) { return chooseMidiLine(lines); })) {
+      case SongImport::MidiOutcome::Imported:
+        return CommandResult::Redraw;
+      case SongImport::MidiOutcome::Cancelled:
+        return CommandResult::Cancelled;
+      case SongImport::MidiOutcome::Failed:
+        return CommandResult::Nothing;
+    }
+  }
   if (format == kFormatBasic) {
     const SongImport::ImportResult imported = importer_.ImportBasic(chosen.file, chosen.as_given);
     return imported == SongImport::ImportResult::Imported ? CommandResult::Redraw : CommandResult::Nothing;
@@ -139,6 +163,30 @@ CommandResult ImportExportCommands::runImport() {
   const bool moves_songs = !keep_songs && !library_.songs().empty();
   const SongImport::ImportResult imported = importer_.ImportAscii(chosen.file, keep_songs);
   return imported == SongImport::ImportResult::Imported || moves_songs ? CommandResult::Redraw : CommandResult::Nothing;
+}
+
+int ImportExportCommands::chooseMidiLine(const MidiLineList& lines) {
+  std::vector<std::size_t> shown(lines.lines.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+  if (shown.size() > kMostShownLines) {
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](std::size_t a, std::size_t b) { return lines.lines[a].notes > lines.lines[b].notes; });
+    shown.resize(kMostShownLines);
+    std::sort(shown.begin(), shown.end());
+  }
+  std::vector<std::string> texts;
+  int choice = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const MidiLine& line = lines.lines[shown[i]];
+    const int notes = line.notes;
+    texts.push_back(line.name.substr(0, kLongestLineName) + " (" + std::to_string(notes) +
+                    (notes == 1 ? " note)" : " notes)"));
+    if (static_cast<int>(shown[i]) == lines.default_line) choice = static_cast<int>(i);
+  }
+  const std::vector<std::string_view> items(texts.begin(), texts.end());
+  const PickListUse use = {"Select Track", items, 12, 40, ColorArea::PullDownMenus, end_scans::kNone, {}, false};
+  if (pick_lists_.PickList(use, choice) != key::kEnter) return -1;
+  return static_cast<int>(shown[static_cast<std::size_t>(choice)]);
 }
 
 CommandResult ImportExportCommands::ExportCommand() {
@@ -186,9 +234,11 @@ CommandResult ImportExportCommands::runExport() {
   std::optional<ExportFile> file = exporter_.OpenExportFile(chosen.file);
   if (!file) return CommandResult::Nothing;
   const int progress = dialogs_.ShowMessage(kProgressText, ColorArea::DisplayOfSongs);
-  writeSongs(*file, range, format);
+  const std::size_t written = writeSongs(*file, range, format);
   if (progress >= 0) dialogs_.CloseMessage(progress);
-  exporter_.CloseExportFile(*file);
+  if (exporter_.CloseExportFile(*file)) {
+    dialogs_.TellDone(WrittenNotice(written, range == kRangeTitles ? "title" : "song", "exported to", chosen.file));
+  }
   return CommandResult::Nothing;
 }
 
@@ -199,11 +249,14 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
   }
   std::optional<ExportFile> file = exporter_.OpenSoundFile(name);
   if (!file) return;
+  std::unique_ptr<FileReplacement> target = exporter_.StartSoundFile(*file);
+  if (target == nullptr) return;
   const int progress = dialogs_.ShowMessage(kProgressText, ColorArea::DisplayOfSongs);
   int title_box = -1;
   SoundRenderRequest request;
   request.format = format;
   request.selected_only = selected_only;
+  request.file = std::move(target);
   request.progress = [&](std::string_view title) {
     if (title_box >= 0) dialogs_.CloseMessage(title_box);
     title_box = title.empty() ? -1 : dialogs_.ShowMessage(title, ColorArea::DisplayOfSongs, kProgressTitleRow, 40);
@@ -216,21 +269,28 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
       // Nothing was put on the disk: the old file stays, no new one comes.
       return;
     case SoundRenderResult::Outcome::Failed:
-      dialogs_.AlertBox(kRenderFailure);
+      if (rendered.error) {
+        exporter_.SoundFileFailed(rendered.error);
+      } else {
+        dialogs_.AlertBox(kRenderFailure);
+      }
       return;
     case SoundRenderResult::Outcome::Done:
+      // Streamed into place as it was rendered.
       break;
   }
-  file->text() = std::move(rendered.bytes);
-  exporter_.CloseExportFile(*file);
+  dialogs_.TellDone(WrittenNotice(songsWithText(selected_only ? library_.selectedSongs() : library_.songs()), "song",
+                                  "exported to", name));
 }
 
-void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
+std::size_t ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
   const SongList& songs = range == kRangeSelected ? library_.selectedSongs() : library_.songs();
   BasicExport basic(file.kept());
   std::string& out = file.text();
+  std::size_t written = 0;
   for (const SongRecord* song = songs.head(); song != nullptr; song = song->next) {
     if (song->text == nullptr) continue;
+    ++written;
     const SongText& text = *song->text;
     if (range == kRangeTitles) {
       AppendTitleLine(out, text.title());
@@ -240,6 +300,7 @@ void ImportExportCommands::writeSongs(ExportFile& file, int range, int format) {
       AppendAsciiSong(out, text.title(), text.play());
     }
   }
+  return written;
 }
 
 }  // namespace tarvik

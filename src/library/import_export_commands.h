@@ -22,9 +22,10 @@ using PickFileNameHook = std::function<bool(std::string& name, std::string_view 
 
 // The File pull-down's "Import" and "Export".
 //
-// Import: the format ("Ascii" or "Basic"), for Ascii whether the songs in
+// Import: the format ("Ascii", "Basic" or "MIDI file", ".MID"), for Ascii whether the songs in
 // memory go to the deleted list first, then the file name (".DAT" or
-// ".BAS" when typed without an extension).
+// ".BAS" when typed without an extension). A MIDI file with several lines
+// of music asks which one ("Select Track").
 //
 // Export: which songs ("Selected songs only" in the order they were
 // selected, "All songs" in list order, or "Titles only", a plain list of
@@ -66,7 +67,10 @@ class ImportExportCommands {
   // The file-name prompt, until a name to use, an empty answer or Esc.
   NameAnswer askName(std::string& buffer, std::string_view help_line, std::string_view extension, ChosenName& chosen);
   bool pickFileName(std::string& name, std::string_view extension);
-  void writeSongs(ExportFile& file, int range, int format);
+  // The songs written.
+  std::size_t writeSongs(ExportFile& file, int range, int format);
+  // "Select Track": the index of the line chosen, -1 after Esc.
+  int chooseMidiLine(const MidiLineList& lines);
   void exportSound(const std::string& name, bool selected_only, SoundFormat format);
 
   SongLibrary& library_;

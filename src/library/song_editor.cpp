@@ -1,8 +1,10 @@
 #include "library/song_editor.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "library/piano_keys.h"
 #include "platform/scope_guard.h"
 #include "tui/area_attributes.h"
 #include "tui/keyboard_input.h"
@@ -23,6 +25,8 @@ constexpr std::uint8_t kRuleCharacter = 196;
 
 constexpr char kFieldEndKeys[] = {key::kTab, key::kEnter, key::kEsc};
 constexpr std::string_view kFieldEndScanKeys = key::ScanText<key::scan::kF3>::kText;
+// With the piano keys, F7 leaves the line editor for them.
+constexpr std::string_view kPianoEndScanKeys = key::ScanText<key::scan::kF3, key::scan::kF7>::kText;
 
 // A title beginning with "$" is stored without it.
 std::string_view storedTitle(std::string_view title) {
@@ -36,6 +40,7 @@ SongEditor::SongEditor(SongLibrary& library, ScreenDriver& screen, TextOutput& t
     : library_(library), screen_(screen), text_(text), line_editor_(line_editor), colors_(colors), topics_(topics) {}
 
 void SongEditor::setUpPage(const char* function_bar) {
+  function_bar_ = function_bar;
   // The page takes the main screen's upper Function Bar row; its next full
   // redraw puts the geometry back.
   ScreenGeometry& geometry = text_.geometry();
@@ -66,8 +71,8 @@ void SongEditor::drawPage(std::string_view title, std::string_view play) {
   screen_.putText(play);
 }
 
-void SongEditor::recolourRows(int first, int last) {
-  const std::uint8_t songs = colors_.attribute(ColorArea::DisplayOfSongs);
+void SongEditor::recolourRows(int first, int last, ColorArea area) {
+  const std::uint8_t songs = colors_.attribute(area);
   const HiddenCursor hidden(screen_);
   const CursorGuard kept_cursor(screen_);
   for (int row = first; row <= last; ++row) {
@@ -88,18 +93,63 @@ int SongEditor::editField(Field field, std::string& title, std::string& play) {
     preview_->PlaySongText(on_title ? as_it_stands : title, on_title ? play : as_it_stands);
   };
   const std::uint8_t input = colors_.attribute(ColorArea::InputBoxes);
+  open_page_.editing = field;
+  open_page_.editing_depth = line_editor_.editDepth();
+  const ScopeGuard between_fields([this] { open_page_.editing.reset(); });
   int ending = 0;
   if (on_title) {
+    // The whole row is the field's, its ends included, each time the title
+    // is edited again.
+    recolourRows(kTitleRow, kTitleRow, ColorArea::InputBoxes);
     screen_.gotoCell(kTitleRow, kTitleColumn);
     ending = line_editor_.LineEdit(edited, static_cast<int>(kMaxTitleLength), input,
                                    std::string_view(kFieldEndKeys, sizeof kFieldEndKeys), kFieldEndScanKeys, extras);
     recolourRows(kTitleRow, kTitleRow);
   } else {
-    screen_.gotoCell(kPlayRow, kPlayColumn);
-    ending = line_editor_.LineEdit(edited, static_cast<int>(kMaxPlayLength), input,
-                                   std::string_view(kFieldEndKeys, sizeof kFieldEndKeys), kFieldEndScanKeys, extras);
+    int cursor = 0;
+    extras.cursor = &cursor;
+    for (;;) {
+      screen_.gotoCell(kPlayRow, kPlayColumn);
+      ending = line_editor_.LineEdit(edited, static_cast<int>(kMaxPlayLength), input,
+                                     std::string_view(kFieldEndKeys, sizeof kFieldEndKeys),
+                                     piano_ != nullptr ? kPianoEndScanKeys : kFieldEndScanKeys, extras);
+      if (ending != key::kF7 || piano_ == nullptr) break;
+      ending = playByPiano(edited, cursor);
+      if (ending != key::kF7) break;
+    }
     recolourRows(kPlayRow, last_row_);
   }
+  return ending;
+}
+
+void SongEditor::showPlayField(std::string_view play, int cursor) {
+  const std::uint8_t input = colors_.attribute(ColorArea::InputBoxes);
+  {
+    const HiddenCursor hidden(screen_);
+    screen_.gotoCell(kPlayRow, kPlayColumn);
+    screen_.putRun(' ', input, static_cast<int>(kMaxPlayLength));
+    for (std::size_t i = 0; i < play.size(); ++i) {
+      screen_.gotoCell(kPlayRow + static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
+      screen_.putCell(static_cast<std::uint8_t>(play[i]), input);
+    }
+  }
+  const int at = std::min(cursor, static_cast<int>(kMaxPlayLength) - 1);
+  screen_.gotoCell(kPlayRow + at / kColumns, at % kColumns);
+}
+
+int SongEditor::playByPiano(std::string& play, int& cursor) {
+  PianoKeys::Hooks hooks;
+  hooks.sound = [this](std::string_view notes) {
+    if (preview_ != nullptr) preview_->SoundNotes(notes);
+  };
+  hooks.show = [this](std::string_view text, int at) { showPlayField(text, at); };
+  hooks.functionBar = [this](std::string_view bar) {
+    text_.clearFunctionBar();
+    text_.putFormatted(bar);
+  };
+  const int ending = piano_->Play(play, cursor, hooks);
+  text_.clearFunctionBar();
+  text_.putFormatted(function_bar_);
   return ending;
 }
 
@@ -112,13 +162,24 @@ int SongEditor::EditSong(SongRecord& record) {
   }
   Field field = Field::Title;
   bool tab_used = false;
+  const OpenPage outer = open_page_;
+  open_page_ = {&record, &title, &play, std::nullopt};
+  stored_page_.reset();
+  const ScopeGuard page_closed([this, outer] {
+    open_page_ = outer;
+    stored_page_.reset();
+  });
   drawPage(title, play);
   int ending = 0;
   for (;;) {
     ending = editField(field, title, play);
     if (ending >= key::kExtended) ending = kExitKey;
-    // A created song is always kept.
-    if (create_mode_ && ending == key::kEsc) ending = key::kEnter;
+    // A created song is kept, except one left wholly empty: Esc then takes
+    // back the Ins that made it.
+    if (create_mode_ && ending == key::kEsc) {
+      create_left_empty_ = title.empty() && play.empty();
+      ending = key::kEnter;
+    }
     if (ending == key::kEsc) {
       // Without a Tab only the field on the screen was touched: nothing to
       // ask about.
@@ -133,6 +194,54 @@ int SongEditor::EditSong(SongRecord& record) {
   }
   store(record, title, play);
   return ending;
+}
+
+bool EditorPage::differs() const {
+  if (song == nullptr || song->text == nullptr) return false;
+  return title != song->text->title() || play != song->text->play();
+}
+
+std::optional<EditorPage> SongEditor::PageAsItStands() const {
+  if (open_page_.record == nullptr) return std::nullopt;
+  EditorPage page{library_.songs().findText(open_page_.record->text), *open_page_.title, *open_page_.play};
+  if (page.song == nullptr) page.song = open_page_.record;
+  if (open_page_.editing) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited(open_page_.editing_depth)) {
+      (*open_page_.editing == Field::Title ? page.title : page.play) = std::move(*typed);
+    }
+  }
+  page.title = std::string(storedTitle(page.title));
+  return page;
+}
+
+bool SongEditor::StoreOpenPage() {
+  if (open_page_.record == nullptr) return false;
+  if (open_page_.editing) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited(open_page_.editing_depth)) {
+      *(*open_page_.editing == Field::Title ? open_page_.title : open_page_.play) = std::move(*typed);
+    }
+  }
+  SongRecord& record = *open_page_.record;
+  SongRecord* song = library_.songs().findText(record.text);
+  const SongRecord& shown = song != nullptr ? *song : record;
+  if (shown.text != nullptr) {
+    stored_page_ = StoredPage{&record, std::string(shown.text->title()), std::string(shown.text->play()),
+                              std::string(shown.displayTitle()), library_.changed()};
+  }
+  store(record, *open_page_.title, *open_page_.play);
+  return true;
+}
+
+void SongEditor::TakeBackStoredPage() {
+  if (!stored_page_) return;
+  StoredPage kept = std::move(*stored_page_);
+  stored_page_.reset();
+  // The old display title goes back through the same steps a store takes.
+  store(*kept.record, kept.shown, {});
+  SongRecord* song = library_.songs().findText(kept.record->text);
+  if (song == nullptr) song = kept.record;
+  if (song->text != nullptr) song->text->set(kept.title, kept.play);
+  library_.setChanged(kept.changed);
 }
 
 void SongEditor::store(SongRecord& record, std::string_view title, std::string_view play) {
@@ -172,10 +281,18 @@ SongRecord* SongEditor::CreateSong(int current_song_number) {
   if (made == nullptr) return nullptr;
   SongRecord* after = library_.songs().findNumber(current_song_number);
   SongRecord* created = library_.songs().insertAfter(after, std::move(made));
+  const bool was_changed = library_.changed();
   {
     create_mode_ = true;
+    create_left_empty_ = false;
     const ScopeGuard leave_create_mode([this] { create_mode_ = false; });
     EditSong(*created);
+  }
+  if (create_left_empty_) {
+    library_.songs().unlink(created);
+    library_.songs().renumber();
+    library_.setChanged(was_changed);
+    return nullptr;
   }
   library_.songs().renumber();
   if (source != nullptr) library_.MoveSelection(*source, *created);

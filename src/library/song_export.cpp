@@ -301,6 +301,17 @@ bool SongExport::CloseExportFile(ExportFile& file) {
   return true;
 }
 
+std::unique_ptr<FileReplacement> SongExport::StartSoundFile(const ExportFile& file) {
+  FileError error;
+  std::unique_ptr<FileReplacement> replacement = files_.startReplacement(file.path(), error);
+  if (replacement == nullptr) SoundFileFailed(error);
+  return replacement;
+}
+
+void SongExport::SoundFileFailed(const FileError& error) {
+  dialogs_.AlertBox(writeFailureText(error.error_number));
+}
+
 std::string ExportFileName(std::string_view song_file_name, std::string_view extension) {
   if (song_file_name.empty()) return {};
   const std::size_t dot = song_file_name.find('.', fileNameStart(song_file_name));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,6 +117,11 @@ class SongExport {
   std::optional<ExportFile> OpenSoundFile(const std::string& name);
   // Writes the file out. False, after telling the user, when that failed.
   bool CloseExportFile(ExportFile& file);
+  // A sound file is streamed as it is rendered: its replacement from the
+  // file service, or none after telling the user why not.
+  std::unique_ptr<FileReplacement> StartSoundFile(const ExportFile& file);
+  // Tells the user that the sound file could not be written.
+  void SoundFileFailed(const FileError& error);
   // The last OpenExportFile gave none because the user chose so at "File
   // exists.", not because of a failure.
   bool cancelled() const { return cancelled_; }
@@ -135,15 +141,20 @@ class SongExport {
 struct SoundRenderRequest {
   SoundFormat format = SoundFormat::Wave;
   bool selected_only = false;
+  // Where the sound is streamed to, put in place when the run is done;
+  // none renders into memory (the result's bytes).
+  std::unique_ptr<FileReplacement> file;
   // Told the title of each song as its turn comes.
   std::function<void(std::string_view title)> progress;
 };
 struct SoundRenderResult {
   enum class Outcome { Done, Cancelled, Failed };
   Outcome outcome = Outcome::Failed;
+  // Why it failed, when the file could not be written.
+  FileError error;
   std::string bytes;
 };
-using RenderSongsHook = std::function<SoundRenderResult(const SoundRenderRequest&)>;
+using RenderSongsHook = std::function<SoundRenderResult(SoundRenderRequest&)>;
 
 // The export file of "/X": the song file's name cut at the first "." of its
 // file name, with ".DAT" ("SONGS/DEMO.SNG" gives "SONGS/DEMO.DAT"); with

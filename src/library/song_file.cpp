@@ -1,6 +1,9 @@
 #include "library/song_file.h"
 
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "library/song_file_format.h"
 #include "tui/keyboard_input.h"
@@ -9,6 +12,8 @@ namespace tarvik {
 namespace {
 
 constexpr std::size_t kMaxMessageLength = 79;
+// Room for the song file's name in a notice of one screen row.
+constexpr std::size_t kMaxQuestionName = 50;
 
 constexpr std::string_view kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
 constexpr std::string_view kReadOnlyDirectoryNotice = "Song file's directory is read-only; changes cannot be saved.";
@@ -48,6 +53,13 @@ bool anyShortened(std::string_view bytes) {
 
 }  // namespace
 
+std::string WrittenNotice(std::size_t count, std::string_view thing, std::string_view done,
+                          std::string_view file_name) {
+  const std::string_view own = fileNameOf(file_name);
+  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? " " : "s ") + std::string(done) + " " +
+         std::string(own) + ".";
+}
+
 SongFiles::SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files)
     : library_(library), dialogs_(dialogs), dos_(dos), files_(files) {}
 
@@ -64,8 +76,9 @@ void SongFiles::openHandle(const std::string& path, bool writable) {
 }
 
 void SongFiles::noSongFile(std::string& name) {
+  // Only the name asked for is dropped: a command that was declined or
+  // failed leaves the current song file current and open.
   name.clear();
-  library_.currentFileName().clear();
 }
 
 std::string SongFiles::creationPath(const std::string& name) const { return dos_.resolveName(name); }
@@ -77,7 +90,6 @@ constexpr std::string_view kDanglingLinkCreate = "Error creating file.  It links
 
 SongFiles::OpenResult SongFiles::OpenSongFile(std::string& name) {
   if (name.empty()) return OpenResult::NotOpened;
-  CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   switch (files_.kind(existing)) {
@@ -120,13 +132,12 @@ SongFiles::OpenResult SongFiles::OpenSongFile(std::string& name) {
 
 int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   if (name.empty()) return 0;
-  CloseSongFile();
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
   const auto failed = [&] {
     dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate);
-    library_.currentFileName().clear();
+    noSongFile(name);
     return 0;
   };
   if (kind == FileSystem::Kind::Missing) {
@@ -149,8 +160,40 @@ int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
   return 1;
 }
 
+namespace {
+
+// A loaded song's block is written over the file's bytes already read, so
+// it costs no copy of them; a song whose block does not fit there (the last
+// line, without its end) gets a block of its own.
+std::unique_ptr<SongRecord> loadedSong(SongLibrary& library, SharedSongBytes& shared, char*& write,
+                                       const SongFileReader& reader, const SongFileEntry& entry) {
+  const std::string_view title = entry.title.substr(0, kMaxTitleLength);
+  const std::string_view play = entry.play.substr(0, kMaxPlayLength);
+  const char* unread = reader.unread();
+  if (unread == nullptr) unread = shared.bytes.data() + shared.bytes.size();
+  if (write + title.size() + play.size() + 2 > unread) return library.NewSong(entry.title, entry.play);
+  std::unique_ptr<SongRecord> song = library.NewSong({}, {});
+  if (song == nullptr) return nullptr;
+  char* const block = write;
+  // Each part moves down over bytes already read (or stays): memmove.
+  if (!title.empty()) std::memmove(write, title.data(), title.size());
+  write += title.size();
+  *write++ = '\0';
+  if (!play.empty()) std::memmove(write, play.data(), play.size());
+  write += play.size();
+  *write++ = '\0';
+  song->text->refer(shared, block);
+  song->setDisplayTitle(song->text->title());
+  return song;
+}
+
+}  // namespace
+
 int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
   library_.EmptySelection();
+  // Only a user at the screen can say which version to keep; a batch run
+  // reads the file as it is and leaves the copy for the next start.
+  if (mode == nullptr && library_.songFile().isOpen()) offerUnfinishedSave();
   const int progress = dialogs_.ShowMessage(mode != nullptr ? mode->ProgressText() : "Loading songs...",
                                             ColorArea::DisplayOfSongs);
   const auto closeProgress = [&] {
@@ -159,7 +202,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   SongFileHandle& handle = library_.songFile();
   std::string bytes;
-  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity)) {
+  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity, kSongFileLimits)) {
     closeProgress();
     CloseSongFile();
     library_.currentFileName().clear();
@@ -189,11 +232,21 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   bool low_memory = false;
   bool shortened = false;
-  SongFileReader reader(bytes);
+  // Songs kept refer to the file's own bytes; the load holds one reference
+  // of its own, so they go with the last song, or at the end of the load
+  // when no song took them.
+  SharedSongBytes* shared = nullptr;
+  if (mode == nullptr) {
+    shared = new SharedSongBytes{std::move(bytes), 1};
+  }
+  const std::string_view source = shared != nullptr ? std::string_view(shared->bytes) : std::string_view(bytes);
+  char* write = shared != nullptr ? shared->bytes.data() : nullptr;
+  SongFileReader reader(source);
   SongFileEntry entry;
   while (reader.next(entry)) {
     shortened = shortened || entry.shortened;
-    std::unique_ptr<SongRecord> song = library_.NewSong(entry.title, entry.play);
+    std::unique_ptr<SongRecord> song = shared != nullptr ? loadedSong(library_, *shared, write, reader, entry)
+                                                         : library_.NewSong(entry.title, entry.play);
     if (song == nullptr) {
       low_memory = true;
       break;
@@ -210,6 +263,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     songs.swap(kept);
     mode->EndLoad();
   }
+  if (shared != nullptr && --shared->refs == 0) delete shared;
   songs.renumber();
   closeProgress();
 
@@ -227,6 +281,22 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     handle.read_only_told = true;
   }
   return 1;
+}
+
+void SongFiles::offerUnfinishedSave() {
+  SongFileHandle& handle = library_.songFile();
+  const std::optional<UnfinishedSave> unfinished = files_.unfinishedSave(handle.path);
+  if (!unfinished) return;
+  std::string name = library_.currentFileName();
+  if (name.size() > kMaxQuestionName) name = "..." + name.substr(name.size() - kMaxQuestionName + 3);
+  const int told = dialogs_.ShowMessage("The last save of " + name + " did not finish.", ColorArea::AlertBoxes, 6);
+  const Answer answer = dialogs_.AskYesNo("Put the song file back as it was before that save?", 'Y',
+                                          ColorArea::AlertBoxes, 13);
+  if (told >= 0) dialogs_.CloseMessage(told);
+  // NO keeps both, and the next load asks again.
+  if (answer == Answer::Yes && files_.restoreUnfinishedSave(handle.path, *unfinished)) {
+    dialogs_.AlertBox("Error putting the song file back; it is as the save left it.");
+  }
 }
 
 bool SongFiles::WriteSongFile() {
@@ -266,14 +336,17 @@ bool SongFiles::WriteSongFile() {
   return true;
 }
 
-SongFiles::SaveResult SongFiles::SaveSongs(std::string& name) {
-  if (!name.empty()) return WriteSongFile() ? SaveResult::Saved : SaveResult::NotSaved;
-  if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) {
-    return SaveResult::NotSaved;
+SongFiles::SaveResult SongFiles::SaveSongs(std::string& name, EmptyName empty_name) {
+  if (name.empty()) {
+    if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) {
+      return SaveResult::NotSaved;
+    }
+    if (name.empty()) return empty_name == EmptyName::NotWanted ? SaveResult::NotWanted : SaveResult::NotSaved;
+    if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return SaveResult::NotSaved;
   }
-  if (name.empty()) return SaveResult::NotWanted;
-  if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return SaveResult::NotSaved;
-  return WriteSongFile() ? SaveResult::Saved : SaveResult::NotSaved;
+  if (!WriteSongFile()) return SaveResult::NotSaved;
+  dialogs_.TellDone(WrittenNotice(library_.songs().size(), "song", "saved to", name));
+  return SaveResult::Saved;
 }
 
 }  // namespace tarvik

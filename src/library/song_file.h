@@ -29,6 +29,13 @@ class SongLoadMode {
   virtual void EndLoad() = 0;
 };
 
+// What a command that wrote songs tells: "17 songs saved to MINE.SNG."
+// (`thing` is "song" or "title", `done` "saved to" or "exported to"); the
+// file by its own name, without its folders, so that the line fits on the
+// Status Line.
+std::string WrittenNotice(std::size_t count, std::string_view thing, std::string_view done,
+                          std::string_view file_name);
+
 // Opening, creating, reading and saving the current song file of a
 // SongLibrary. Name buffers are in and out: the name is upper-cased and may
 // get ".SNG"; pass the library's currentFileName() where the name is to
@@ -47,7 +54,8 @@ class SongFiles {
   SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
 
   // Opens an existing song file (matching its name without regard to
-  // case), or offers to create it. NotOpened leaves no song file.
+  // case), or offers to create it. Opened: it is then the open song file;
+  // NotOpened: `name` is cleared and the song file open before stays.
   // A file that may be read but not written is opened for browsing and
   // playing; the load tells the user that changes cannot be saved.
   OpenResult OpenSongFile(std::string& name);
@@ -61,7 +69,7 @@ class SongFiles {
   };
   // Makes a new empty song file, asking before it replaces an existing one
   // (and before touching it). A file that may not be replaced is not
-  // offered. 1 created, 0 not.
+  // offered. 1 created, 0 not (as for OpenSongFile).
   int CreateSongFile(std::string& name, Overwrite overwrite = Overwrite::Empty);
   // Reads every song of the open song file, replacing the song list or
   // appending to it; with a mode, hands each song to it instead. 1 loaded,
@@ -71,8 +79,17 @@ class SongFiles {
   // False, after telling the user, when it could not be saved; the old file
   // is then untouched.
   bool WriteSongFile();
-  // Without a current file the user is asked for a name first.
-  SaveResult SaveSongs(std::string& name);
+  // What an empty answer to the name question means.
+  enum class EmptyName {
+    // The user does not want the songs saved.
+    NotWanted,
+    // The user has just said YES to saving: an empty name is no answer, and
+    // the command that asked must not go on as if the songs were safe.
+    Cancels,
+  };
+  // Without a current file the user is asked for a name first; an empty
+  // answer gives NotWanted or, with EmptyName::Cancels, NotSaved.
+  SaveResult SaveSongs(std::string& name, EmptyName empty_name = EmptyName::NotWanted);
   // No song file is open afterwards.
   void CloseSongFile();
 
@@ -82,6 +99,9 @@ class SongFiles {
   std::string creationPath(const std::string& name) const;
   void openHandle(const std::string& path, bool writable);
   void noSongFile(std::string& name);
+  // A write in place of the open file that was cut off: the user is told
+  // and may put the file back as it was.
+  void offerUnfinishedSave();
 
   SongLibrary& library_;
   Dialogs& dialogs_;

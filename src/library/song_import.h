@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/basic_strings.h"
+#include "library/midi_import.h"
 #include "library/song_library.h"
 #include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
@@ -15,7 +19,7 @@ namespace tarvik {
 
 // The lines of an import file (ASCII songs or a BASIC program) held in
 // memory, read the way both importers take them: a Ctrl-Z ends the file,
-// CR LF or a bare LF ends a line, leading blanks (and tabs) are removed and
+// CR LF, a bare LF or a bare CR ends a line, leading blanks (and tabs) are removed and
 // lines of nothing but blanks are passed over. A line longer than 254
 // characters comes as several pieces, each read as a line of its own.
 class ImportLineReader {
@@ -23,13 +27,26 @@ class ImportLineReader {
   static constexpr std::size_t kPieceLength = 254;
 
   explicit ImportLineReader(std::string_view bytes);
+  // Reads the file as lines are asked for: no more of it is held than a
+  // piece of a line and what is read ahead. NUL bytes are dropped.
+  explicit ImportLineReader(FileReader& file);
 
-  // 1 with the next line in `line` (a view into the bytes); 0 at the end,
-  // `line` then empty.
+  // 1 with the next line in `line` (a view that holds until the next
+  // call); 0 at the end, `line` then empty.
   int ReadTextLine(std::string_view& line);
+  // The file held NUL bytes (read from a file only).
+  bool hadNul() const { return had_nul_; }
 
  private:
+  // More of the file after what is left; false at its end.
+  bool fill();
+
+  std::string buffer_;
+  // What is left to read: the end of `buffer_`, or of the bytes given.
   std::string_view rest_;
+  FileReader* file_ = nullptr;
+  bool ended_ = true;
+  bool had_nul_ = false;
 };
 
 // The music of a BASIC program's PLAY statements, line by line from the
@@ -40,12 +57,24 @@ class ImportLineReader {
 class BasicMusicReader {
  public:
   explicit BasicMusicReader(std::string_view bytes);
+  explicit BasicMusicReader(FileReader& file);
+  bool hadNul() const { return lines_.hadNul(); }
   // 1 with the non-empty PLAY strings of the next line that has any, in
   // their order; 0 at the end.
   int ReadPlayStrings(std::vector<std::string>& strings);
+  std::size_t partsLookedAt() const { return variables_.partsLookedAt(); }
+  // Called every `every` lines; false ends the reading (as the end of the
+  // file does).
+  void setLineWatch(int every, std::function<bool()> watch) {
+    watch_every_ = every > 0 ? every : 1;
+    line_watch_ = std::move(watch);
+  }
 
  private:
   ImportLineReader lines_;
+  std::function<bool()> line_watch_;
+  int watch_every_ = 1;
+  long long lines_read_ = 0;
   BasicStrings variables_;
 };
 
@@ -66,12 +95,14 @@ struct ImportedSong {
 class AsciiSongReader {
  public:
   explicit AsciiSongReader(std::string_view bytes);
+  explicit AsciiSongReader(FileReader& file);
+  bool hadNul() const { return lines_.hadNul(); }
   // False when there are no more songs.
   bool next(ImportedSong& song);
 
  private:
   ImportLineReader lines_;
-  std::string_view title_line_;
+  std::string title_line_;
   bool have_title_line_ = false;
   bool at_start_ = true;
 };
@@ -80,7 +111,34 @@ class AsciiSongReader {
 // string that would make it longer than 1680 characters is left out
 // (`shortened` then set). A program whose PLAY statements hold only string
 // literals gives the text between the quote after each PLAY and the next.
-std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr);
+// `stop` is asked now and then while the program is read (every
+// kLinesBetweenStopChecks lines); when it says so, reading ends at once
+// and `stopped` is set.
+std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr,
+                                 const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+std::string JoinBasicPlayStrings(BasicMusicReader& reader, bool* shortened = nullptr,
+                                 const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+inline constexpr int kLinesBetweenStopChecks = 256;
+
+// The MIDI reader of the layer that holds libsmf: false with the reason
+// the user is told when the bytes are not a MIDI file it can read.
+using ReadMidiHook = std::function<bool(std::string_view bytes, MidiFileEvents& events, std::string& reason)>;
+// Which line of a file with several to import: an index into the list, or
+// -1 when the user cancelled.
+using ChooseMidiLineHook = std::function<int(const MidiLineList& lines)>;
+
+// The songs of a MIDI file's chosen line, titled with the track's name or
+// else `file_title`. None, with `reason` set, for a file that cannot be
+// read or holds no notes.
+struct MidiImportSongs {
+  std::vector<MidiSong> songs;
+  std::string reason;
+  bool cancelled = false;
+};
+MidiImportSongs MidiSongsOfFile(std::string_view bytes, std::string_view file_title, const ReadMidiHook& read,
+                                const PlayNoteTimer& timer, const ChooseMidiLineHook& choose = {});
+
+inline constexpr std::string_view kNoMidiNotes = "No notes found in the MIDI file.  No songs imported.";
 
 // Adding the songs of import files to a SongLibrary. While a file is read
 // the progress message "Importing songs..." stands in the middle of the
@@ -100,19 +158,38 @@ class SongImport {
   // One song, titled `title`, holding all PLAY strings of the BASIC program
   // `name`; a program without any gives a song with an empty PLAY string.
   // Imported when the file was read, also when there was then no memory
-  // for the song; NotImported when it could not be opened.
+  // for the song; NotImported when it could not be opened or the user
+  // stopped the import (nothing is added then).
   ImportResult ImportBasic(const std::string& name, std::string_view title);
+  // What tells a long import that the user wants it stopped (Esc); the
+  // shell's also ends the program on Ctrl-C. None: imports run to the end.
+  void setStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+  // The songs of one line of the MIDI file `name`, added after the last
+  // song; `choose` asks which line when there are several.
+  enum class MidiOutcome { Imported, Failed, Cancelled };
+  MidiOutcome ImportMidi(const std::string& name, std::string_view title, const ChooseMidiLineHook& choose);
+  // What reads MIDI files and how PLAY times its notes; without them a
+  // MIDI file cannot be imported.
+  void setMidiHooks(ReadMidiHook read, PlayNoteTimer timer);
 
  private:
   class Progress;
 
+  // The file opened for reading; none, once the user has been told, when
+  // it cannot be read.
+  std::unique_ptr<FileReader> openImportFile(const std::string& name, Progress& progress);
   // False, once the user has been told, when the file cannot be read.
-  bool readImportFile(const std::string& name, std::string& bytes, Progress& progress);
+  // A text file loses its NUL bytes (had_nul_ tells); a binary one is kept
+  // as it is.
+  bool readImportFile(const std::string& name, std::string& bytes, Progress& progress, bool text = true);
 
   SongLibrary& library_;
   Dialogs& dialogs_;
   DosServices& dos_;
   FileSystem& files_;
+  std::function<bool()> stop_;
+  ReadMidiHook read_midi_;
+  PlayNoteTimer note_timer_;
   // The file last read held NUL bytes, which were dropped.
   bool had_nul_ = false;
 };

@@ -18,9 +18,10 @@ void SongLibrary::setScreen(LibraryScreen* screen) { screen_ = screen; }
 std::unique_ptr<SongRecord> SongLibrary::NewSong(std::string_view title, std::string_view play, bool* shortened) {
   std::unique_ptr<SongRecord> record = allocateWith<SongRecord>(allocation_);
   if (record == nullptr) return nullptr;
-  record->owned_text = allocateWith<SongText>(allocation_);
-  if (record->owned_text == nullptr) return nullptr;
-  record->text = record->owned_text.get();
+  // The text lies in the record now, its block in the heap or in a loaded
+  // file's bytes; running out of memory for it is still its own failure.
+  if (!allocation_.mayAllocate()) return nullptr;
+  record->text = &record->own_text;
   const bool cut = record->text->set(title, play);
   if (shortened != nullptr) *shortened = cut;
   record->setDisplayTitle(record->text->title());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace tarvik {
@@ -27,12 +28,31 @@ bool SongText::set(std::string_view title, std::string_view play) {
   const std::string_view kept_play = whole_play.substr(0, kMaxPlayLength);
   // The views may be into this song's own text being stored again: the
   // new text is made whole before the old one goes.
-  std::string fresh;
-  fresh.reserve(kept_title.size() + 1 + kept_play.size());
-  fresh.append(kept_title).push_back('\0');
-  fresh.append(kept_play);
-  bytes_ = std::move(fresh);
+  auto fresh = std::make_unique<char[]>(kept_title.size() + 1 + kept_play.size() + 1);
+  copyInto(fresh.get(), kept_title);
+  fresh[kept_title.size()] = '\0';
+  copyInto(fresh.get() + kept_title.size() + 1, kept_play);
+  fresh[kept_title.size() + 1 + kept_play.size()] = '\0';
+  release();
+  data_ = fresh.release();
   return kept_title.size() < title.size() || kept_play.size() < play.size();
+}
+
+void SongText::refer(SharedSongBytes& shared, const char* block) {
+  ++shared.refs;
+  release();
+  shared_ = &shared;
+  data_ = block;
+}
+
+void SongText::release() {
+  if (shared_ != nullptr) {
+    if (--shared_->refs == 0) delete shared_;
+  } else if (data_ != kEmpty) {
+    delete[] data_;
+  }
+  shared_ = nullptr;
+  data_ = kEmpty;
 }
 
 void SongRecord::setDisplayTitle(std::string_view title) {

@@ -143,6 +143,18 @@ PlayEnd SongPlayer::PlaySongText(std::string_view title, std::string_view play) 
   return result;
 }
 
+void SongPlayer::SoundNotes(std::string_view play) {
+  const MusicState kept = music_;
+  background_.StopBackgroundMusic();
+  music_.ResetPlayDefaults();
+  {
+    const HiddenCursor hidden(screen_);
+    const CursorGuard kept_cursor(screen_);
+    interpreter_.PlayString(play);
+  }
+  music_ = kept;
+}
+
 void SongPlayer::beginRun() {
   // A chain of an earlier run is over: nothing of this one was played yet.
   chain_count_ = 0;

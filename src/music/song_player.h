@@ -44,6 +44,10 @@ class SongPlayer {
   // Play number: position in the song list + 10. How the last song played
   // ended; a key that stopped it is left waiting.
   PlayEnd PlaySongByNumber(int play_number, int version);
+  // A few notes at once (the editor's piano keys): from the play defaults,
+  // under the Conductor, without a title line; a key cuts them short and
+  // stays waiting. The music state is left as it was.
+  void SoundNotes(std::string_view play);
   // From the current song to the last, then from the first: 1 when the
   // user ended the run with Esc, 0 when every song was played.
   int PlayAllSongs(int current_index);

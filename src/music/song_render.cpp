@@ -124,16 +124,21 @@ bool SongRender::PlayInto(AudioOutput& audio, bool selected_only, const Progress
   return !stopped_;
 }
 
-SoundRenderResult SongRender::Render(const SoundRenderRequest& request) {
-  const std::unique_ptr<SoundFileOutput> output = openSoundCapture(request.format);
+SoundRenderResult SongRender::Render(SoundRenderRequest& request) {
+  const bool to_file = request.file != nullptr;
+  const std::unique_ptr<SoundFileOutput> output =
+      to_file ? openSoundFile(std::move(request.file), request.format) : openSoundCapture(request.format);
   SoundRenderResult result;
   const Progress progress = request.progress;
   if (!PlayInto(*output, request.selected_only, progress)) {
+    // The output goes without being kept: nothing reaches the disk.
     result.outcome = SoundRenderResult::Outcome::Cancelled;
     return result;
   }
-  if (output->failed()) return result;
-  result.bytes = output->takeBytes();
+  // keep() of an output that failed keeps nothing and says why.
+  if (to_file || output->failed()) result.error = output->keep();
+  if (result.error) return result;
+  if (!to_file) result.bytes = output->takeBytes();
   result.outcome = SoundRenderResult::Outcome::Done;
   return result;
 }

@@ -33,8 +33,9 @@ class SongRender {
   // music sounds through the last wait and is cut there. False when Esc
   // stopped it.
   bool PlayInto(AudioOutput& audio, bool selected_only, const Progress& progress);
-  // The whole file in one of the sound formats.
-  SoundRenderResult Render(const SoundRenderRequest& request);
+  // The whole file in one of the sound formats, streamed into the
+  // request's file and put in place when the run is done (or into memory).
+  SoundRenderResult Render(SoundRenderRequest& request);
 
  private:
   // Called between notes of the offline run: true when the user asked to

@@ -194,6 +194,14 @@ std::string utf8NameToCp437(std::string_view disk) {
   return shown;
 }
 
+std::uint8_t cp437Upper(std::uint8_t code) {
+  if (code >= 'a' && code <= 'z') return static_cast<std::uint8_t>(code - 'a' + 'A');
+  for (const CasePair& pair : kCasePairs) {
+    if (pair.lower == code) return pair.upper;
+  }
+  return code;
+}
+
 std::uint8_t cp437Lower(std::uint8_t code) {
   if (ascii::isUpper(code)) return static_cast<std::uint8_t>(ascii::lower(static_cast<char>(code)));
   for (const CasePair& pair : kCasePairs) {

@@ -31,5 +31,8 @@ std::string utf8NameToCp437(std::string_view disk);
 // The code's lower-case letter, the code page's accented capitals
 // included; any other code unchanged.
 std::uint8_t cp437Lower(std::uint8_t code);
+// The code's capital letter, the accented ones the code page has included
+// (for "für", "FÜR"); any other code unchanged.
+std::uint8_t cp437Upper(std::uint8_t code);
 
 }  // namespace tarvik

@@ -179,10 +179,12 @@ MainLoop::MainLoop(TextScreen& tui, ColorScheme& colors, MainScreen& main_screen
       topics_(topics),
       help_(help),
       exits_(exits),
+      piano_(tui.input, tui.hooks),
       editor_(library_, screen_, text_, tui.line_editor, colors_, topics_),
       color_selection_(tui, colors, topics, *this) {
   library_.setScreen(this);
   editor_.setPreview(this);
+  editor_.setPianoKeys(&piano_);
 }
 
 MainLoop::~MainLoop() { library_.setScreen(nullptr); }
@@ -266,12 +268,15 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
     }
     case key::kF8: library_.ClearSelections(); return false;
     case key::kF6:
+      // The editor's Status Line tells insert from overwrite from the start.
+      input_.requestStatusRedraw();
       if (!library_.songs().empty()) {
         editor_.EditSongs(current);
         return true;
       }
       [[fallthrough]];
     case key::kIns:
+      input_.requestStatusRedraw();
       if (const SongRecord* created = editor_.CreateSong(current); created != nullptr) {
         // The new song becomes current, one row further down.
         const int row = library_.songsPosition().row;
@@ -383,6 +388,8 @@ void MainLoop::ShowSelectedSongsWindow() { drawSelectedSongs(); }
 void MainLoop::CloseSelectedSongsPortal() { portals_.closePortal(selected_portal_); }
 
 void MainLoop::PlaySongText(std::string_view title, std::string_view play) { player_.PlaySongText(title, play); }
+
+void MainLoop::SoundNotes(std::string_view play) { player_.SoundNotes(play); }
 
 void MainLoop::UnselectSongs() {
   while (!library_.selectedSongs().empty()) {

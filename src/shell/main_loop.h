@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "colors/color_selection.h"
 #include "colors/main_screen_redraw.h"
+#include "library/piano_keys.h"
 #include "library/song_editor.h"
 #include "library/song_library.h"
 #include "tui/command_result.h"
@@ -68,12 +71,20 @@ class MainLoop final : public LibraryScreen, public SongPreview, public MainScre
   static std::span<const ItemList> PullDownItems();
   void RedrawMainScreen() override;
   void UnselectSongs();
+  // The song editor's page while a song is being edited.
+  std::optional<EditorPage> editorPage() const { return editor_.PageAsItStands(); }
 
   // The song library's screen.
   void ShowSelectedSongsWindow() override;
   void CloseSelectedSongsPortal() override;
   // The song editor's F4.
   void PlaySongText(std::string_view title, std::string_view play) override;
+  void SoundNotes(std::string_view play) override;
+  // The page the song editor has open, stored before a save and exit (Alt
+  // 0); false when the editor is not open. Taken back when the exit does
+  // not happen.
+  bool StoreOpenEditorPage() { return editor_.StoreOpenPage(); }
+  void TakeBackEditorPage() { editor_.TakeBackStoredPage(); }
 
   static constexpr const char* kFunctionBarText =
       " F1=Help  Enter=Exit  F3=Select  F4/F5 Play/All  F6=Edit  F8=Clear  F9=Debug\n"
@@ -110,6 +121,7 @@ class MainLoop final : public LibraryScreen, public SongPreview, public MainScre
   HelpTopics& topics_;
   HelpSystem& help_;
   ProgramExits& exits_;
+  PianoKeys piano_;
   SongEditor editor_;
   ColorSelection color_selection_;
 

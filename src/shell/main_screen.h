@@ -30,8 +30,8 @@ class MainScreen {
     work_bottom_ = bottom;
   }
 
-  // The name as the current file line shows it: without extension, at most
-  // its last 18 characters.
+  // The name as the current file line shows it: the file's own name, in
+  // capitals, without extension, at most its last 18 characters.
   static std::string fileLineName(const std::string& song_file_name);
 
  private:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "library/song_file_format.h"
+#include "music/midi_song_import.h"
 #include "music/song_render.h"
 #include "platform/cp437.h"
 #include "shell/batch_modes.h"
@@ -13,8 +14,6 @@ namespace tarvik {
 namespace {
 
 constexpr std::uint8_t kByeAttribute = 0x70;
-// How long a notice stands on the Status Line: about five seconds.
-constexpr int kStatusNoticeTicks = 91;
 
 }  // namespace
 
@@ -47,9 +46,22 @@ void Tarvik::installHooks() {
   };
   tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
   tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
+  // A long import hears Esc (it stops, nothing imported) and Ctrl-C (the
+  // program ends the Ctrl-Break way) as it goes; other keys wait.
+  songs_.importer.setStopCheck([this] {
+    KeyboardInput& input = tui_.input;
+    if (!input.keyAvailable()) return false;
+    const KeyRead waiting = input.peekKey();
+    if (waiting.pasted) return false;
+    if (waiting.character == 0 && waiting.scan == 0) BreakHandler();
+    if (waiting.character != key::kEsc) return false;
+    input.readKeyNoWait();
+    return true;
+  });
+  InstallMidiImport(songs_.importer);
   // A typed character with no code page 437 form is refused as any key is.
   pc_.keyboard.setRefusalHandler([this] { tui_.hooks.Beep(); });
-  songs_.commands.setRenderSongs([this](const SoundRenderRequest& request) {
+  songs_.commands.setRenderSongs([this](SoundRenderRequest& request) {
     SongRender render(songs_.library, music_.conductor, colors_, pc_.keyboard, pc_.clock);
     return render.Render(request);
   });
@@ -60,7 +72,7 @@ void Tarvik::showAudioNotice() {
   if (!conductor_text_on_) return;
   const std::string notice = host_.audio.takeNotice();
   if (notice.empty()) return;
-  tui_.input.showStatusNotice(notice, kStatusNoticeTicks);
+  tui_.input.showStatusNotice(notice, KeyboardInput::kStatusNoticeTicks);
 }
 
 int Tarvik::run(const CommandLine& command_line) {
@@ -121,6 +133,9 @@ void Tarvik::startUp(const CommandLine& command_line) {
   // Without a terminal nobody could answer the name prompt.
   if (songs_.library.currentFileName().empty() && host_.interactive) askSongFileName();
   openSongFile();
+  // A batch run has ended in openSongFile; only a user at the screen is
+  // offered what a stopped run kept.
+  if (host_.interactive) songs_.recovery.OfferRecoveredSongs();
   songs_.library.setSongsPosition({.number = 0, .row = songs_.library.songsPosition().row});
 }
 
@@ -223,8 +238,21 @@ void Tarvik::chooseSongFileName(const CommandLine& command_line) {
 }
 
 void Tarvik::ExitProgram() {
+  // Alt 0 in the song editor keeps what the editor shows, as Enter would.
+  const bool page_stored = main_loop_.StoreOpenEditorPage();
   if (songs_.library.changed()) {
-    if (songs_.song_files.SaveSongs(songs_.library.currentFileName()) == SongFiles::SaveResult::NotSaved) return;
+    // YES to leaving with changed songs is YES to keeping them: a name left
+    // empty stops the exit instead of throwing them away.
+    if (songs_.song_files.SaveSongs(songs_.library.currentFileName(), SongFiles::EmptyName::Cancels) !=
+        SongFiles::SaveResult::Saved) {
+      if (page_stored) main_loop_.TakeBackEditorPage();
+      return;
+    }
+    // The Status Line goes with the screen: what was written is told on the
+    // terminal the program leaves behind.
+    farewell_text_ = WrittenNotice(songs_.library.songs().size(), "song", "saved to",
+                                   cp437NameToUtf8(songs_.library.currentFileName())) +
+                     "\n";
   }
   FinishProgram();
 }
@@ -249,6 +277,10 @@ void Tarvik::ByeScreen() {
 }
 
 void Tarvik::BreakHandler() {
+  // Before anything else, while the terminal may already be gone: the
+  // unsaved songs, the editor's page among them.
+  songs_.recovery.KeepUnsavedSongs(main_loop_.editorPage());
+  broken_off_ = true;
   BreakScreen();
   music_.tone.SpeakerOff();
   throw ProgramExit{1};

@@ -41,6 +41,9 @@ class Tarvik final : public ProgramExits {
   // Text that must reach the user's terminal after the screen is closed
   // (a failed start-up check).
   const std::string& farewellText() const { return farewell_text_; }
+  // The run was ended by Ctrl-Break or a signal, rather than by failing at
+  // its job or ending in order.
+  bool brokenOff() const { return broken_off_; }
 
   // The ways out. ExitProgram returns only when saving was cancelled.
   void ExitProgram() override;
@@ -101,6 +104,7 @@ class Tarvik final : public ProgramExits {
   std::string farewell_text_;
   // 0 after an orderly end; 1 when a batch run could not do its job.
   int finish_code_ = 0;
+  bool broken_off_ = false;
 };
 
 }  // namespace tarvik

@@ -8,8 +8,10 @@
 
 namespace tarvik {
 
-BoxDialogs::BoxDialogs(MessageBoxes& boxes, Portals& portals, const AreaAttributes& colors)
-    : boxes_(boxes), portals_(portals), colors_(colors) {}
+BoxDialogs::BoxDialogs(MessageBoxes& boxes, Portals& portals, const AreaAttributes& colors, KeyboardInput& input)
+    : boxes_(boxes), portals_(portals), colors_(colors), input_(input) {}
+
+void BoxDialogs::TellDone(std::string_view text) { input_.queueStatusNotice(text, KeyboardInput::kStatusNoticeTicks); }
 
 void BoxDialogs::AlertBox(std::string_view message, int row, int column) { boxes_.AlertBox(message, row, column); }
 

@@ -10,6 +10,7 @@
 namespace tarvik {
 
 class AreaAttributes;
+class KeyboardInput;
 class MessageBoxes;
 class Portals;
 
@@ -21,7 +22,7 @@ class BoxDialogs final : public Dialogs {
   static constexpr int kFileNameWidth = 48;
   static constexpr std::string_view kFileNameKeys = "Esc=Cancel  Enter=Select";
 
-  BoxDialogs(MessageBoxes& boxes, Portals& portals, const AreaAttributes& colors);
+  BoxDialogs(MessageBoxes& boxes, Portals& portals, const AreaAttributes& colors, KeyboardInput& input);
   BoxDialogs(const BoxDialogs&) = delete;
   BoxDialogs& operator=(const BoxDialogs&) = delete;
 
@@ -33,6 +34,7 @@ class BoxDialogs final : public Dialogs {
   void CloseMessage(int handle) override;
   // An empty second help line means there is only one.
   int AskFileName(std::string& buffer, std::string_view help_line1, std::string_view help_line2) override;
+  void TellDone(std::string_view text) override;
 
   int openMessages() const;
 
@@ -40,6 +42,7 @@ class BoxDialogs final : public Dialogs {
   MessageBoxes& boxes_;
   Portals& portals_;
   const AreaAttributes& colors_;
+  KeyboardInput& input_;
   std::vector<PortalHandle> messages_;
 };
 

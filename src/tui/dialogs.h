@@ -27,6 +27,10 @@ class Dialogs {
   virtual void CloseMessage(int handle) = 0;
   // The file-name Input Box: 13 (Enter, name in `buffer`) or 27 (Esc).
   virtual int AskFileName(std::string& buffer, std::string_view help_line1, std::string_view help_line2) = 0;
+  // What a command has done ("17 songs saved to MINE.SNG."), on the Status
+  // Line for a few seconds from the next wait for a key; it takes no key.
+  // Where there is no Status Line it is not shown.
+  virtual void TellDone(std::string_view /*text*/) {}
 };
 
 }  // namespace tarvik

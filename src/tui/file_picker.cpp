@@ -51,6 +51,7 @@ ListLayout pickerLayout(std::string_view title, std::uint8_t attribute) {
   layout.frame = kFrameDouble;
   layout.endKeys = kEndKeys;
   layout.footer = FilePickers::kKeyHelp;
+  layout.movable = false;
   return layout;
 }
 

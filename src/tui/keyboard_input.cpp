@@ -40,6 +40,7 @@ std::uint16_t KeyboardInput::readKeyNoWait() { return keyboard_.keyAvailable() ?
 
 std::uint8_t KeyboardInput::shiftFlags() const { return keyboard_.shiftFlags(); }
 
+void KeyboardInput::toggleInsert() { keyboard_.toggleInsert(); }
 void KeyboardInput::discardTyped() { keyboard_.discardTyped(); }
 
 KeyRead KeyboardInput::readKey() {
@@ -138,6 +139,10 @@ bool KeyboardInput::waitKeyFor(PitClocks duration) {
 
 bool KeyboardInput::waitKeyUntil(PitClocks deadline) {
   screen_.applyCursorShape();
+  if (!queued_notice_.empty() && text_.geometry().statusRow >= 0) {
+    showStatusNotice(queued_notice_, queued_notice_ticks_);
+    queued_notice_.clear();
+  }
   for (;;) {
     idleTick();
     if (pollKey()) return true;
@@ -215,6 +220,11 @@ void KeyboardInput::drawLockIndicators(std::uint8_t flags) {
   screen_.putText(text);
   screen_.gotoCell(row, column + kIndicatorLength);
   hooks_.ConductorStatusText();
+}
+
+void KeyboardInput::queueStatusNotice(std::string_view text, int ticks) {
+  queued_notice_ = text;
+  queued_notice_ticks_ = ticks;
 }
 
 void KeyboardInput::showStatusNotice(std::string_view text, int ticks) {

@@ -93,6 +93,8 @@ class KeyboardInput {
   // Key word (scan code high byte, character low byte), or 0 when none.
   std::uint16_t readKeyNoWait();
   std::uint8_t shiftFlags() const;
+  // Ins pressed inside a text field: insert becomes overwrite and back.
+  void toggleInsert();
   // Drops every key typed so far, waiting or still unread in the terminal.
   void discardTyped();
   // Applies the cursor shape, then waits for and removes a key.
@@ -119,6 +121,11 @@ class KeyboardInput {
   // indicators again. It takes no key and stops nothing: the user reads it
   // while going on.
   void showStatusNotice(std::string_view text, int ticks);
+  // How long a notice stands: about five seconds.
+  static constexpr int kStatusNoticeTicks = 91;
+  // The same, shown at the next wait for a key, after whatever redraw the
+  // command that asked for it leads to.
+  void queueStatusNotice(std::string_view text, int ticks);
   // The 28 characters of the lock indicators for the given shift flags.
   static std::string lockIndicatorText(std::uint8_t flags);
 
@@ -168,6 +175,8 @@ class KeyboardInput {
   // The Status Line notice: shown at notice_start_, for notice_ticks_ (0: none).
   std::uint32_t notice_start_ = 0;
   int notice_ticks_ = 0;
+  std::string queued_notice_;
+  int queued_notice_ticks_ = 0;
 };
 
 // Pasted text is taken (or, with accept false, dropped) while this stands;

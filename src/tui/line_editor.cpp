@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pc/key_input.h"
+#include "platform/scope_guard.h"
 #include "tui/keyboard_input.h"
 #include "tui/screen_driver.h"
 #include "tui/tui_hooks.h"
@@ -55,7 +56,8 @@ constexpr std::array<EditKey, 14> kScanKeys = {{
     {key::scan::kCtrlEnd, EditOp::DeleteWordRight},
     {key::scan::kCtrlHome, EditOp::DeleteWordLeft},
     {key::scan::kDel, EditOp::DeleteAtCursor},
-    // The keyboard toggles the Insert state.
+    // Changes no text: the Insert state, which the field reads with every
+    // key, is toggled below.
     {key::scan::kIns, EditOp::Nothing},
 }};
 
@@ -81,10 +83,12 @@ bool holds(std::string_view codes, int code) {
 // early or, as Ctrl-Z, the whole file at the next load.
 bool songFileCanHold(std::uint8_t ch) { return ch >= key::kSpace; }
 
+}  // namespace
+
 // One call's editing: the text, where it stands and the cursor in it.
-class EditSession {
+class LineEditSession {
  public:
-  EditSession(ScreenDriver& screen, std::string text, int size, std::uint8_t attribute, int row, int column)
+  LineEditSession(ScreenDriver& screen, std::string text, int size, std::uint8_t attribute, int row, int column)
       : screen_(screen),
         text_(std::move(text)),
         size_(size),
@@ -103,6 +107,8 @@ class EditSession {
     screen_.gotoCell(row_ + static_cast<int>(cell / kColumns), static_cast<int>(cell % kColumns));
   }
   void placeCursor() { gotoPosition(cursor_); }
+  int cursor() const { return cursor_; }
+  void setCursor(int position) { cursor_ = std::clamp(position, 0, length()); }
 
   void apply(EditOp op) {
     const int len = length();
@@ -202,10 +208,9 @@ class EditSession {
   std::string_view text() const { return text_; }
 
   // The text as it is handed back: without trailing blanks.
-  std::string finish() {
+  std::string trimmed() const {
     const std::size_t last = text_.find_last_not_of(' ');
-    text_.resize(last == std::string::npos ? 0 : last + 1);
-    return std::move(text_);
+    return text_.substr(0, last == std::string::npos ? 0 : last + 1);
   }
 
  private:
@@ -261,8 +266,6 @@ class EditSession {
   std::vector<std::uint8_t> cells_;
 };
 
-}  // namespace
-
 LineEditor::LineEditor(ScreenDriver& screen, KeyboardInput& input, const TuiHooks& hooks)
     : screen_(screen), input_(input), hooks_(hooks) {}
 
@@ -289,11 +292,15 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
   };
   if (brackets) putBrackets('[', ']');
 
-  EditSession session(screen_, text, size, attribute, row, column);
+  LineEditSession session(screen_, text, size, attribute, row, column);
+  if (extras.cursor != nullptr) session.setCursor(*extras.cursor);
   session.drawField();
+  sessions_.push_back(&session);
+  const ScopeGuard end_of_session([this] { sessions_.pop_back(); });
 
+  const bool printable_only = extras.songText || extras.fileName;
   const auto typeChecked = [&](std::uint8_t ch, bool insert) {
-    if (extras.songText && !songFileCanHold(ch)) {
+    if (printable_only && !songFileCanHold(ch)) {
       hooks_.Beep();
     } else {
       session.type(ch, insert);
@@ -312,7 +319,9 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
     const bool insert = (pressed.shiftFlags & kInsertBit) != 0;
     if (pressed.pasted) {
       // Only text: a paste never edits or ends editing.
-      if (!session.typePasted(static_cast<std::uint8_t>(pressed.character), insert) && !paste_overflowed) {
+      const auto ch = static_cast<std::uint8_t>(pressed.character);
+      const bool refused = printable_only && !songFileCanHold(ch);
+      if ((refused || !session.typePasted(ch, insert)) && !paste_overflowed) {
         hooks_.Beep();
         paste_overflowed = true;
       }
@@ -321,6 +330,7 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
     paste_overflowed = false;
     if (pressed.character == 0) {
       if (const EditKey* edit = findKey(kScanKeys, pressed.scan)) {
+        if (pressed.scan == key::scan::kIns) input_.toggleInsert();
         session.apply(edit->op);
       } else if (holds(end_scan_keys, pressed.scan)) {
         result = key::extended(pressed.scan);
@@ -344,7 +354,9 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
     }
   }
 
-  text = session.finish();
+  const int cursor_at_end = session.cursor();
+  text = session.trimmed();
+  if (extras.cursor != nullptr) *extras.cursor = std::min(cursor_at_end, static_cast<int>(text.size()));
   if (brackets) putBrackets(' ', ' ');
   screen_.gotoCell(row, column);
   screen_.setCursorSuppressed(was_suppressed);
@@ -352,6 +364,16 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
   // next wait for a key.
   screen_.applyCursorShape();
   return result;
+}
+
+std::optional<std::string> LineEditor::textBeingEdited() const {
+  if (sessions_.empty()) return std::nullopt;
+  return sessions_.back()->trimmed();
+}
+
+std::optional<std::string> LineEditor::textBeingEdited(std::size_t depth) const {
+  if (depth >= sessions_.size()) return std::nullopt;
+  return sessions_[depth]->trimmed();
 }
 
 }  // namespace tarvik

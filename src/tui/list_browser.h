@@ -56,6 +56,9 @@ struct ListLayout {
   std::string_view footer;
   // A second footer line; it counts only when endScanKeys are given.
   std::string_view footer2;
+  // Space starts moving the current entry; a list whose order is not the
+  // user's (files by name) turns it off.
+  bool movable = true;
 };
 
 // What ended browsing: the entry under the cursor (none for an empty list,
@@ -331,7 +334,7 @@ int ListBrowser::browseKeys(ListWalk<Entry>& walk, const Window& window, const L
     } else if (pressed.character == key::kEsc && move.active) {
       walk.restore(move.home);
       closeMoveMessage(move);
-    } else if (pressed.character == key::kSpace) {
+    } else if (pressed.character == key::kSpace && layout.movable) {
       if (!move.active && !walk.empty()) openMoveMessage(move, window, walk.current()->number);
     } else if (pressed.character == key::kEnter || pressed.character == key::kEsc || !walk.jump(pressed.character)) {
       if (endsOn(layout, pressed.character)) {

@@ -213,7 +213,10 @@ int MessageBoxes::InputBox(int row, int column, std::string_view title, std::str
   // Edited in a copy, so that Esc leaves the caller's text as it was.
   std::string edited = text.substr(0, std::min(text.size(), kInputBufferLength));
   screen_.gotoCell(field_row, field_column);
-  const int result = editor_.LineEdit(edited, field_width, field_attribute, end_keys, end_scan_keys);
+  // The boxes ask for names: a control code typed there would end up in one.
+  LineEditExtras extras;
+  extras.fileName = true;
+  const int result = editor_.LineEdit(edited, field_width, field_attribute, end_keys, end_scan_keys, extras);
   if (result != key::kEsc) text = edited;
   portals_.closePortal(box);
   spot.restore();

@@ -21,7 +21,7 @@ TextScreen::TextScreen(EmulatedPc& pc, const AreaAttributes& colors)
       menus(screen, portals, input, colors, hooks, pick_lists),
       line_editor(screen, input, hooks),
       message_boxes(screen, portals, input, colors, hooks, pick_lists, line_editor),
-      dialogs(message_boxes, portals, colors),
+      dialogs(message_boxes, portals, colors, input),
       browser(screen, portals, input, dialogs, hooks),
       file_pickers(browser, dialogs, pc.dos, colors, pc.allocation),
       dos_(pc.dos),

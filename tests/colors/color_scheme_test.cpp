@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -110,6 +113,31 @@ TEST(ColorScheme, StoredColoursComeBackAtStartUp) {
   again.SetupColors(kColorFileName, kColour);
   EXPECT_EQ(again.colours(), colors.colours());
   EXPECT_EQ(again.attribute(ColorArea::Help), 0x46);
+}
+
+// A colour file is sixteen bytes: one of gigabytes (sparse here) is read no
+// further, so a start under a memory limit still comes up with its colours.
+TEST(ColorScheme, AHugeColourFileIsReadOnlyAsFarAsColoursGo) {
+  test::TempDirectory temp;
+  temp.write("TARVIK.CLR", "2057174706310546");
+  ASSERT_EQ(::truncate("TARVIK.CLR", std::int64_t{3} << 30), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    DosServices dos;
+    PosixFileSystem files;
+    ColorScheme colors(dos, files);
+    colors.SetupColors(kColorFileName, kColour);
+    ::_exit(colors.attribute(ColorArea::MenuBar) == 0x20 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the start ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ColorScheme, TheColourFileIsFoundWhateverItsCase) {

@@ -34,6 +34,11 @@ for file in bin/tarvik share/man/man1/tarvik.1 share/tarvik/DEMO.SNG share/doc/t
   [[ -s $prefix/$file ]] || fail "$file was not installed"
 done
 [[ -x $prefix/bin/tarvik ]] || fail "bin/tarvik is not executable"
+# The page and the README tell of the demo songs where this install put them.
+for file in share/man/man1/tarvik.1 share/doc/tarvik/README.md; do
+  grep -qF "$prefix/share/tarvik/DEMO.SNG" "$prefix/$file" || fail "$file does not name $prefix/share/tarvik/DEMO.SNG"
+  ! grep -qF "/usr/local/share/tarvik" "$prefix/$file" || fail "$file still names /usr/local/share/tarvik"
+done
 (( failures == 0 )) || exit 1
 
 cd "$work"

@@ -14,7 +14,7 @@ mkdir -m 0700 "$e2e_work/run" "$e2e_work/state"
 : > "$e2e_work/alsa.conf"
 no_sound=(env TARVIK_AUDIO=auto XDG_RUNTIME_DIR="$e2e_work/run" XDG_STATE_HOME="$e2e_work/state"
           PULSE_SERVER="unix:$e2e_work/no-server" PIPEWIRE_REMOTE="$e2e_work/no-server"
-          ALSA_CONFIG_PATH="$e2e_work/alsa.conf" SDL_AUDIODRIVER=)
+          ALSA_CONFIG_PATH="$e2e_work/alsa.conf" TARVIK_AUDIO_DRIVER= SDL_AUDIODRIVER=)
 printf 'Short|Test|Song\r\nT255L64C\r\n' > "$e2e_work/SHORT.SNG"
 
 shows() { e2e_screen | grep -qF -- "$1"; }

@@ -20,7 +20,8 @@
 #   BUILD_DIR holds tarvik and the toneprint tool (tools/toneprint/);
 #   the path of tarvik itself is taken as well.
 #   SERVER: pulseaudio (the default) or pipewire (see sound_servers.sh);
-#   DRIVER: the SDL driver the program plays through (the default: the
+#   DRIVER: the driver the program plays through (alsa: through ALSA's
+#   pulse plugin; the default: the
 #   program's own choice; pipewire, or pulseaudio through pipewire-pulse).
 #   SOUND_E2E_SONGS=FILE  another song file to play (default sound_e2e.SNG here)
 #   SOUND_E2E_KEEP=1      keep the work folder (renders, capture, lists, logs)
@@ -59,6 +60,11 @@ if [[ -n $missing ]]; then
   echo "sound_e2e: ${missing% } not installed (see sound_servers.sh); skipped" >&2
   exit 77
 fi
+# ALSA reaches the server through its pulse plugin (libasound2-plugins).
+if [[ $driver == alsa ]] && ! compgen -G "/usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so" >/dev/null; then
+  echo "sound_e2e: ALSA's pulse plugin (libasound2-plugins) not installed; skipped" >&2
+  exit 77
+fi
 
 tarvik=$build/tarvik
 [[ -x $tarvik ]] || { echo "sound_e2e: no tarvik in $build" >&2; exit 1; }
@@ -70,7 +76,7 @@ fi
 
 # A sanitizer build reports what the sound libraries keep to the end.
 export LSAN_OPTIONS="suppressions=$here/sound_lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-unset TARVIK_AUDIO XDG_STATE_HOME PULSE_SERVER PULSE_RUNTIME_PATH SDL_AUDIODRIVER || true
+unset TARVIK_AUDIO XDG_STATE_HOME PULSE_SERVER PULSE_RUNTIME_PATH TARVIK_AUDIO_DRIVER SDL_AUDIODRIVER || true
 
 work=$(mktemp -d /tmp/tarvik-sound-e2e.XXXXXX)
 chmod 700 "$work"
@@ -95,7 +101,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# run_tarvik DIR AUDIO [SDL_DRIVER]: plays the song file in DIR (a copy, so whatever the
+# run_tarvik DIR AUDIO [DRIVER]: plays the song file in DIR (a copy, so whatever the
 # program keeps stays there too), standard input and output not a terminal.
 # The program reports on its sound device in its audio log (under HOME);
 # that report and whatever reached standard error end up in DIR/tarvik.err.
@@ -104,7 +110,7 @@ run_tarvik() {
   cp "$songs" "$dir/SONGS.SNG"
   rm -f "$audio_log"
   (cd "$dir" || exit 1
-    [[ -z ${3:-} ]] || export SDL_AUDIODRIVER=$3
+    [[ -z ${3:-} ]] || export TARVIK_AUDIO_DRIVER=$3
     # The program's own latency, whatever the caller's shell asks of PulseAudio.
     unset PULSE_LATENCY_MSEC
     HOME=$dir/home TARVIK_AUDIO=$2 "$tarvik" /P SONGS.SNG </dev/null >/dev/null 2>"$dir/tarvik.err") ||

@@ -84,6 +84,45 @@ def main():
                   bytes([1, 119, 0x10, 0x27]) + data, b"\xff"]
     write("help", help_seeds)
 
+    write("midi_import", midi_seeds())
+
+
+def midi_track(events):
+    """A track chunk of (pulse, bytes) events, closed by an end of track."""
+    body = b""
+    at = 0
+    for pulse, data in sorted(events, key=lambda e: (e[0], 0 if e[1][0] & 0xF0 == 0x80 else 1)):
+        delta = pulse - at
+        at = pulse
+        encoded = bytes([delta & 0x7F])
+        delta >>= 7
+        while delta:
+            encoded = bytes([0x80 | (delta & 0x7F)]) + encoded
+            delta >>= 7
+        body += encoded + data
+    body += b"\x00\xff\x2f\x00"
+    return b"MTrk" + len(body).to_bytes(4, "big") + body
+
+
+def midi_file(kind, ppq, tracks):
+    return b"MThd" + (6).to_bytes(4, "big") + bytes([0, kind, 0, len(tracks)]) + ppq.to_bytes(2, "big") + \
+        b"".join(midi_track(t) for t in tracks)
+
+
+def midi_seeds():
+    q = 96
+    melody = [(0, b"\xff\x03\x06Melody")]
+    for i, key in enumerate([60, 62, 64, 65, 67, 69, 71, 72]):
+        melody += [(i * q, bytes([0x90, key, 100])), (i * q + q * 7 // 8, bytes([0x80, key, 0]))]
+    chord = [(0, bytes([0x90, k, 90])) for k in (48, 52, 55)] + [(q, bytes([0x80, k, 0])) for k in (48, 52, 55)]
+    drums = [(i * q // 2, bytes([0x99, 36, 100])) for i in range(8)]
+    tempos = [(0, b"\xff\x51\x03\x07\xa1\x20"), (4 * q, b"\xff\x51\x03\x03\xd0\x90")]
+    channels = [(i * q, bytes([0x90 | (i % 3), 40 + i, 80])) for i in range(6)] + \
+        [(i * q + q // 2, bytes([0x80 | (i % 3), 40 + i, 0])) for i in range(6)]
+    return [midi_file(1, q, [tempos, melody, chord, drums]), midi_file(0, q, [channels + drums]),
+            midi_file(0, 480, [[(0, bytes([0x90, 127, 1])), (1, bytes([0x90, 0, 1])), (100000, bytes([0x80, 127, 0]))]]),
+            midi_file(1, q, [melody])[:40]]
+
 
 if __name__ == "__main__":
     main()

@@ -266,12 +266,17 @@ TEST(ExportFormats, EachRowMakesAWholeChoice) {
     ASSERT_GE(format.extension.size(), 2U);
     EXPECT_EQ(format.extension[0], '.');
     for (char c : format.extension.substr(1)) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c))) << format.extension;
-    EXPECT_EQ(format.sound.has_value(), i >= kImportFormatCount) << format.menuText;
+    EXPECT_EQ(format.sound.has_value(), i >= 2) << format.menuText;
     if (format.sound) {
       EXPECT_EQ(soundFormatOfName(std::string("x") + std::string(format.extension)), format.sound);
     }
   }
-  for (std::size_t i = 0; i < kImportFormatItems.size(); ++i) EXPECT_EQ(kImportFormatItems[i], kExportFormats[i].menuText);
+  // The import reads the text formats and MIDI files, in that order.
+  ASSERT_EQ(kImportFormatItems.size(), kImportFormatRows.size());
+  for (std::size_t i = 0; i < kImportFormatItems.size(); ++i) {
+    EXPECT_EQ(kImportFormatItems[i], kExportFormats[kImportFormatRows[i]].menuText);
+  }
+  EXPECT_EQ(kImportFormatItems[kImportFormatMidi], "MIDI file");
 }
 
 }  // namespace

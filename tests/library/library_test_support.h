@@ -94,7 +94,7 @@ inline void expectConsistent(const SongLibrary& library) {
     for (const SongRecord* song = list->head(); song != nullptr; song = song->next) {
       EXPECT_EQ(song->prev, previous);
       ASSERT_NE(song->text, nullptr);
-      EXPECT_EQ(song->owned_text.get(), song->text) << "a song owns its text";
+      EXPECT_TRUE(song->ownsText()) << "a song owns its text";
       EXPECT_TRUE(texts.insert(song->text).second) << "a text owned twice";
       previous = song;
     }
@@ -110,7 +110,7 @@ inline void expectConsistent(const SongLibrary& library) {
   position = 0;
   for (const SongRecord* entry = library.selectedSongs().head(); entry != nullptr; entry = entry->next) {
     EXPECT_EQ(entry->prev, previous);
-    EXPECT_EQ(entry->owned_text, nullptr) << "an entry never owns its text";
+    EXPECT_FALSE(entry->ownsText()) << "an entry never owns its text";
     EXPECT_EQ(entry->number, position++);
     EXPECT_NE(library.songs().findText(entry->text), nullptr) << "an entry without its song";
     previous = entry;

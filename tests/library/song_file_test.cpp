@@ -1,8 +1,11 @@
 #include "library/song_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -11,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "library/song_file_format.h"
 #include "fake_dialogs.h"
 #include "library_test_support.h"
+#include "platform/unique_fd.h"
 
 namespace tarvik {
 namespace {
@@ -42,9 +47,11 @@ class FaultyFileSystem final : public PosixFileSystem {
   bool directoryWritable(const std::string& directory) const override {
     return !directory_read_only && PosixFileSystem::directoryWritable(directory);
   }
-  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const override {
+  using PosixFileSystem::readFile;
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                     const ReadLimits& limits) const override {
     if (unreadable.count(baseName(path)) != 0) return {FileError::Operation::Open, path, EACCES};
-    return PosixFileSystem::readFile(path, bytes, identity);
+    return PosixFileSystem::readFile(path, bytes, identity, limits);
   }
   FileError replaceFile(const std::string& path, std::string_view bytes) override {
     if (replace_error != 0) return {FileError::Operation::Write, path, replace_error};
@@ -122,6 +129,53 @@ TEST_F(SongFileTest, BareLfDollarTitlesAndCtrlZAreReadAndSavedTheDosWay) {
   EXPECT_EQ(readBytes("MIXED.SNG"), "Word\r\nCDE\r\nTwo\r\nG\r\n");
 }
 
+// Loaded songs keep their texts in the file's own bytes, rewritten in
+// place: every kind of line (bare LF, CR LF, "$" titles, lines cut at their
+// limit, a last line without its end) reads as the reader gives it, the
+// texts stay whole while other songs go and while one is edited, and
+// loading again frees the old bytes (the sanitizer build sees the rest).
+TEST_F(SongFileTest, LoadedSongsReadAsTheFileHoldsThemWhateverGoesAround) {
+  const std::string long_title(kMaxTitleLength + 9, 'T');
+  const std::string long_play(kMaxPlayLength + 20, 'C');
+  const std::string bytes = "$$Dollar\nL4 C\r\n" + long_title + "\r\n" + long_play + "\n\r\n\r\nNear end\r\nP4\nLast\nG";
+  writeBytes("SHARED.SNG", bytes);
+  ASSERT_EQ(openAndLoad("shared"), 1);
+  std::vector<std::pair<std::string, std::string>> expected;
+  SongFileReader reader(bytes);
+  for (SongFileEntry entry; reader.next(entry);) {
+    expected.emplace_back(entry.title.substr(0, kMaxTitleLength), entry.play.substr(0, kMaxPlayLength));
+  }
+  ASSERT_EQ(expected.size(), 5u);
+  const auto loaded = [&] {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const SongRecord* song = library.songs().head(); song != nullptr; song = song->next) {
+      found.emplace_back(song->text->title(), song->text->play());
+      EXPECT_EQ(song->text->block()[song->text->title().size()], '\0');
+      EXPECT_EQ(song->text->play().data()[song->text->play().size()], '\0');
+    }
+    return found;
+  };
+  EXPECT_EQ(loaded(), expected);
+  EXPECT_EQ(library.songs().head()->displayTitle(), "$Dollar");
+
+  // An edit stores a block of the song's own; the others stay as loaded.
+  library.songs().findNumber(1)->text->set("Edited", "O2 A");
+  expected[1] = {"Edited", "O2 A"};
+  library.songs().unlink(library.songs().head());
+  library.songs().renumber();
+  expected.erase(expected.begin());
+  EXPECT_EQ(loaded(), expected);
+  expectConsistent(library);
+
+  // Loading another file while one song of the first is kept aside.
+  std::unique_ptr<SongRecord> aside = library.songs().unlink(library.songs().last());
+  writeBytes("OTHER.SNG", songLines(2, "Other"));
+  ASSERT_EQ(openAndLoad("other"), 1);
+  EXPECT_EQ(titlesOf(library.songs()), (Strings{"Other0", "Other1"}));
+  EXPECT_EQ(aside->text->title(), "Last");
+  EXPECT_EQ(aside->text->play(), "G");
+}
+
 TEST_F(SongFileTest, NamesAreMatchedWithoutRegardToCaseAndShownInUpperCase) {
   std::filesystem::create_directory("Music");
   writeBytes("Music/Tunes.sng", songLines(1, "Tune"));
@@ -176,7 +230,9 @@ TEST_F(SongFileTest, NameRulesDecideTheFileOnDisk) {
   }
 }
 
-TEST_F(SongFileTest, DecliningOrFailingCreationLeavesNoSongFile) {
+// The name asked for is dropped; the song file open before stays open and
+// current, so a declined Load loses nothing.
+TEST_F(SongFileTest, DecliningOrFailingCreationKeepsTheOpenSongFile) {
   writeBytes("KEEP.SNG", "");
   for (const int answer : {0, -1}) {
     library.currentFileName() = "KEEP.SNG";
@@ -185,8 +241,9 @@ TEST_F(SongFileTest, DecliningOrFailingCreationLeavesNoSongFile) {
     std::string name = "absent";
     EXPECT_EQ(song_files.OpenSongFile(name), NotOpened);
     EXPECT_EQ(name, "");
-    EXPECT_EQ(library.currentFileName(), "");
-    EXPECT_FALSE(library.songFile().isOpen()) << "the old file was closed";
+    EXPECT_EQ(library.currentFileName(), "KEEP.SNG");
+    EXPECT_TRUE(library.songFile().isOpen()) << "the old file stays open";
+    EXPECT_TRUE(library.songFile().path.ends_with("/KEEP.SNG")) << library.songFile().path;
   }
   dialogs.answers = {1};
   std::string name = "nowhere/x";
@@ -294,7 +351,8 @@ TEST_F(SongFileTest, CreateAsksBeforeReplacingAnExistingFile) {
   library.currentFileName() = "BRAND.SNG";
   EXPECT_EQ(song_files.CreateSongFile(name), 0);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error creating file."}));
-  EXPECT_EQ(library.currentFileName(), "");
+  EXPECT_EQ(library.currentFileName(), "BRAND.SNG");
+  EXPECT_TRUE(library.songFile().path.ends_with("/BRAND.SNG")) << library.songFile().path;
 }
 
 TEST_F(SongFileTest, ASaveKeepsThePermissionBitsAndFollowsALink) {
@@ -534,6 +592,93 @@ TEST_F(SongFileTest, ALoadModeTakesEachSongAndKeepsNone) {
   EXPECT_TRUE(mode.taken.empty());
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Stays"}));
   EXPECT_EQ(dialogs.openMessages(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// A song file of a few songs and a runaway line of hundreds of megabytes
+// is read in the memory of what is kept: under a memory limit far below
+// the file's size it still loads, the long line cut as any overlong line.
+TEST_F(SongFileTest, AHugeLineIsReadNoFurtherThanASongKeeps) {
+  writeBytes("HUGE.SNG", "Alpha\r\nC\r\nBravo\r\n");
+  {
+    const std::string tail = "\r\nCharlie\r\nE\r\n";
+    const UniqueFd fd(::open("HUGE.SNG", O_WRONLY));
+    ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), std::int64_t{128} << 20),
+              static_cast<ssize_t>(tail.size()));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{96} << 20, rlim_t{96} << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    // The zeros are NULs, which go, and leave Bravo's PLAY string empty.
+    const bool loaded = openAndLoad("HUGE") == 1 &&
+                        titlesOf(library.songs()) == Strings{"Alpha", "Bravo", "Charlie"} &&
+                        library.songs().head()->next->text->play().empty();
+    ::_exit(loaded ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the load ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What a save in place killed half way leaves: the file cut (new songs up
+// to a block, the old tail) and the copy of the old contents beside it,
+// named by a process that has ended.
+void leaveCutSave(const std::string& old_bytes, const std::string& cut_bytes) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  writeBytes(".TUNES.SNG." + std::to_string(child) + "-1." + std::to_string(old_bytes.size()) + "-1700000000.old",
+             old_bytes);
+  writeBytes("TUNES.SNG", cut_bytes);
+  std::filesystem::create_hard_link("TUNES.SNG", "OTHER.SNG");
+}
+
+TEST_F(SongFileTest, ALoadAfterACutSaveOffersTheFileAsItWas) {
+  const std::string old_bytes = "Old one\r\nC\r\nOld two\r\nD\r\n";
+  const std::string cut_bytes = "New one\r\nE\r\nOld two\r\nD\r\n";
+  struct Case {
+    int answer;
+    Strings titles;
+    bool copy_kept;
+  };
+  const Case cases[] = {
+      {1, {"Old one", "Old two"}, false},
+      {0, {"New one", "Old two"}, true},
+      {-1, {"New one", "Old two"}, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : directoryNames(dir.path())) std::filesystem::remove(name);
+    leaveCutSave(old_bytes, cut_bytes);
+    dialogs.calls.clear();
+    dialogs.answers = {c.answer};
+    ASSERT_EQ(openAndLoad("tunes"), 1) << c.answer;
+    EXPECT_EQ(dialogs.messages().front(), "The last save of TUNES.SNG did not finish.") << c.answer;
+    EXPECT_EQ(dialogs.questions(), Strings{"Put the song file back as it was before that save?"}) << c.answer;
+    EXPECT_EQ(titlesOf(library.songs()), c.titles) << c.answer;
+    EXPECT_EQ(directoryNames(dir.path()).size(), c.copy_kept ? 3u : 2u) << c.answer;
+    // Put back in place: the other name sees it too.
+    EXPECT_EQ(readBytes("OTHER.SNG"), c.copy_kept ? cut_bytes : old_bytes) << c.answer;
+    EXPECT_EQ(dialogs.openMessages(), 0u);
+    // A copy kept is asked about again at the next load, and no save
+    // removes it meanwhile.
+    if (c.copy_kept) {
+      EXPECT_EQ(save(), SaveResult::Saved);
+      EXPECT_EQ(directoryNames(dir.path()).size(), 3u) << c.answer;
+      dialogs.answers = {0};
+      ASSERT_EQ(song_files.LoadSongFile(true), 1);
+      EXPECT_EQ(dialogs.questions().size(), 2u) << c.answer;
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "library/song_import.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +16,8 @@
 #include "exchange_test_support.h"
 #include "library/song_export.h"
 #include "library/song_file.h"
+#include "library/song_file_format.h"
+#include "platform/unique_fd.h"
 
 namespace tarvik {
 namespace {
@@ -18,12 +25,41 @@ namespace {
 using Strings = std::vector<std::string>;
 using enum SongImport::ImportResult;
 
-Strings allLines(std::string_view bytes) {
-  ImportLineReader reader(bytes);
+// A file read a few bytes at a time, so that line ends, pieces and marks
+// fall across the reads.
+class TrickleReader final : public FileReader {
+ public:
+  TrickleReader(std::string_view bytes, std::size_t step) : rest_(bytes), step_(step) {}
+  FileError read(std::string& bytes, std::size_t most) override {
+    const std::size_t n = std::min({step_, most, rest_.size()});
+    bytes.append(rest_.substr(0, n));
+    rest_.remove_prefix(n);
+    return {};
+  }
+
+ private:
+  std::string_view rest_;
+  std::size_t step_;
+};
+
+Strings linesOf(ImportLineReader& reader) {
   Strings lines;
   std::string_view line;
   while (reader.ReadTextLine(line) == 1) lines.emplace_back(line);
   EXPECT_TRUE(line.empty()) << "the end leaves the line empty";
+  return lines;
+}
+
+// The lines of the bytes, read whole and read from a file in every size of
+// step: each way gives the same lines.
+Strings allLines(std::string_view bytes) {
+  ImportLineReader reader(bytes);
+  const Strings lines = linesOf(reader);
+  for (std::size_t step : {1, 2, 3, 7, 255, 256, 4096}) {
+    TrickleReader file(bytes, step);
+    ImportLineReader from_file(file);
+    EXPECT_EQ(linesOf(from_file), lines) << "read " << step << " bytes at a time";
+  }
   return lines;
 }
 
@@ -42,6 +78,10 @@ TEST(ImportLineReader, TakesLinesTheDosWay) {
   const std::string long_line = std::string(254, 'C') + std::string(46, 'D');
   const std::vector<Case> cases = {
       {"CR LF and bare LF", "one\r\ntwo\nthree", {"one", "two", "three"}},
+      {"a bare CR", "10 REM tune\r20 PLAY \"C\"\r\r30 END\r", {"10 REM tune", "20 PLAY \"C\"", "30 END"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "b"}},
+      {"254 before a CR LF", std::string(254, 'M') + "\r\nN", {std::string(254, 'M'), "N"}},
+      {"254 before a bare CR", std::string(254, 'O') + "\rP", {std::string(254, 'O'), "P"}},
       {"leading blanks and tabs go, trailing ones stay", "   a b  \r\n\t\t$T\r\n", {"a b  ", "$T"}},
       {"lines of blanks are skipped", "a\r\n    \r\n\r\n\t \r\nb\r\n", {"a", "b"}},
       {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}},
@@ -52,6 +92,7 @@ TEST(ImportLineReader, TakesLinesTheDosWay) {
       {"a long last line without a line end", std::string(600, 'L'),
        {std::string(254, 'L'), std::string(254, 'L'), std::string(92, 'L')}},
       {"an empty file", "", {}},
+      {"Ctrl-Z after a long line", std::string(300, 'Q') + "\x1aR\r\n", {std::string(254, 'Q'), std::string(46, 'Q')}},
   };
   for (const Case& c : cases) EXPECT_EQ(allLines(c.bytes), c.lines) << c.name;
 }
@@ -205,6 +246,16 @@ TEST(JoinBasicPlayStrings, ReadsPlayArgumentsAsStringExpressions) {
        "10 A$ = \"T120 O3 L4 \": B$ = \"FFGA AGFE\"\n20 C$ = A$ + B$: PRINT \"Ode\"\n"
        "30 PLAY C$ + \"DDEF F.E8E2\"\n40 PLAY \"X\" + VARPTR$(B$)",
        "T120 O3 L4 FFGA AGFEDDEF F.E8E2FFGA AGFE"},
+      {"a program saved with CR line ends", "10 REM Ode\r20 A$ = \"CDE\"\r30 PLAY A$\r", "CDE"},
+      {"X naming its variable in the music", "10 A$ = \"CDE\"\n20 PLAY \"T120 XA$;G\"", "T120 CDEG"},
+      {"in any case, with blanks, in a value",
+       "10 tune$ = \"CDE\"\n20 B$ = \"x TUNE$;F\": A$ = \"XB$;G\"\n30 PLAY A$", "CDEFG"},
+      {"two together", R"(10 A$ = "C": PLAY "XA$;XA$;D")", "CCD"},
+      {"played as the variable is then", "10 B$ = \"XA$;G\"\n20 A$ = \"CDE\"\n30 PLAY B$", "CDEG"},
+      {"joined from two strings", R"(10 A$ = "C": PLAY "XA" + "$;D")", "CD"},
+      {"without its semicolon or its $ it is no command", R"(10 A$ = "C": PLAY "XA$D XA;E")", "XA$D XA;E"},
+      {"an unknown variable plays nothing", R"(10 PLAY "CXZ$;D")", "CD"},
+      {"a named X that plays itself stops", "10 A$ = \"C XA$;\"\n20 PLAY A$", "C C C C C C C C C "},
       {"references that multiply end", R"(10 A$ = "X" + VARPTR$(A$) + "CX" + VARPTR$(A$): PLAY A$)",
        std::string(511, 'C')},
   };
@@ -228,6 +279,26 @@ TEST(JoinBasicPlayStrings, AVariableTooLongForASongIsLeftOut) {
   ASSERT_EQ(reader.ReadPlayStrings(found), 1);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0], std::string(BasicStrings::kLongest, 'C'));
+}
+
+// Strings that multiply references to a string of nothing: each PLAY of
+// them would look at thousands of parts for no music. The work stays
+// within what the file's size and its music pay for, and music after them
+// still plays.
+TEST(BasicMusicReader, ReferencesThatPlayNothingCountAgainstTheWork) {
+  std::string program = "10 A$ = \"X\" + VARPTR$(Z$)\r\n";
+  for (int i = 0; i < 10; ++i) program += "20 A$ = A$ + A$\r\n";
+  program += "30 B$ = \"CDE\": PLAY \"X\" + VARPTR$(B$)\r\n";
+  for (int i = 0; i < 1000; ++i) program += "40 PLAY A$\r\n";
+  program += "50 PLAY \"G\" + \"XB$;\"\r\n";
+  BasicMusicReader reader(program);
+  std::string music;
+  Strings strings;
+  while (reader.ReadPlayStrings(strings) == 1) {
+    for (const std::string& text : strings) music += text;
+  }
+  EXPECT_EQ(music, "CDEGCDE");
+  EXPECT_LE(reader.partsLookedAt(), BasicStrings::kWorkBudget + program.size() + music.size());
 }
 
 class SongImportTest : public ::testing::Test, protected ExchangeRig {};
@@ -377,6 +448,77 @@ TEST_F(SongImportTest, ExportedSongsImportAsTheyWere) {
     song = song->next;
   }
   EXPECT_TRUE(dialogs.alerts().empty());
+}
+
+// A long import asks now and then whether to stop (Esc); stopped, it adds
+// nothing, and the song list and its changed flag are as they were.
+TEST_F(SongImportTest, ALongImportStopsWhenAskedAndAddsNothing) {
+  std::string program;
+  std::string ascii;
+  for (int i = 0; i < 40'000; ++i) {
+    program += std::to_string(i) + " PLAY \"C\"\r\n";
+    ascii += "$Song " + std::to_string(i) + "\r\nC\r\n";
+  }
+  writeBytes("MANY.BAS", program);
+  writeBytes("MANY.DAT", ascii);
+  addSong("Old", "C");
+  library.setChanged(false);
+  struct Case {
+    const char* what;
+    std::function<SongImport::ImportResult(SongImport&)> import;
+  };
+  const Case cases[] = {
+      {"BASIC", [](SongImport& i) { return i.ImportBasic("MANY.BAS", "many"); }},
+      {"ASCII", [](SongImport& i) { return i.ImportAscii("MANY.DAT", true); }},
+  };
+  for (const Case& c : cases) {
+    dialogs.calls.clear();
+    int asked = 0;
+    importer.setStopCheck([&] { return ++asked == 3; });
+    EXPECT_EQ(c.import(importer), NotImported) << c.what;
+    EXPECT_EQ(asked, 3) << c.what;
+    EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old"})) << c.what;
+    EXPECT_FALSE(library.changed()) << c.what;
+    EXPECT_EQ(dialogs.openMessages(), 0u) << c.what;
+    EXPECT_TRUE(dialogs.alerts().empty()) << c.what;
+    // Not stopped, the same import asks all the way through.
+    asked = 0;
+    importer.setStopCheck([&] { return ++asked < 0; });
+    EXPECT_EQ(c.import(importer), Imported) << c.what;
+    EXPECT_GE(asked, 40'000 / kLinesBetweenStopChecks) << c.what;
+    library.songs().FreeList();
+    addSong("Old", "C");
+    library.setChanged(false);
+  }
+  expectConsistent(library);
+}
+
+// An import file is read as it is taken: one of hundreds of megabytes
+// (NULs here, dropped as any are) imports under a memory limit far below
+// its size, the music after it included.
+TEST_F(SongImportTest, AHugeImportFileIsReadAsItIsTaken) {
+  writeBytes("HUGE.BAS", "10 PLAY \"CDE\"\r\n");
+  {
+    const std::string tail = "\r\n20 PLAY \"G\"\r\n";
+    const UniqueFd fd(::open("HUGE.BAS", O_WRONLY));
+    ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), std::int64_t{128} << 20),
+              static_cast<ssize_t>(tail.size()));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{96} << 20, rlim_t{96} << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    const bool imported = importer.ImportBasic("HUGE.BAS", "huge") == Imported && plays() == Strings{"CDEG"} &&
+                          dialogs.alerts() == Strings{std::string(kNulDroppedNotice)};
+    ::_exit(imported ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the import ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SongImportTest, ABasicProgramGivesOneSongTitledAsGiven) {

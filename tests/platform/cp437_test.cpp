@@ -119,5 +119,24 @@ TEST(Cp437, LowerCaseFoldsTheAccentedCapitals) {
   EXPECT_EQ(cp437Lower('/'), '/');
 }
 
+// Upper case is the way back for every letter that has a capital form, and
+// leaves everything else alone.
+TEST(Cp437, UpperCaseIsLowerCaseTurnedRound) {
+  int capitals = 0;
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    const std::uint8_t upper = cp437Upper(c);
+    if (upper == c) continue;
+    ++capitals;
+    EXPECT_EQ(cp437Lower(upper), c) << code;
+    EXPECT_EQ(cp437Upper(upper), upper) << code;
+  }
+  // a-z and ç ü é ä å æ ö ñ σ φ.
+  EXPECT_EQ(capitals, 26 + 10);
+  EXPECT_EQ(cp437Upper(0x81), 0x9A);
+  EXPECT_EQ(cp437Upper(0x85), 0x85);  // a grave has no capital here
+  EXPECT_EQ(cp437Upper(0xE1), 0xE1);  // nor sharp s
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -233,6 +235,52 @@ TEST(FileSystemTest, DirectoryOfAPath) {
   for (const Case& c : cases) EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
 }
 
+// A reader keeps only what it can use: so much from the start, so much of
+// each line, nothing after an end mark; the rest is never held.
+TEST(FileSystemTest, ALimitedReadKeepsOnlyWhatItsReaderCanUse) {
+  test::TempDirectory dir;
+  const std::string long_line(200'000, 'L');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ReadLimits limits;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"the whole file", "ab\ncd", {}, "ab\ncd"},
+      {"the start", "0123456789", {.max_bytes = 4}, "0123"},
+      {"each line's start", "abcdef\r\nxy\n\nlong line\n", {.max_line_bytes = 3}, "abc\nxy\n\nlon\n"},
+      {"a line longer than a read", long_line + "\nend", {.max_line_bytes = 5}, "LLLLL\nend"},
+      {"up to an end mark", "ab\ncd\x1a" + long_line, {.end_byte = 0x1a}, "ab\ncd"},
+      {"all three", "abcdef\nghijkl\x1amore", {.max_bytes = 6, .max_line_bytes = 2, .end_byte = 0x1a}, "ab\ngh"},
+  };
+  PosixFileSystem files;
+  for (const Case& c : cases) {
+    dir.write("FILE", c.bytes);
+    std::string bytes;
+    FileIdentity identity;
+    EXPECT_FALSE(files.readFile("FILE", bytes, identity, c.limits)) << c.what;
+    EXPECT_EQ(bytes, c.kept) << c.what;
+    EXPECT_EQ(identity, files.identify("FILE")) << c.what;
+  }
+}
+
+// A file of gigabytes (here one without a line end, as a runaway program
+// might leave) costs a limited reader no more memory than it keeps.
+TEST(FileSystemTest, AHugeFileIsReadInTheMemoryItsReaderKeeps) {
+  test::TempDirectory dir;
+  {
+    const UniqueFd fd(::open("HUGE", O_WRONLY | O_CREAT, 0644));
+    ASSERT_EQ(::ftruncate(fd.get(), std::int64_t{3} << 30), 0);
+  }
+  PosixFileSystem files;
+  std::string bytes;
+  FileIdentity identity;
+  EXPECT_FALSE(files.readFile("HUGE", bytes, identity, {.max_bytes = 16}));
+  EXPECT_EQ(bytes, std::string(16, '\0'));
+  EXPECT_LT(bytes.capacity(), std::size_t{1} << 20);
+}
+
 // A process id that no process has: a child that has ended and been
 // waited for.
 pid_t endedProcess() {
@@ -373,6 +421,94 @@ TEST(FileSystemTest, SavesKilledAtRandomLeaveNothingBehind) {
   }
 }
 
+// A write in place killed at any moment: the file is the old contents or
+// the new, or the copy aside holds the old whole and is offered back; no
+// save that follows removes that copy unseen.
+TEST(FileSystemTest, WritesInPlaceKilledAtRandomLeaveTheOldContentsToBePutBack) {
+  test::TempDirectory dir;
+  const std::string versions[] = {std::string(3 << 20, 'o'), std::string(3 << 20, 'a'), std::string(2 << 20, 'b')};
+  const auto isVersion = [&](const std::string& bytes) {
+    return bytes == versions[0] || bytes == versions[1] || bytes == versions[2];
+  };
+  int offered = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (const std::string& name : namesIn(dir.path())) std::filesystem::remove(name);
+    dir.write("SONGS.SNG", versions[0]);
+    std::filesystem::create_hard_link("SONGS.SNG", "LINK.SNG");
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      ::close(started[0]);
+      PosixFileSystem files;
+      for (unsigned n = 1;; ++n) {
+        if (::write(started[1], "s", 1) != 1) ::_exit(1);
+        files.replaceFile("SONGS.SNG", versions[n % 2 + 1]);
+      }
+    }
+    ::close(started[1]);
+    char byte = 0;
+    for (int i = 0; i <= round % 2; ++i) ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ::usleep(static_cast<useconds_t>(round * 397 % 9000));
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+    ::close(started[0]);
+
+    PosixFileSystem files;
+    const std::string now = dir.read("SONGS.SNG");
+    const std::optional<UnfinishedSave> cut = files.unfinishedSave("SONGS.SNG");
+    if (!cut) {
+      EXPECT_TRUE(isVersion(now)) << "round " << round << ": " << now.size() << " bytes and nothing to put back";
+      continue;
+    }
+    ++offered;
+    const std::string kept = dir.read(std::filesystem::path(cut->copy_path).filename().string());
+    EXPECT_TRUE(isVersion(kept)) << "round " << round << ": a copy of " << kept.size() << " bytes";
+    // Not put back yet: a save goes on around the copy and leaves it.
+    EXPECT_FALSE(files.replaceFile("SONGS.SNG", "newer"));
+    ASSERT_TRUE(files.unfinishedSave("SONGS.SNG")) << "round " << round;
+    EXPECT_FALSE(files.restoreUnfinishedSave("SONGS.SNG", *cut));
+    EXPECT_EQ(dir.read("SONGS.SNG"), kept) << "round " << round;
+    EXPECT_EQ(dir.read("LINK.SNG"), kept) << "round " << round;
+    EXPECT_FALSE(files.unfinishedSave("SONGS.SNG")) << "round " << round;
+    EXPECT_EQ(namesIn(dir.path()), (Names{"LINK.SNG", "SONGS.SNG"})) << "round " << round;
+  }
+  // Where the kill falls is up to the machine; the point is that no round
+  // loses both versions, and the test says when it never cut a write.
+  if (offered == 0) std::cerr << "no write in place was cut in any round\n";
+}
+
+// The copy's name says what the file was before the write; one the file
+// still equals, or one cut before it was whole (the file not yet touched),
+// is no loss and goes without a word.
+TEST(FileSystemTest, ACopyAsideIsOfferedOnlyWhenTheFileNoLongerHoldsIt) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "half new and half");
+  const pid_t ended = endedProcess();
+  const std::string prefix = ".SONGS.SNG." + std::to_string(ended) + "-";
+  const std::string cut = prefix + "1.5-1700000000000000000.old";
+  const std::string whole = prefix + "2.17-1700000000000000001.old";
+  dir.write(cut, "old!!");
+  dir.write(whole, "half new and half");
+  const std::string unfinished_copy = prefix + "3.9-1700000000000000002.old";
+  dir.write(unfinished_copy, "old!!");
+  const std::string running = ".SONGS.SNG." + std::to_string(::getppid()) + "-1.5-17.old";
+  dir.write(running, "other");
+  PosixFileSystem files;
+  const std::optional<UnfinishedSave> found = files.unfinishedSave("SONGS.SNG");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(std::filesystem::path(found->copy_path).filename().string(), cut);
+  EXPECT_EQ(found->size_bytes, 5);
+  EXPECT_EQ(found->modified_ns, 1700000000000000000);
+  EXPECT_EQ(namesIn(dir.path()), (Names{"SONGS.SNG", cut, running}));
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "new"));
+  EXPECT_EQ(namesIn(dir.path()), (Names{"SONGS.SNG", cut, running}));
+  EXPECT_FALSE(files.restoreUnfinishedSave("SONGS.SNG", *found));
+  EXPECT_EQ(dir.read("SONGS.SNG"), "old!!");
+  EXPECT_EQ(namesIn(dir.path()), (Names{"SONGS.SNG", running}));
+}
+
 // Saving another user's file by rename would make it a new file of ours,
 // even where root can give the owner back.
 TEST(FileSystemTest, AnotherUsersFileIsWrittenInPlaceAndStaysTheirs) {
@@ -422,6 +558,110 @@ TEST(FileSystemTest, AGroupMemberSavingLeavesTheFileToItsOwner) {
   EXPECT_EQ(after.st_mode & 07777, 0664u);
   EXPECT_EQ(dir.read("SONGS.SNG"), "the member's");
   EXPECT_EQ(namesIn(dir.path()), Names{"SONGS.SNG"});
+}
+
+// A file written a piece at a time: the old one stays whole and alone in
+// the directory until commit(), then the new one takes its place with the
+// old one's permissions; dropped, it leaves the old one as it was.
+TEST(StreamedReplacementTest, TheOldFileStaysUntilTheNewOneIsWhole) {
+  test::TempDirectory dir;
+  dir.write("OUT.WAV", "old");
+  ASSERT_EQ(::chmod("OUT.WAV", 0640), 0);
+  PosixFileSystem files;
+  for (const bool commit : {false, true}) {
+    FileError error;
+    std::unique_ptr<FileReplacement> file = files.startReplacement("OUT.WAV", error);
+    ASSERT_NE(file, nullptr) << error.describe();
+    EXPECT_EQ(file->path(), "OUT.WAV");
+    EXPECT_FALSE(file->writeAt(0, "headXXXX"));
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(file->writeAt(file->size(), std::string(1000, 'a' + i % 26)));
+    // A header filled in at the end, read back first as a writer does.
+    char back[4] = {};
+    EXPECT_EQ(file->readAt(0, back, sizeof back), 4);
+    EXPECT_EQ(std::string(back, 4), "head");
+    EXPECT_FALSE(file->writeAt(4, "SIZE"));
+    EXPECT_EQ(file->size(), 8 + 1000 * 1000);
+    EXPECT_EQ(dir.read("OUT.WAV"), "old");
+    EXPECT_EQ(namesIn(dir.path()), Names{"OUT.WAV"}) << "the temporary has no name while it is written";
+    if (commit) {
+      EXPECT_FALSE(file->commit());
+    }
+    file.reset();
+    const std::string now = dir.read("OUT.WAV");
+    if (commit) {
+      EXPECT_EQ(now.size(), 8u + 1000 * 1000);
+      EXPECT_EQ(now.substr(0, 9), "headSIZEa");
+      EXPECT_EQ(statOf("OUT.WAV").st_mode & 07777, 0640u);
+    } else {
+      EXPECT_EQ(now, "old");
+    }
+    EXPECT_EQ(namesIn(dir.path()), Names{"OUT.WAV"});
+  }
+}
+
+// A FIFO, a device or a folder is refused before anything opens it (a FIFO
+// would block), as are a folder that is not there and a read-only file.
+TEST(StreamedReplacementTest, WhatCanNeverBeWrittenIsRefusedAtOnce) {
+  test::TempDirectory dir;
+  ASSERT_EQ(::mkfifo("FIFO.WAV", 0600), 0);
+  std::filesystem::create_directory("DIR.WAV");
+  dir.write("LOCKED.WAV", "old");
+  ASSERT_EQ(::chmod("LOCKED.WAV", 0444), 0);
+  struct Case {
+    const char* path;
+    int error_number;
+  };
+  const Case cases[] = {{"FIFO.WAV", EINVAL},
+                        {"/dev/null", EINVAL},
+                        {"DIR.WAV", EISDIR},
+                        {"NOFOLDER/OUT.WAV", ENOENT},
+                        {"LOCKED.WAV", EACCES}};
+  PosixFileSystem files;
+  for (const Case& c : cases) {
+    FileError error;
+    EXPECT_EQ(files.startReplacement(c.path, error), nullptr) << c.path;
+    EXPECT_EQ(error.error_number, c.error_number) << c.path << ": " << error.describe();
+  }
+  EXPECT_EQ(dir.read("LOCKED.WAV"), "old");
+  EXPECT_EQ(namesIn(dir.path()), (Names{"DIR.WAV", "FIFO.WAV", "LOCKED.WAV"}));
+}
+
+// A full disk part of the way: the write says so, and nothing changes.
+TEST(StreamedReplacementTest, AWriteThatDoesNotFitLeavesTheOldFile) {
+  test::TempDirectory dir;
+  dir.write("OUT.FLAC", "old");
+  PosixFileSystem files;
+  FileError error;
+  std::unique_ptr<FileReplacement> file = files.startReplacement("OUT.FLAC", error);
+  ASSERT_NE(file, nullptr);
+  {
+    const FileSizeLimit limit(4096);
+    error = file->writeAt(0, std::string(10000, 'x'));
+  }
+  EXPECT_EQ(error.error_number, EFBIG);
+  file.reset();
+  EXPECT_EQ(dir.read("OUT.FLAC"), "old");
+  EXPECT_EQ(namesIn(dir.path()), Names{"OUT.FLAC"});
+}
+
+// Written in place, as replaceFile does for a file with two names: both
+// names see the new contents, and nothing is left beside them.
+TEST(StreamedReplacementTest, AFileWithTwoNamesGetsTheNewContentsInPlace) {
+  test::TempDirectory dir;
+  dir.write("OUT.MID", "the old and longer contents");
+  std::filesystem::create_hard_link("OUT.MID", "OTHER.MID");
+  const ino_t inode = statOf("OUT.MID").st_ino;
+  PosixFileSystem files;
+  FileError error;
+  std::unique_ptr<FileReplacement> file = files.startReplacement("OUT.MID", error);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->writeAt(0, "new"));
+  EXPECT_EQ(dir.read("OTHER.MID"), "the old and longer contents");
+  EXPECT_FALSE(file->commit());
+  file.reset();
+  EXPECT_EQ(dir.read("OTHER.MID"), "new");
+  EXPECT_EQ(statOf("OUT.MID").st_ino, inode);
+  EXPECT_EQ(namesIn(dir.path()), (Names{"OTHER.MID", "OUT.MID"}));
 }
 
 TEST(LogFileTest, AFileOfOursIsEmptiedAndAppendedTo) {

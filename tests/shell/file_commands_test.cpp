@@ -251,13 +251,13 @@ TEST(FileCopy, WritesAllSongsToTheNewNameTypedInLowerCase) {
   EXPECT_EQ(m.readFile("SONGS.SNG"), kFive);
 }
 
-TEST(FileCopy, OverwriteDeclinedLeavesTheFileAndNoCurrentFile) {
+TEST(FileCopy, OverwriteDeclinedLeavesTheFileAndKeepsTheCurrentFile) {
   FileMachine m;
   m.writeFile("OLD.SNG", kThree);
   m.command('c').name("old").check([&] { EXPECT_TRUE(m.shows("File exists.  Do you want to overwrite it?")); });
   m.answer('n').check([&] {
     EXPECT_EQ(m.readFile("OLD.SNG"), kThree);
-    EXPECT_TRUE(m.shows("<NO FILE>")) << m.screen();
+    EXPECT_TRUE(m.shows("file:              SONGS")) << m.screen();
   });
   EXPECT_EQ(m.quit(), 0);
   EXPECT_EQ(m.readFile("OLD.SNG"), kThree);
@@ -315,7 +315,7 @@ TEST(FileNew, OverwriteDeclinedEmptiesNothing) {
   m.writeFile("OLD.SNG", kThree);
   m.command('n').name("old").answer('n').check([&] {
     EXPECT_EQ(m.titles(), "S0;S1;S2;S3;S4;");
-    EXPECT_TRUE(m.shows("<NO FILE>")) << m.screen();
+    EXPECT_TRUE(m.shows("file:              SONGS")) << m.screen();
   });
   EXPECT_EQ(m.quit(), 0);
   EXPECT_EQ(m.readFile("OLD.SNG"), kThree);

@@ -35,7 +35,8 @@ TEST(FileNames, ANameTypedInTheCodePageFindsItsFileInUtf8) {
   m.keys.text("f").key(kUDiaeresisKey).text("r").key(keys::kEnter).then([&] { shown = fileLine(m); }).key(keys::kEsc);
   EXPECT_EQ(m.run({}), 0);
   EXPECT_EQ(m.program->library().songs().size(), 1u);
-  EXPECT_EQ(shown, "F\x81R");
+  // Shown in capitals, as typing "FÜR" shows it.
+  EXPECT_EQ(shown, "F\x9AR");
   EXPECT_EQ(filesHere(), std::vector<std::string>{kFuerOnDisk});
 }
 
@@ -55,7 +56,7 @@ TEST(FileNames, ANameGivenInUtf8IsShownInTheCodePage) {
     m.keys.then([&] { shown = fileLine(m); }).key(keys::kEsc);
     EXPECT_EQ(m.run({argument}), 0) << argument;
     EXPECT_EQ(m.program->library().songs().size(), 1u) << argument;
-    EXPECT_EQ(shown, argument[0] == 'F' ? "F\x9AR" : "F\x81R") << argument;
+    EXPECT_EQ(shown, "F\x9AR") << argument;
     EXPECT_EQ(filesHere(), std::vector<std::string>{kFuerOnDisk}) << argument;
   }
 }

@@ -100,8 +100,8 @@ TEST(Help, F1OpensThePageOfTheScreenInUse) {
       {"File Import", {kCtrlF, letter('i')}, 65, {esc, esc, esc}},
       {"Hot Keys Menu", {kAltH}, 40, {esc, esc}},
       {"Menu Bar", {keys::kF10}, 60, {esc, esc}},
-      // A new song is kept on Esc, so leaving asks about the change.
-      {"new-song editor", {keys::kIns}, 70, {esc, esc, letter('y')}},
+      // Esc takes back a new song left empty, so leaving asks nothing.
+      {"new-song editor", {keys::kIns}, 70, {esc, esc}},
       {"song debugger", {keys::kF9}, 72, {esc, esc, esc}},
       // The songs go on after help, to the end of the play run.
       {"a song playing", {keys::kF4}, 50, {esc}, false, true},

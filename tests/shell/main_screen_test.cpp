@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -121,11 +122,32 @@ TEST(MainScreen, TabWithoutSelectionSaysSoAndTheFileLineShowsTheName) {
   EXPECT_EQ(m.run({"mysongs"}), 0);
 }
 
+// The file's own name: no folder, cut at the last "." of the name itself.
 TEST(MainScreen, CurrentFileLineKeepsTheLast18CharactersWithoutExtension) {
   EXPECT_EQ(MainScreen::fileLineName(""), "<NO FILE>");
   EXPECT_EQ(MainScreen::fileLineName("SONGS.SNG"), "SONGS");
   EXPECT_EQ(MainScreen::fileLineName("ABCDEFGHIJKLMNOPQRSTUVWXYZABCD.SNG"), "MNOPQRSTUVWXYZABCD");
-  EXPECT_EQ(MainScreen::fileLineName("/music/folk/SONGS.SNG"), "/music/folk/SONGS");
+  EXPECT_EQ(MainScreen::fileLineName("/music/folk/SONGS.SNG"), "SONGS");
+  EXPECT_EQ(MainScreen::fileLineName("/HOME/ME/.LOCAL/SHARE/TARVIK/DEMO.SNG"), "DEMO");
+  EXPECT_EQ(MainScreen::fileLineName("OLD.TUNES.SNG"), "OLD.TUNES");
+  EXPECT_EQ(MainScreen::fileLineName("A.B/FOLK."), "FOLK");
+  EXPECT_EQ(MainScreen::fileLineName("A.B/FOLK"), "FOLK");
+}
+
+// A name from the command line, in a folder with a dot, shows as the file's
+// own name in capitals, the accented letters too.
+TEST(MainScreen, TheFileLineShowsTheOwnNameInCapitals) {
+  TestMachine m;
+  std::filesystem::create_directories(m.directory.path() + "/my.tunes");
+  m.writeFile("my.tunes/f\xC3\xBCr.sng", "One\r\nC\r\n");
+  m.keys.then([&] {
+    // "FÜR" in code page 437.
+    EXPECT_TRUE(onScreen(m.memory(), "Current .SNG file:                F\x9AR")) << m.screen();
+    EXPECT_EQ(m.program->library().songs().size(), 1u);
+  });
+  m.keys.key(keys::kEsc);
+  EXPECT_EQ(m.run({"my.tunes/f\xC3\xBCr.sng"}), 0);
+  EXPECT_FALSE(m.directory.exists("my.tunes/F\xC3\x9CR.SNG")) << "the file was found, not made anew";
 }
 
 }  // namespace

@@ -252,9 +252,9 @@ TEST(SongEditor, EditsTheSelectedSongsInTurnUntilF3) {
   EXPECT_EQ(m.readFile("SONGS.SNG"), "Alpha1\r\nT255L64C\r\nBravo\r\nT255L64D\r\nCharlie3\r\nT255L64E\r\n");
 }
 
-// Ins creates an empty song after the current one; Esc there keeps it, and
-// it becomes the current song. Ins toggled the keyboard to overwrite, as
-// on the PC.
+// Ins creates an empty song after the current one; Esc there keeps it once
+// something was typed, and it becomes the current song. The Ins taken as a
+// command leaves the editor in insert mode.
 TEST(SongEditor, InsCreatesAfterTheCurrentSongAndEscKeepsIt) {
   TestMachine m;
   m.writeFile("SONGS.SNG", kThreeSongs);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,6 +139,40 @@ TEST(SoundExport, CancellingLeavesNoPartialFile) {
   EXPECT_EQ(m.quit(), 0);
   EXPECT_EQ(m.readFile("SONGS.FLAC"), "old");
   EXPECT_FALSE(m.directory.exists("SONGS.MID"));
+}
+
+// A disk that fills part of the way through (a file size limit stands in
+// for it): the user is told, and the old file is as it was, with nothing
+// left beside it.
+TEST(SoundExport, AFullDiskLeavesTheOldFileAndSaysSo) {
+  for (char format : {'w', 'f'}) {
+    ExportMachine m;
+    const std::string name = format == 'w' ? "SONGS.WAV" : "SONGS.FLAC";
+    m.writeFile(name, "old");
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    m.keys.then([&] {
+      rlimit limit = before;
+      limit.rlim_cur = 16 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    m.exportAs('a', format).keys.key(ScriptedKeys::keyWordFor('o'));
+    m.keys.then([&] {
+      ::setrlimit(RLIMIT_FSIZE, &before);
+      EXPECT_TRUE(onScreen(m.memory(), "Disk full.  No songs exported.")) << m.screen();
+    });
+    m.keys.key(keys::kEsc);
+    EXPECT_EQ(m.quit(), 0);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(m.readFile(name), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m.directory.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names.size(), 2u) << "only SONGS.SNG and the old file";
+  }
 }
 
 // "Selected songs only" plays the selection in the order it was made, as

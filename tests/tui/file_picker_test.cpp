@@ -103,6 +103,27 @@ TEST(FilePicker, DefaultExtensionGoesIntoPatternAndTitle) {
   EXPECT_EQ(rig.image(), before);
 }
 
+// Names come in the order a reader looks for them, whatever their case; the
+// order is not the user's to change, so Space moves nothing.
+TEST(FilePicker, NamesAreSortedWithoutRegardToCaseAndSpaceMovesNothing) {
+  PickerRig rig;
+  rig.files({"zebra.sng", "Apple.SNG", "banana.sng", "Cherry.sng", "apple.sng"});
+  std::vector<std::string> shown;
+  std::vector<std::string> after_space;
+  rig.keys.then([&] { shown = rig.listed(); })
+      .key(test::ScriptedKeys::keyWordFor(' '))
+      .key(kDown)
+      .then([&] {
+        after_space = rig.listed();
+        EXPECT_EQ(rig.underCursor(), "apple.sng");
+        EXPECT_EQ(rig.dump().find("Move line"), std::string::npos) << rig.dump();
+      })
+      .key(kEnter);
+  EXPECT_EQ(rig.pick("*"), "apple.sng");
+  EXPECT_EQ(shown, (std::vector<std::string>{"Apple.SNG", "apple.sng", "banana.sng", "Cherry.sng", "zebra.sng"}));
+  EXPECT_EQ(after_space, shown);
+}
+
 TEST(FilePicker, OwnExtensionIsKept) {
   PickerRig rig;
   rig.files({"ALPHA.DAT", "apple.dat", "ALPHA.SNG", "BETA.DAT", "AX.DATA", "AY"});

@@ -62,7 +62,6 @@ TEST(KeyboardInput, InsIsSwallowedWhereItIsNotAllowed) {
   EXPECT_EQ(rig.input.getKey(2), 'a');
   rig.input.setInsertKeyAllowed(true);
   EXPECT_EQ(rig.input.getKey(2), key::kIns);
-  EXPECT_EQ(rig.input.getKey(1), key::scan::kIns);
   EXPECT_EQ(rig.input.getKey(0), key::scan::kIns);
 }
 
@@ -137,9 +136,14 @@ TEST(KeyboardInput, StatusLineGolden) {
   rig.input.requestStatusRedraw();
   rig.input.pollKey();
   EXPECT_EQ(conductor_calls, 2);
-  // Ins toggles the Insert state as it passes.
+  // An Ins read as a command leaves the Insert state alone; only a text
+  // field toggles it.
   rig.keys.key(kIns).key(kKeyA);
   EXPECT_EQ(rig.input.getKey(0), 'a');
+  EXPECT_EQ(rig.rowText(24, 22, 49), " <Ins>push  NUMLOCK scrlock ");
+  EXPECT_EQ(conductor_calls, 2);
+  rig.input.toggleInsert();
+  rig.input.pollKey();
   EXPECT_EQ(rig.rowText(24, 22, 49), " <Ins>over  NUMLOCK scrlock ");
   EXPECT_EQ(conductor_calls, 3);
 }

@@ -213,8 +213,8 @@ TEST(ScreenDriver, CursorShapeFollowsInsertAndSuppression) {
   };
   for (const Case& c : cases) {
     TuiRig rig({.colour = c.colour});
-    // Insert starts on; the Ins key toggles it.
-    if (!c.insert) rig.keyboard.pushKey(bios_key::kIns);
+    // Insert starts on; Ins in a text field toggles it.
+    if (!c.insert) rig.keyboard.toggleInsert();
     rig.screen.setCursorSuppressed(c.suppressed);
     const std::uint8_t flags = rig.screen.applyCursorShape();
     EXPECT_EQ((flags & kInsertBit) != 0, c.insert);

@@ -1,6 +1,5 @@
 #include "platform/audio/audio_device.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -66,10 +65,18 @@ class ProgressWatch {
 }  // namespace
 
 struct DeviceAudio::Shared {
-  Shared(const Clock& clock, int timeout_ms) : stream(clock, kSampleRate), answer_timeout_ms(timeout_ms) {}
+  Shared(const Clock& clock, const Options& options)
+      : stream(clock, kSampleRate),
+        answer_timeout_ms(options.answer_timeout_ms),
+        drivers(options.drivers),
+        make_device(options.make_device != nullptr ? options.make_device : PlaybackDevice::create) {}
 
+  // Owns its time origin: an opener left behind at the end may still
+  // render into it after the program's clock is gone.
   ToneStream stream;
   const int answer_timeout_ms;
+  const std::vector<std::string> drivers;
+  const DeviceMaker make_device;
   SteadyClock::time_point begun = SteadyClock::now();
 
   std::mutex mutex;
@@ -87,7 +94,7 @@ struct DeviceAudio::Shared {
 namespace {
 
 // Real-time scheduling for the callback thread where the system allows it
-// (SDL's own request goes through a service that is often missing): buffers
+// (a desktop's own service for it is often missing): buffers
 // of 5-20 ms leave no room for a busy machine's delays. Otherwise the
 // ordinary priority stays.
 void raiseCallbackPriority() {
@@ -100,9 +107,12 @@ void raiseCallbackPriority() {
 }
 
 std::vector<std::string> driverOrder() {
-  // A driver the user names for SDL comes first, as SDL programs do.
+  // The drivers the user names, in that order; the older name of the
+  // variable still counts.
   std::vector<std::string> order;
-  if (const char* named = std::getenv("SDL_AUDIODRIVER"); named != nullptr && *named != '\0') {
+  const char* named = std::getenv("TARVIK_AUDIO_DRIVER");
+  if (named == nullptr || *named == '\0') named = std::getenv("SDL_AUDIODRIVER");
+  if (named != nullptr && *named != '\0') {
     std::string list = named;
     std::size_t from = 0;
     while (from <= list.size()) {
@@ -117,8 +127,8 @@ std::vector<std::string> driverOrder() {
 
 // How many frames a buffer holds: few at first, for sound soon after the
 // key (the program plays one or two buffers ahead of the clock), and more
-// once the device has run dry. PulseAudio tells of an underrun; for SDL's
-// drivers and PipeWire's the stream's own signs stand for one: a callback
+// once the device has run dry. PulseAudio tells of an underrun; for ALSA
+// and PipeWire the stream's own signs stand for one: a callback
 // kept waiting for one and a half buffers, or silence skipped to catch up.
 struct BufferPlan {
   int first;
@@ -132,28 +142,22 @@ struct BufferPlan {
 // natively, keeps a latency target filled and asks for an eighth of it at a
 // time, so a callback may come most of the target late; there the
 // server's requests now and then come 50 to 85 ms apart, which only the
-// larger target bridges. SDL asks PulseAudio to hold no more than one
-// buffer, which it must then refill at once each time. ALSA underruns below
-// about 20 ms.
+// larger target bridges. ALSA underruns below about 20 ms.
 BufferPlan bufferPlanFor(const std::string& driver) {
   if (driver == "pipewire") return {256, 1024};
-  if (driver == "pulseaudio" && PlaybackDevice::speaksNatively(driver)) {
+  if (driver == "pulseaudio") {
     // PulseAudio's own variable fixes the latency for every client of
     // its library; the user's choice stands.
     const char* fixed = std::getenv("PULSE_LATENCY_MSEC");
     return {1536, fixed != nullptr && *fixed != '\0' ? 0 : 4096};
   }
-  if (driver == "pulseaudio") return {2048, 4096};
   return {1024, 2048};
 }
 
 // How far ahead of the clock the stream plays: as far as the device asks
 // ahead of what it plays, the step's look-ahead, and room for waking late.
-// A server's own protocol asks for no more than its cycle or latency target
-// ahead; SDL's drivers keep a buffer queued and ask for the next one on top.
 int latencyFor(const std::string& driver, int frames) {
-  const int asked_ahead = PlaybackDevice::speaksNatively(driver) ? frames : 2 * frames;
-  return asked_ahead + SquareWave::kLookahead + DeviceAudio::kSampleRate * ToneStream::kWakeSlackMs / 1000;
+  return PlaybackDevice::framesAhead(driver, frames) + SquareWave::kLookahead + DeviceAudio::kSampleRate * ToneStream::kWakeSlackMs / 1000;
 }
 
 // The server's word where it gives one: the stream's signs of a late
@@ -187,12 +191,9 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
 
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tarvik");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
   std::string failures;
   int grown_frames = -1;  // set once a device plays
-  for (const std::string& driver : driverOrder()) {
+  for (const std::string& driver : shared->drivers.empty() ? driverOrder() : shared->drivers) {
     {
       // Once the program has given stderr back, a further driver would
       // print its library's complaints onto the user's terminal.
@@ -208,9 +209,13 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
     const BufferPlan plan = bufferPlanFor(driver);
     // PipeWire calls back as soon as the stream is open.
     shared->stream.setLatency(latencyFor(driver, plan.first));
-    auto device = std::make_unique<PlaybackDevice>(kSampleRate, renderInto, shared.get());
+    std::unique_ptr<PlaybackDevice> device = shared->make_device(driver, kSampleRate, renderInto, shared.get());
     std::string why;
-    if (!device->open(driver, plan.first, &why)) {
+    if (!device) {
+      failures += "\n  " + driver + ": not a driver this build speaks";
+      continue;
+    }
+    if (!device->open(plan.first, &why)) {
       failures += "\n  " + driver + ": " + why;
       continue;
     }
@@ -220,7 +225,6 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
     if (shared->abandoned) {
       lock.unlock();
       device.reset();
-      SDL_Quit();
       return;
     }
     std::fprintf(stderr, "tarvik: sound through %s, %d Hz, %d frames a buffer, %.1f ms ahead of the clock\n",
@@ -236,7 +240,6 @@ void DeviceAudio::runOpener(const std::shared_ptr<Shared>& shared) {
     keepDevice(shared, grown_frames);
     return;
   }
-  SDL_Quit();
   std::lock_guard<std::mutex> guard(shared->mutex);
   // Once the program has finished, stderr is the user's terminal again: an
   // opener it left behind keeps its report to itself.
@@ -273,7 +276,6 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
     std::unique_ptr<PlaybackDevice> device = std::move(shared->device);
     lock.unlock();
     device.reset();
-    SDL_Quit();
     lock.lock();
   }
   shared->keeper_done = true;
@@ -287,7 +289,6 @@ void DeviceAudio::giveUpDevice(Shared& shared, std::unique_lock<std::mutex>& loc
   std::unique_ptr<PlaybackDevice> device = std::move(shared.device);
   lock.unlock();
   device.reset();
-  SDL_Quit();
   lock.lock();
 }
 
@@ -322,14 +323,14 @@ bool DeviceAudio::openLarger(const std::shared_ptr<Shared>& shared, std::unique_
   lock.unlock();
   old.reset();
   shared->priority_raised = false;  // the new device calls back on a thread of its own
-  auto device = std::make_unique<PlaybackDevice>(kSampleRate, renderInto, shared.get());
+  std::unique_ptr<PlaybackDevice> device = shared->make_device(driver, kSampleRate, renderInto, shared.get());
   std::string why;
   bool opened = false;
   for (const int frames : {grown_frames, old_frames}) {
     shared->stream.restartOnNewDevice(latencyFor(driver, frames));
-    if ((opened = device->open(driver, frames, &why))) break;
+    if ((opened = device->open(frames, &why))) break;
   }
-  // SDL may give other buffers than asked for; it calls back only after play().
+  // ALSA may give other buffers than asked for; it calls back only after play().
   if (opened) shared->stream.restartOnNewDevice(latencyFor(driver, device->frames()));
   lock.lock();
   if (!opened) {
@@ -353,7 +354,7 @@ std::string DeviceAudio::audioLogPath() {
 }
 
 DeviceAudio::DeviceAudio(const Clock& clock, Options options)
-    : shared_(std::make_shared<Shared>(clock, options.answer_timeout_ms)), log_path_(std::move(options.log_path)) {}
+    : shared_(std::make_shared<Shared>(clock, options)), log_path_(std::move(options.log_path)) {}
 
 void DeviceAudio::start() {
   if (started_ || finished_) return;
@@ -460,7 +461,6 @@ void DeviceAudio::finish(PitClocks when) {
     }
     const int underruns = device->underruns();
     device.reset();
-    SDL_Quit();
     const double longest_gap_ms = 1000.0 * static_cast<double>(stream.longestCallbackGap()) / kPitClocksPerSecond;
     if (told) {
       // The server asks for parts of its target: only its word on underruns counts.

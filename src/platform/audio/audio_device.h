@@ -7,14 +7,16 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/audio/playback_device.h"
 #include "platform/pc/audio_output.h"
 #include "platform/pc/clock.h"
 #include "platform/unique_fd.h"
 
 namespace tarvik {
 
-// The sound device: PipeWire's own protocol, or SDL2's audio subsystem.
+// The sound device: PipeWire's or PulseAudio's own protocol, or ALSA.
 //
 // The device is opened by start(), on a thread of its own, since a hung sound
 // server can block for up to a minute, while the program goes on; the
@@ -27,11 +29,19 @@ class DeviceAudio final : public AudioOutput {
  public:
   static constexpr int kSampleRate = 48000;
 
+  using DeviceMaker = std::unique_ptr<PlaybackDevice> (*)(const std::string& driver, int rate,
+                                                           PlaybackDevice::Render render, void* userdata);
+
   struct Options {
     // How long the sound server may take to answer before playing silently.
     int answer_timeout_ms = 3000;
     // Where standard error goes; empty: the default log (see audioLogPath).
     std::string log_path;
+    // The drivers to try in turn; empty: those $TARVIK_AUDIO_DRIVER (or
+    // $SDL_AUDIODRIVER) names, else pipewire, pulseaudio, alsa.
+    std::vector<std::string> drivers;
+    // Makes a driver's device; null: PlaybackDevice::create.
+    DeviceMaker make_device = nullptr;
   };
 
   DeviceAudio(const Clock& clock, Options options);

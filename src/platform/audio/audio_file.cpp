@@ -2,9 +2,6 @@
 
 #include <sndfile.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -75,78 +72,68 @@ void makePlainPcm(std::span<char> head) {
   }
 }
 
-// The same for a file on the disk; false when it could not be rewritten.
-bool makePlainPcm(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::array<char, kHeadBytes> head{};
-  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-  bool ok = got >= 0;
-  if (ok) {
-    const auto size = static_cast<std::size_t>(got);
-    const std::array<char, kHeadBytes> before = head;
-    makePlainPcm(std::span<char>(head.data(), size));
-    ok = before == head || ::pwrite(fd, head.data(), size, 0) == got;
-  }
-  return ::close(fd) == 0 && ok;
-}
-
 }  // namespace
 
-struct FileAudio::File {
-  SNDFILE* handle = nullptr;
-  ~File() {
-    if (handle != nullptr) sf_close(handle);
+// libsndfile's virtual I/O over the replacement: it seeks back to fill in
+// the header's sizes on closing.
+struct FileAudio::Io {
+  static ReplacementWriter& of(void* user) { return *static_cast<ReplacementWriter*>(user); }
+  static sf_count_t length(void* user) {
+    FileReplacement* file = of(user).file();
+    return file != nullptr ? file->size() : 0;
   }
-};
-
-// A growing file in memory, for libsndfile's virtual I/O: it seeks back to
-// fill in the header's sizes on closing.
-struct FileAudio::Memory {
-  std::string bytes;
-  sf_count_t position = 0;
-
-  static Memory& of(void* user) { return *static_cast<Memory*>(user); }
-  static sf_count_t length(void* user) { return static_cast<sf_count_t>(of(user).bytes.size()); }
   static sf_count_t seek(sf_count_t offset, int whence, void* user) {
-    Memory& m = of(user);
-    const sf_count_t base = whence == SEEK_CUR ? m.position : whence == SEEK_END ? length(user) : 0;
+    ReplacementWriter& w = of(user);
+    const sf_count_t base = whence == SEEK_CUR ? w.position : whence == SEEK_END ? length(user) : 0;
     if (base + offset < 0) return -1;
-    m.position = base + offset;
-    return m.position;
+    w.position = base + offset;
+    return w.position;
   }
   static sf_count_t read(void* out, sf_count_t count, void* user) {
-    Memory& m = of(user);
-    const sf_count_t size = length(user);
-    const sf_count_t n = std::clamp<sf_count_t>(size - m.position, 0, count);
-    if (n > 0) std::memcpy(out, m.bytes.data() + m.position, static_cast<std::size_t>(n));
-    m.position += n;
+    ReplacementWriter& w = of(user);
+    if (w.file() == nullptr || count <= 0) return 0;
+    const std::int64_t n = w.file()->readAt(w.position, static_cast<char*>(out), static_cast<std::size_t>(count));
+    if (n <= 0) return 0;
+    w.position += n;
     return n;
   }
   static sf_count_t write(const void* in, sf_count_t count, void* user) {
-    Memory& m = of(user);
-    const auto end = static_cast<std::size_t>(m.position + count);
-    if (end > m.bytes.size()) m.bytes.resize(end);
-    std::memcpy(m.bytes.data() + m.position, in, static_cast<std::size_t>(count));
-    m.position += count;
+    ReplacementWriter& w = of(user);
+    if (!w.write(std::string_view(static_cast<const char*>(in), static_cast<std::size_t>(count)))) return 0;
     return count;
   }
   static sf_count_t tell(void* user) { return of(user).position; }
 };
 
-FileAudio::FileAudio(std::string path, int sample_rate) : path_(std::move(path)), wave_(sample_rate) {
+FileAudio::FileAudio(std::unique_ptr<FileReplacement> file, SoundFormat format, int sample_rate)
+    : path_(file != nullptr ? file->path() : std::string()), wave_(sample_rate), out_(std::move(file)) {
+  open(format == SoundFormat::Flac, sample_rate);
+}
+
+FileAudio::FileAudio(std::string path, int sample_rate)
+    : path_(std::move(path)), wave_(sample_rate), own_files_(std::make_unique<PosixFileSystem>()), out_(nullptr) {
+  FileError error;
+  out_ = ReplacementWriter(own_files_->startReplacement(path_, error));
+  out_.error = error;
+  keep_on_finish_ = true;
   open(endsWithNoCase(path_, ".flac"), sample_rate);
 }
 
 FileAudio::FileAudio(SoundFormat format, int sample_rate)
     : path_(format == SoundFormat::Flac ? "(memory).flac" : "(memory).wav"),
       wave_(sample_rate),
-      memory_(std::make_unique<Memory>()) {
+      out_(std::make_unique<MemoryReplacement>(path_)) {
   open(format == SoundFormat::Flac, sample_rate);
 }
 
 void FileAudio::open(bool flac, int sample_rate) {
   flac_ = flac;
+  if (out_.file() == nullptr) {
+    const std::string reason = out_.error ? out_.reason() : "not opened";
+    notice_ = "Cannot write the sound file " + path_ + " (" + reason + "): playing silently.";
+    failed_ = true;
+    return;
+  }
   SF_INFO info{};
   info.samplerate = sample_rate;
   info.channels = 1;
@@ -154,16 +141,13 @@ void FileAudio::open(bool flac, int sample_rate) {
   // RF64 throughout, the file is turned into a plain WAV on closing when it
   // stayed below the limit.
   info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_RF64) | SF_FORMAT_PCM_16;
-  SNDFILE* handle = nullptr;
-  if (memory_ != nullptr) {
-    static SF_VIRTUAL_IO io = {&Memory::length, &Memory::seek, &Memory::read, &Memory::write, &Memory::tell};
-    handle = sf_open_virtual(&io, SFM_WRITE, &info, memory_.get());
-  } else {
-    handle = sf_open(path_.c_str(), SFM_WRITE, &info);
-  }
+  static SF_VIRTUAL_IO io = {&Io::length, &Io::seek, &Io::read, &Io::write, &Io::tell};
+  SNDFILE* handle = sf_open_virtual(&io, SFM_WRITE, &info, &out_);
   if (handle == nullptr) {
-    notice_ = "Cannot write the sound file " + path_ + " (" + sf_strerror(nullptr) + "): playing silently.";
+    const std::string reason = out_.error ? out_.reason() : sf_strerror(nullptr);
+    notice_ = "Cannot write the sound file " + path_ + " (" + reason + "): playing silently.";
     failed_ = true;
+    out_.drop();
     return;
   }
   if (!flac) sf_command(handle, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
@@ -171,18 +155,22 @@ void FileAudio::open(bool flac, int sample_rate) {
   // (a few tenths of a percent), which take most of a render's time.
   double fastest_level = 0.0;
   if (flac) sf_command(handle, SFC_SET_COMPRESSION_LEVEL, &fastest_level, sizeof fastest_level);
-  file_ = std::make_unique<File>();
-  file_->handle = handle;
+  handle_ = handle;
   chunk_.reserve(kChunkSamples);
 }
 
 FileAudio::~FileAudio() {
-  // Ended without finish(): keep what was played so far.
-  if (file_ != nullptr) finish(last_when_);
+  // Ended without finish(): what was played so far, as finish() would.
+  if (!finished_) finish(last_when_);
+  close();
+}
+
+void FileAudio::close() {
+  if (handle_ != nullptr) sf_close(std::exchange(handle_, nullptr));
 }
 
 void FileAudio::toneChanged(const ToneChange& change) {
-  if (file_ == nullptr) return;
+  if (handle_ == nullptr) return;
   last_when_ = std::max(last_when_, change.when);
   // Changes come in time order: everything before this one is settled.
   renderTo(wave_.renderableEnd(change.when));
@@ -190,37 +178,53 @@ void FileAudio::toneChanged(const ToneChange& change) {
 }
 
 void FileAudio::finish(PitClocks when) {
-  if (file_ == nullptr) return;
+  if (finished_) return;
+  finished_ = true;
+  if (handle_ == nullptr) return;
   when = std::max(when, last_when_);
   wave_.change(when, 0);
   renderTo(SquareWave::sampleIndex(when, wave_.sampleRate()));
-  if (file_ != nullptr && !chunk_.empty()) writeChunk();
-  if (file_ != nullptr && sf_close(std::exchange(file_->handle, nullptr)) != 0) fail("closing");
-  if (file_ != nullptr && !flac_) {
-    if (memory_ != nullptr) {
-      makePlainPcm(std::span<char>(memory_->bytes.data(), std::min(memory_->bytes.size(), kHeadBytes)));
-    } else if (!makePlainPcm(path_)) {
+  if (handle_ != nullptr && !chunk_.empty()) writeChunk();
+  if (handle_ != nullptr && (sf_close(std::exchange(handle_, nullptr)) != 0 || out_.error)) fail("closing");
+  if (!failed_ && !flac_) {
+    std::array<char, kHeadBytes> head{};
+    const std::int64_t got = out_.file()->readAt(0, head.data(), head.size());
+    if (got < 0) {
       fail("closing");
+    } else {
+      const std::array<char, kHeadBytes> before = head;
+      makePlainPcm(std::span<char>(head.data(), static_cast<std::size_t>(got)));
+      if (before != head && !out_.writeAt(0, std::string_view(head.data(), static_cast<std::size_t>(got)))) {
+        fail("closing");
+      }
     }
   }
-  file_.reset();
+  if (!failed_ && keep_on_finish_) {
+    if (FileError error = out_.keep()) fail("saving");
+  }
+}
+
+FileError FileAudio::keep() {
+  if (!finished_) finish(last_when_);
+  if (failed_) return out_.error ? out_.error : FileError{FileError::Operation::Write, path_, EIO};
+  return out_.keep();
 }
 
 std::string FileAudio::takeNotice() { return std::exchange(notice_, {}); }
 
 std::string FileAudio::takeBytes() {
-  if (memory_ == nullptr || failed_ || file_ != nullptr) return {};
-  return std::exchange(memory_->bytes, {});
+  if (failed_ || handle_ != nullptr) return {};
+  return out_.takeBytes();
 }
 
 void FileAudio::writeChunk() {
   const auto count = static_cast<sf_count_t>(chunk_.size());
-  if (sf_write_short(file_->handle, chunk_.data(), count) != count) fail("writing");
+  if (sf_write_short(handle_, chunk_.data(), count) != count) fail("writing");
   chunk_.clear();
 }
 
 void FileAudio::renderTo(std::int64_t end) {
-  while (file_ != nullptr && wave_.position() < end) {
+  while (handle_ != nullptr && wave_.position() < end) {
     const std::size_t room = kChunkSamples - chunk_.size();
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(end - wave_.position(), static_cast<std::int64_t>(room)));
     const std::size_t at = chunk_.size();
@@ -231,14 +235,16 @@ void FileAudio::renderTo(std::int64_t end) {
 }
 
 void FileAudio::fail(const std::string& what) {
-  const std::string reason = file_ != nullptr && file_->handle != nullptr ? sf_strerror(file_->handle) : "";
+  if (failed_) return;
+  std::string reason = out_.reason();
+  if (reason.empty() && handle_ != nullptr) reason = sf_strerror(handle_);
   notice_ = "Error " + what + " the sound file " + path_ + (reason.empty() ? "" : " (" + reason + ")") +
-            ": it is removed, the rest plays silently.";
+            ": it is not saved, the rest plays silently.";
   failed_ = true;
-  file_.reset();
-  // Closed, a cut-off file would have a header that matches what it holds
-  // and pass for the whole render.
-  if (memory_ == nullptr) ::unlink(path_.c_str());
+  close();
+  // A cut-off file would have a header that matches what it holds and
+  // pass for the whole render: it never takes the old one's place.
+  out_.drop();
 }
 
 }  // namespace tarvik

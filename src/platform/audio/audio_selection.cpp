@@ -98,6 +98,13 @@ std::unique_ptr<SoundFileOutput> openSoundFile(const std::string& path) {
   return std::make_unique<FileAudio>(path);
 }
 
+std::unique_ptr<SoundFileOutput> openSoundFile(std::unique_ptr<FileReplacement> file,
+                                               std::optional<SoundFormat> format) {
+  if (!format && file != nullptr) format = soundFormatOfName(file->path());
+  if (format == SoundFormat::Midi) return std::make_unique<MidiFileAudio>(std::move(file));
+  return std::make_unique<FileAudio>(std::move(file), format.value_or(SoundFormat::Wave));
+}
+
 std::unique_ptr<SoundFileOutput> openSoundCapture(SoundFormat format) {
   if (format == SoundFormat::Midi) return std::make_unique<MidiFileAudio>();
   return std::make_unique<FileAudio>(format);

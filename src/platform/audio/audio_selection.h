@@ -17,12 +17,13 @@ enum class AudioBackend { Auto, Device, Silent, File };
 //   auto (or unset)  the sound device, else silence
 //   device           the sound device, waiting up to a minute for a slow server
 //   silent           no sound; the clock still times every note
-//   file:PATH        render everything into PATH (.wav, .flac or .mid) on the
-//                    virtual clock, so a whole song file takes a moment
+//   file:PATH        render everything into PATH (.wav, .flac or .mid); a batch
+//                    run does it on the virtual clock, so a whole song file
+//                    takes a moment, an interactive one in real time
 struct AudioChoice {
   AudioBackend backend = AudioBackend::Auto;
   std::string path;            // file:
-  bool virtual_clock = false;  // the program must run on the virtual clock
+  bool virtual_clock = false;  // a batch run goes on the virtual clock
   std::string error;           // the value is invalid: report it and end (exit code 1)
 };
 
@@ -39,8 +40,14 @@ AudioChoice audioChoiceFromEnvironment();
 std::unique_ptr<AudioOutput> openAudioOutput(const AudioChoice& choice, const Clock& clock);
 
 // A sound file back end by the name's extension (.mid is MIDI, .flac FLAC,
-// anything else WAV), written to the path as the program plays.
+// anything else WAV), written to the path through the program's file
+// service as the program plays and put in place by finish().
 std::unique_ptr<SoundFileOutput> openSoundFile(const std::string& path);
+// The same into a replacement from the file service, put in place only by
+// the output's keep(): the caller decides whether the run did its job.
+// The format goes by the path's extension unless given.
+std::unique_ptr<SoundFileOutput> openSoundFile(std::unique_ptr<FileReplacement> file,
+                                               std::optional<SoundFormat> format = std::nullopt);
 // The same into memory, for a caller that writes the file itself.
 std::unique_ptr<SoundFileOutput> openSoundCapture(SoundFormat format);
 

@@ -1,53 +1,36 @@
 #include "platform/audio/midi_file.h"
 
-#include <smf.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <cmath>
 #include <utility>
-
-#include "platform/unique_fd.h"
 
 namespace tarvik {
 namespace {
 
-constexpr int kNoteOn = 0x90;
-constexpr int kNoteOff = 0x80;
-constexpr int kProgramChange = 0xC0;
+constexpr unsigned char kNoteOn = 0x90;
+constexpr unsigned char kNoteOff = 0x80;
+constexpr unsigned char kProgramChange = 0xC0;
+// Written out once this much has gathered.
+constexpr std::size_t kFlushBytes = 65536;
+// A delta time is at most four bytes of seven bits.
+constexpr std::int64_t kLongestDelta = 0x0FFFFFFF;
 
-struct SmfDeleter {
-  void operator()(smf_t* smf) const { smf_delete(smf); }
-};
-using SmfPointer = std::unique_ptr<smf_t, SmfDeleter>;
-
-bool addEvent(smf_track_t* track, smf_event_t* event, std::int64_t pulse) {
-  if (event == nullptr) return false;
-  smf_track_add_event_pulses(track, event, static_cast<int>(pulse));
-  return true;
+void appendBigEndian(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-bool addTempo(smf_track_t* track) {
-  constexpr int us = MidiFileAudio::kQuarterMicroseconds;
-  std::array<unsigned char, 6> tempo = {0xFF, 0x51, 0x03, static_cast<unsigned char>(us >> 16),
-                                        static_cast<unsigned char>((us >> 8) & 0xFF),
-                                        static_cast<unsigned char>(us & 0xFF)};
-  return addEvent(track, smf_event_new_from_pointer(tempo.data(), static_cast<int>(tempo.size())), 0);
-}
-
-// libsmf saves only to a named file: an unnamed one in memory serves,
-// so nothing is left on the disk whatever happens.
-bool saveToMemory(smf_t* smf, std::string& bytes) {
-  const UniqueFd fd(::memfd_create("tarvik-midi", MFD_CLOEXEC));
-  if (!fd) return false;
-  const std::string name = "/proc/self/fd/" + std::to_string(fd.get());
-  if (smf_save(smf, name.c_str()) != 0) return false;
-  const off_t size = ::lseek(fd.get(), 0, SEEK_END);
-  if (size < 0) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  return ::pread(fd.get(), bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(size);
+// A variable-length quantity: seven bits a byte, the highest first, every
+// byte but the last with its top bit set.
+void appendVariable(std::string& out, std::uint32_t value) {
+  char bytes[4];
+  int n = 0;
+  do {
+    bytes[n++] = static_cast<char>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0 && n < 4);
+  while (n > 1) out += static_cast<char>(bytes[--n] | 0x80);
+  out += bytes[0];
 }
 
 }  // namespace
@@ -77,12 +60,24 @@ std::vector<SpeakerNote> speakerNotes(const std::vector<ToneChange>& changes, Pi
   return notes;
 }
 
-MidiFileAudio::MidiFileAudio(std::string path) : path_(std::move(path)) {}
+MidiFileAudio::MidiFileAudio(std::unique_ptr<FileReplacement> file)
+    : path_(file != nullptr ? file->path() : std::string()), out_(std::move(file)) {
+  begin();
+}
 
-MidiFileAudio::MidiFileAudio() : path_("(memory).mid"), to_memory_(true) {}
+MidiFileAudio::MidiFileAudio(std::string path)
+    : path_(std::move(path)), own_files_(std::make_unique<PosixFileSystem>()), out_(nullptr) {
+  FileError error;
+  out_ = ReplacementWriter(own_files_->startReplacement(path_, error));
+  out_.error = error;
+  keep_on_finish_ = true;
+  begin();
+}
+
+MidiFileAudio::MidiFileAudio() : path_("(memory).mid"), out_(std::make_unique<MemoryReplacement>(path_)) { begin(); }
 
 MidiFileAudio::~MidiFileAudio() {
-  // Ended without finish(): keep what was played so far.
+  // Ended without finish(): what was played so far, as finish() would.
   if (!finished_) finish(last_when_);
 }
 
@@ -91,50 +86,99 @@ std::int64_t MidiFileAudio::pulseAt(PitClocks when) {
   return (when * per_second + kPitClocksPerSecond / 2) / kPitClocksPerSecond;
 }
 
+// The header, one track of format 0, and the track's first events: the
+// tempo and the program. The track's length is filled in by finish().
+void MidiFileAudio::begin() {
+  if (out_.file() == nullptr) {
+    fail();
+    return;
+  }
+  pending_ = "MThd";
+  appendBigEndian(pending_, 6, 4);
+  appendBigEndian(pending_, 0, 2);
+  appendBigEndian(pending_, 1, 2);
+  appendBigEndian(pending_, kPulsesPerQuarter, 2);
+  pending_ += "MTrk";
+  appendBigEndian(pending_, 0, 4);
+  track_start_ = static_cast<std::int64_t>(pending_.size());
+  constexpr std::uint32_t us = kQuarterMicroseconds;
+  event(0, {0xFF, 0x51, 0x03, static_cast<unsigned char>(us >> 16), static_cast<unsigned char>((us >> 8) & 0xFF),
+            static_cast<unsigned char>(us & 0xFF)});
+  event(0, {kProgramChange, static_cast<unsigned char>(kProgram)});
+}
+
+void MidiFileAudio::event(std::int64_t pulse, std::initializer_list<unsigned char> bytes) {
+  appendVariable(pending_, static_cast<std::uint32_t>(std::clamp<std::int64_t>(pulse - track_pulse_, 0, kLongestDelta)));
+  track_pulse_ = std::max(track_pulse_, pulse);
+  for (unsigned char byte : bytes) pending_ += static_cast<char>(byte);
+  if (pending_.size() >= kFlushBytes) flush();
+}
+
+void MidiFileAudio::flush() {
+  if (!failed_ && !out_.write(pending_)) fail();
+  pending_.clear();
+}
+
+// The note sounding since `since_` ends at `when`: it goes out, on and off.
+void MidiFileAudio::closeNote(PitClocks when) {
+  if (sounding_ == 0 || when <= since_) return;
+  const auto key = static_cast<unsigned char>(midiKeyForDivisor(sounding_));
+  // A note shorter than half a pulse still sounds for one.
+  const std::int64_t on = std::max(pulseAt(since_), last_pulse_);
+  const std::int64_t off = std::max(pulseAt(when), on + 1);
+  event(on, {kNoteOn, key, static_cast<unsigned char>(kVelocity)});
+  event(off, {kNoteOff, key, 0});
+  last_pulse_ = off;
+}
+
 void MidiFileAudio::toneChanged(const ToneChange& change) {
-  if (finished_) return;
+  if (finished_ || failed_) return;
   last_when_ = std::max(last_when_, change.when);
-  changes_.push_back(change);
+  // The same divisor again is the speaker reprogrammed without a break.
+  if (change.divisor == sounding_) return;
+  closeNote(change.when);
+  sounding_ = change.divisor;
+  since_ = change.when;
 }
 
 void MidiFileAudio::finish(PitClocks when) {
   if (finished_) return;
   finished_ = true;
-  if (!write(std::max(when, last_when_))) {
-    failed_ = true;
-    bytes_.clear();
-    notice_ = "Error writing the MIDI file " + path_ + ": no MIDI file written.";
-    if (!to_memory_) ::unlink(path_.c_str());
+  if (failed_) return;
+  const PitClocks end = std::max({when, last_when_, since_});
+  closeNote(end);
+  sounding_ = 0;
+  // The file lasts as long as the timeline, silence at its end included.
+  event(std::max(pulseAt(end), last_pulse_), {0xFF, 0x2F, 0x00});
+  flush();
+  if (failed_) return;
+  std::string length;
+  appendBigEndian(length, static_cast<std::uint32_t>(out_.position - track_start_), 4);
+  if (!out_.writeAt(track_start_ - 4, length)) {
+    fail();
+    return;
   }
-  changes_.clear();
+  if (keep_on_finish_ && out_.keep()) fail();
 }
 
-bool MidiFileAudio::write(PitClocks end) {
-  const SmfPointer smf(smf_new());
-  if (smf == nullptr || smf_set_ppqn(smf.get(), kPulsesPerQuarter) != 0) return false;
-  smf_track_t* track = smf_track_new();
-  if (track == nullptr) return false;
-  smf_add_track(smf.get(), track);
-  if (!addTempo(track) || !addEvent(track, smf_event_new_from_bytes(kProgramChange, kProgram, -1), 0)) return false;
-  std::int64_t last_pulse = 0;
-  for (const SpeakerNote& note : speakerNotes(changes_, end)) {
-    // A note shorter than half a pulse still sounds for one.
-    const std::int64_t on = std::max(pulseAt(note.start), last_pulse);
-    const std::int64_t off = std::max(pulseAt(note.end), on + 1);
-    if (!addEvent(track, smf_event_new_from_bytes(kNoteOn, note.key, kVelocity), on) ||
-        !addEvent(track, smf_event_new_from_bytes(kNoteOff, note.key, 0), off)) {
-      return false;
-    }
-    last_pulse = off;
-  }
-  // The file lasts as long as the timeline, silence at its end included.
-  if (smf_track_add_eot_pulses(track, static_cast<int>(std::max(pulseAt(end), last_pulse))) != 0) return false;
-  if (to_memory_) return saveToMemory(smf.get(), bytes_);
-  return smf_save(smf.get(), path_.c_str()) == 0;
+void MidiFileAudio::fail() {
+  if (failed_) return;
+  failed_ = true;
+  const std::string reason = out_.reason();
+  notice_ = "Error writing the MIDI file " + path_ + (reason.empty() ? "" : " (" + reason + ")") +
+            ": no MIDI file written.";
+  pending_.clear();
+  out_.drop();
+}
+
+FileError MidiFileAudio::keep() {
+  if (!finished_) finish(last_when_);
+  if (failed_) return out_.error ? out_.error : FileError{FileError::Operation::Write, path_, EIO};
+  return out_.keep();
 }
 
 std::string MidiFileAudio::takeNotice() { return std::exchange(notice_, {}); }
 
-std::string MidiFileAudio::takeBytes() { return std::exchange(bytes_, {}); }
+std::string MidiFileAudio::takeBytes() { return failed_ ? std::string() : out_.takeBytes(); }
 
 }  // namespace tarvik

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio/sound_file_output.h"
+#include "platform/file_system.h"
 
 namespace tarvik {
 
@@ -27,8 +29,10 @@ std::vector<SpeakerNote> speakerNotes(const std::vector<ToneChange>& changes, Pi
 
 // The speaker as a Standard MIDI File: one track at 120 quarter notes a
 // minute, a square lead (General MIDI program 81), every tone a note of
-// fixed velocity, rests silent. The changes are kept as they come (a few
-// bytes each) and the file is written by finish().
+// fixed velocity, rests silent. Written by our own small writer as the
+// changes come (a note goes out when the next change ends it), so the
+// time and memory a render takes grow only with the music; finish() adds
+// the end of the track and its length.
 class MidiFileAudio final : public SoundFileOutput {
  public:
   // 960 pulses a quarter at 120 a minute: a pulse is about 0.52 ms, so every
@@ -38,31 +42,49 @@ class MidiFileAudio final : public SoundFileOutput {
   static constexpr int kProgram = 80;
   static constexpr int kVelocity = 100;
 
-  // Written to `path` by finish().
+  // Into the file service's replacement for its path; keep() puts it in
+  // place after finish().
+  explicit MidiFileAudio(std::unique_ptr<FileReplacement> file);
+  // To `path` through the program's file service, put in place by
+  // finish() (or on destruction) when whole.
   explicit MidiFileAudio(std::string path);
   // Into memory; takeBytes() gives the file after finish().
   MidiFileAudio();
   ~MidiFileAudio() override;
+  MidiFileAudio(const MidiFileAudio&) = delete;
+  MidiFileAudio& operator=(const MidiFileAudio&) = delete;
 
   void toneChanged(const ToneChange& change) override;
   void finish(PitClocks when) override;
   std::string takeNotice() override;
   bool failed() const override { return failed_; }
+  FileError keep() override;
   std::string takeBytes() override;
 
   // The pulse nearest a time of the speaker's clock.
   static std::int64_t pulseAt(PitClocks when);
 
  private:
-  bool write(PitClocks end);
+  void begin();
+  void closeNote(PitClocks when);
+  void event(std::int64_t pulse, std::initializer_list<unsigned char> bytes);
+  void flush();
+  void fail();
 
   std::string path_;
-  bool to_memory_ = false;
-  std::vector<ToneChange> changes_;
+  std::unique_ptr<PosixFileSystem> own_files_;
+  ReplacementWriter out_;
+  bool keep_on_finish_ = false;
+  std::string pending_;
+  std::uint16_t sounding_ = 0;
+  PitClocks since_ = 0;
   PitClocks last_when_ = 0;
+  // The pulse of the last event written, and the end of the last note.
+  std::int64_t track_pulse_ = 0;
+  std::int64_t last_pulse_ = 0;
+  std::int64_t track_start_ = 0;
   bool finished_ = false;
   bool failed_ = false;
-  std::string bytes_;
   std::string notice_;
 };
 

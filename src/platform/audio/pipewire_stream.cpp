@@ -6,6 +6,42 @@
 #include <spa/param/audio/format-utils.h>
 #include <spa/utils/result.h>
 
+
+#include "platform/audio/lazy_library.h"
+
+namespace tarvik {
+namespace {
+
+LazyLibrary& pipewireLibrary() {
+  static LazyLibrary library("libpipewire-0.3.so.0");
+  return library;
+}
+
+}  // namespace
+}  // namespace tarvik
+
+// Every call into the library goes through its lazily opened copy.
+#define pw_deinit(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_deinit, __VA_ARGS__)
+#define pw_init(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_init, __VA_ARGS__)
+#define pw_properties_new(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_properties_new, __VA_ARGS__)
+#define pw_properties_setf(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_properties_setf, __VA_ARGS__)
+#define pw_stream_connect(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_connect, __VA_ARGS__)
+#define pw_stream_dequeue_buffer(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_dequeue_buffer, __VA_ARGS__)
+#define pw_stream_destroy(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_destroy, __VA_ARGS__)
+#define pw_stream_new_simple(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_new_simple, __VA_ARGS__)
+#define pw_stream_queue_buffer(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_queue_buffer, __VA_ARGS__)
+#define pw_stream_update_properties(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_update_properties, __VA_ARGS__)
+#define pw_thread_loop_destroy(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_destroy, __VA_ARGS__)
+#define pw_thread_loop_get_loop(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_get_loop, __VA_ARGS__)
+#define pw_thread_loop_get_time(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_get_time, __VA_ARGS__)
+#define pw_thread_loop_lock(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_lock, __VA_ARGS__)
+#define pw_thread_loop_new(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_new, __VA_ARGS__)
+#define pw_thread_loop_signal(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_signal, __VA_ARGS__)
+#define pw_thread_loop_start(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_start, __VA_ARGS__)
+#define pw_thread_loop_stop(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_stop, __VA_ARGS__)
+#define pw_thread_loop_timed_wait_full(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_timed_wait_full, __VA_ARGS__)
+#define pw_thread_loop_unlock(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_unlock, __VA_ARGS__)
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,7 +96,7 @@ PipeWireStream::PipeWireStream() : impl_(std::make_unique<Impl>()) {}
 
 PipeWireStream::~PipeWireStream() { close(); }
 
-bool PipeWireStream::available() { return true; }
+bool PipeWireStream::available() { return pipewireLibrary().loaded(); }
 
 bool PipeWireStream::open(int rate, int frames, Render render, void* userdata, int timeout_ms, std::string* error) {
   close();

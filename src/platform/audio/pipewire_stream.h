@@ -7,11 +7,11 @@
 
 namespace tarvik {
 
-// A playback stream on PipeWire's own protocol, without SDL in between: the
-// render function runs on PipeWire's real-time thread, once a graph cycle,
-// for as many samples as the cycle wants. Through SDL a second thread stands
-// between that one and the samples, and with 5 ms cycles it misses one now
-// and then even on an idle machine.
+// A playback stream on PipeWire's own protocol: the render function runs on
+// PipeWire's real-time thread, once a graph cycle, for as many samples as
+// the cycle wants. With a second thread between that one and the samples
+// (as a portable sound library has), 5 ms cycles miss one now and then even
+// on an idle machine.
 class PipeWireStream {
  public:
   using Render = void (*)(void* userdata, std::span<std::int16_t> out);

@@ -1,6 +1,8 @@
 #include "platform/audio/playback_device.h"
 
-#include <SDL.h>
+#include "platform/audio/alsa_stream.h"
+#include "platform/audio/pipewire_stream.h"
+#include "platform/audio/pulse_stream.h"
 
 namespace tarvik {
 namespace {
@@ -9,85 +11,91 @@ namespace {
 // link a new stream to a sink, before the next driver is tried.
 constexpr int kLinkTimeoutMs = 2000;
 
-}  // namespace
+class PipeWireDevice final : public PlaybackDevice {
+ public:
+  PipeWireDevice(int rate, Render render, void* userdata) : PlaybackDevice("pipewire", rate, render, userdata) {}
+  ~PipeWireDevice() override { close(); }
 
-bool PlaybackDevice::speaksNatively(const std::string& driver) {
-  return (driver == "pipewire" && PipeWireStream::available()) || (driver == "pulseaudio" && PulseStream::available());
-}
-
-bool PlaybackDevice::open(const std::string& driver, int frames, std::string* why) {
-  close();
-  driver_ = driver;
-  frames_ = frames;
-  if (driver == "pipewire" && PipeWireStream::available()) {
-    pipewire_ = std::make_unique<PipeWireStream>();
-    if (pipewire_->open(rate_, frames, render_, userdata_, kLinkTimeoutMs, why)) return true;
-    pipewire_.reset();
-    return false;
+  bool open(int frames, std::string* why) override {
+    frames_ = frames;
+    return stream_.open(rate_, frames, render_, userdata_, kLinkTimeoutMs, why);
   }
-  if (driver == "pulseaudio" && PulseStream::available()) {
-    pulse_ = std::make_unique<PulseStream>();
-    if (pulse_->open(rate_, frames, render_, userdata_, kLinkTimeoutMs, why)) {
-      frames_ = pulse_->targetFrames();
-      return true;
-    }
-    pulse_.reset();
-    return false;
-  }
-  SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    *why = SDL_GetError();
-    return false;
-  }
-  SDL_AudioSpec want{};
-  SDL_AudioSpec have{};
-  want.freq = rate_;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = static_cast<Uint16>(frames);
-  want.callback = sdlCallback;
-  want.userdata = this;
-  sdl_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (sdl_ == 0) {
-    *why = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
-  frames_ = have.samples;
-  return true;
-}
-
-void PlaybackDevice::play() {
-  if (sdl_ != 0) SDL_PauseAudioDevice(sdl_, 0);
-}
-
-bool PlaybackDevice::resize(int frames, std::string* why) {
-  if (pipewire_) {
-    if (!pipewire_->retarget(frames, why)) return false;
+  bool resizable() const override { return true; }
+  bool resize(int frames, std::string* why) override {
+    if (!stream_.retarget(frames, why)) return false;
     frames_ = frames;
     return true;
   }
-  if (!pulse_ || !pulse_->retarget(frames, kLinkTimeoutMs, why)) return false;
-  frames_ = pulse_->targetFrames();
-  return true;
-}
+  void close() override { stream_.close(); }
 
-void PlaybackDevice::close() {
-  if (pipewire_) pipewire_->close();
-  pipewire_.reset();
-  if (pulse_) pulse_->close();
-  pulse_.reset();
-  if (sdl_ != 0) {
-    SDL_CloseAudioDevice(sdl_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl_ = 0;
+ private:
+  PipeWireStream stream_;
+};
+
+class PulseDevice final : public PlaybackDevice {
+ public:
+  PulseDevice(int rate, Render render, void* userdata) : PlaybackDevice("pulseaudio", rate, render, userdata) {}
+  ~PulseDevice() override { close(); }
+
+  bool open(int frames, std::string* why) override {
+    if (!stream_.open(rate_, frames, render_, userdata_, kLinkTimeoutMs, why)) return false;
+    frames_ = stream_.targetFrames();
+    return true;
   }
+  bool resizable() const override { return true; }
+  bool resize(int frames, std::string* why) override {
+    if (!stream_.retarget(frames, kLinkTimeoutMs, why)) return false;
+    frames_ = stream_.targetFrames();
+    return true;
+  }
+  void close() override { stream_.close(); }
+  bool reportsUnderruns() const override { return true; }
+  int underruns() const override { return stream_.underruns(); }
+
+ private:
+  PulseStream stream_;
+};
+
+class AlsaDevice final : public PlaybackDevice {
+ public:
+  AlsaDevice(int rate, Render render, void* userdata) : PlaybackDevice("alsa", rate, render, userdata) {}
+  ~AlsaDevice() override { close(); }
+
+  bool open(int frames, std::string* why) override {
+    if (!stream_.open(rate_, frames, render_, userdata_, why)) return false;
+    frames_ = stream_.periodFrames();
+    return true;
+  }
+  void play() override { stream_.play(); }
+  void close() override { stream_.close(); }
+  // ALSA's word on underruns is not asked for: the stream's own signs stand
+  // for it, as for PipeWire.
+  int underruns() const override { return stream_.underruns(); }
+
+ private:
+  AlsaStream stream_;
+};
+
+}  // namespace
+
+std::unique_ptr<PlaybackDevice> PlaybackDevice::create(const std::string& driver, int rate, Render render,
+                                                       void* userdata) {
+  if (driver == "pipewire" && PipeWireStream::available()) return std::make_unique<PipeWireDevice>(rate, render, userdata);
+  if (driver == "pulseaudio" && PulseStream::available()) return std::make_unique<PulseDevice>(rate, render, userdata);
+  if (driver == "alsa") return std::make_unique<AlsaDevice>(rate, render, userdata);
+  return nullptr;
 }
 
-void PlaybackDevice::sdlCallback(void* userdata, std::uint8_t* bytes, int length) {
-  auto* device = static_cast<PlaybackDevice*>(userdata);
-  device->render_(device->userdata_, std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(bytes),
-                                                             static_cast<std::size_t>(length) / 2));
+int PlaybackDevice::framesAhead(const std::string& driver, int frames) {
+  // ALSA's plugins for a server (its "default" on a desktop) pass the
+  // buffer on to the server's own, which asks for a period more than the
+  // two queued whenever its requests bunch up.
+  return driver == "alsa" ? 3 * frames : frames;
+}
+
+bool PlaybackDevice::resize(int /*frames*/, std::string* why) {
+  *why = "the device keeps its buffers while it plays";
+  return false;
 }
 
 }  // namespace tarvik

@@ -5,63 +5,62 @@
 #include <span>
 #include <string>
 
-#include "platform/audio/pipewire_stream.h"
-#include "platform/audio/pulse_stream.h"
-
 namespace tarvik {
 
-// One open sound device: PipeWire's or PulseAudio's own protocol for the
-// drivers "pipewire" and "pulseaudio" where this build speaks it, SDL's
-// driver of that name otherwise. The render function fills each buffer the
-// device asks for.
+// One sound device, mono 16-bit: the render function fills each buffer the
+// device asks for. Made for a driver by name: "pipewire" and "pulseaudio"
+// speak the servers' own protocols, "alsa" the sound card (or ALSA's
+// plugins) through libasound.
 class PlaybackDevice {
  public:
-  using Render = PipeWireStream::Render;
+  using Render = void (*)(void* userdata, std::span<std::int16_t> out);
 
-  PlaybackDevice(int rate, Render render, void* userdata) : rate_(rate), render_(render), userdata_(userdata) {}
-  ~PlaybackDevice() { close(); }
+  // The device for `driver`, not yet open; null for a driver this build
+  // does not speak.
+  static std::unique_ptr<PlaybackDevice> create(const std::string& driver, int rate, Render render, void* userdata);
+
+  // How far ahead of what it plays a device of `driver` asks for sound with
+  // buffers of `frames`: a server's own protocol no more than its cycle or
+  // latency target; ALSA keeps two periods queued, and through a server's
+  // plugin asks for one more now and then.
+  static int framesAhead(const std::string& driver, int frames);
+
+  virtual ~PlaybackDevice() = default;
   PlaybackDevice(const PlaybackDevice&) = delete;
   PlaybackDevice& operator=(const PlaybackDevice&) = delete;
 
-  // Whether `driver` goes to a server's own protocol, which asks for no
-  // more than `frames` ahead (one PipeWire cycle, PulseAudio's latency
-  // target); SDL's drivers keep a buffer queued and ask for the next one on
-  // top.
-  static bool speaksNatively(const std::string& driver);
-
-  // Mono 16-bit, with buffers (PulseAudio: a latency target) of about
-  // `frames`; false with the reason in *why. The servers' own protocols call
-  // back from here on, SDL from play() on.
-  bool open(const std::string& driver, int frames, std::string* why);
-  void play();
-  // Whether the server takes other buffers while the stream plays (the
-  // servers' own protocols), so the sound goes on; otherwise the device is
-  // opened again for them.
-  bool resizable() const { return pulse_ != nullptr || pipewire_ != nullptr; }
+  // With buffers (PulseAudio: a latency target) of about `frames`; false
+  // with the reason in *why. The servers' streams call back from here on,
+  // ALSA from play() on.
+  virtual bool open(int frames, std::string* why) = 0;
+  virtual void play() {}
+  // Whether the server takes other buffers while the stream plays, so the
+  // sound goes on; otherwise the device is opened again for them.
+  virtual bool resizable() const { return false; }
   // Asks for buffers of about `frames` without closing the stream; false
   // with the reason in *why.
-  bool resize(int frames, std::string* why);
+  virtual bool resize(int frames, std::string* why);
   // No callback runs once this returns.
-  void close();
+  virtual void close() = 0;
 
   const std::string& driver() const { return driver_; }
-  // As the device gave them, which SDL and PulseAudio may round.
+  // As the device gave them, which ALSA and PulseAudio may round.
   int frames() const { return frames_; }
   // Whether the server tells of underruns, and how many it has told of.
-  bool reportsUnderruns() const { return pulse_ != nullptr; }
-  int underruns() const { return pulse_ ? pulse_->underruns() : 0; }
+  virtual bool reportsUnderruns() const { return false; }
+  virtual int underruns() const { return 0; }
 
- private:
-  static void sdlCallback(void* userdata, std::uint8_t* bytes, int length);
+ protected:
+  PlaybackDevice(std::string driver, int rate, Render render, void* userdata)
+      : rate_(rate), render_(render), userdata_(userdata), driver_(std::move(driver)) {}
 
   const int rate_;
   const Render render_;
   void* const userdata_;
-  std::string driver_;
   int frames_ = 0;
-  std::uint32_t sdl_ = 0;  // SDL's device id
-  std::unique_ptr<PipeWireStream> pipewire_;
-  std::unique_ptr<PulseStream> pulse_;
+
+ private:
+  const std::string driver_;
 };
 
 }  // namespace tarvik

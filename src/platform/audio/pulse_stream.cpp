@@ -5,6 +5,58 @@
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 
+
+#include "platform/audio/lazy_library.h"
+
+namespace tarvik {
+namespace {
+
+LazyLibrary& pulseLibrary() {
+  static LazyLibrary library("libpulse.so.0");
+  return library;
+}
+
+}  // namespace
+}  // namespace tarvik
+
+// Every call into the library goes through its lazily opened copy.
+#define pa_context_connect(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_connect, __VA_ARGS__)
+#define pa_context_disconnect(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_disconnect, __VA_ARGS__)
+#define pa_context_errno(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_errno, __VA_ARGS__)
+#define pa_context_get_state(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_get_state, __VA_ARGS__)
+#define pa_context_new_with_proplist(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_new_with_proplist, __VA_ARGS__)
+#define pa_context_rttime_new(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_rttime_new, __VA_ARGS__)
+#define pa_context_set_state_callback(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_set_state_callback, __VA_ARGS__)
+#define pa_context_unref(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_unref, __VA_ARGS__)
+#define pa_operation_get_state(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_operation_get_state, __VA_ARGS__)
+#define pa_operation_unref(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_operation_unref, __VA_ARGS__)
+#define pa_proplist_free(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_proplist_free, __VA_ARGS__)
+#define pa_proplist_new(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_proplist_new, __VA_ARGS__)
+#define pa_proplist_sets(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_proplist_sets, __VA_ARGS__)
+#define pa_rtclock_now(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_rtclock_now, __VA_ARGS__)
+#define pa_stream_begin_write(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_begin_write, __VA_ARGS__)
+#define pa_stream_connect_playback(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_connect_playback, __VA_ARGS__)
+#define pa_stream_disconnect(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_disconnect, __VA_ARGS__)
+#define pa_stream_get_buffer_attr(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_get_buffer_attr, __VA_ARGS__)
+#define pa_stream_get_state(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_get_state, __VA_ARGS__)
+#define pa_stream_new(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_new, __VA_ARGS__)
+#define pa_stream_set_buffer_attr(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_set_buffer_attr, __VA_ARGS__)
+#define pa_stream_set_state_callback(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_set_state_callback, __VA_ARGS__)
+#define pa_stream_set_underflow_callback(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_set_underflow_callback, __VA_ARGS__)
+#define pa_stream_set_write_callback(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_set_write_callback, __VA_ARGS__)
+#define pa_stream_unref(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_unref, __VA_ARGS__)
+#define pa_stream_write(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_write, __VA_ARGS__)
+#define pa_strerror(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_strerror, __VA_ARGS__)
+#define pa_threaded_mainloop_free(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_free, __VA_ARGS__)
+#define pa_threaded_mainloop_get_api(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_get_api, __VA_ARGS__)
+#define pa_threaded_mainloop_lock(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_lock, __VA_ARGS__)
+#define pa_threaded_mainloop_new(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_new, __VA_ARGS__)
+#define pa_threaded_mainloop_signal(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_signal, __VA_ARGS__)
+#define pa_threaded_mainloop_start(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_start, __VA_ARGS__)
+#define pa_threaded_mainloop_stop(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_stop, __VA_ARGS__)
+#define pa_threaded_mainloop_unlock(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_unlock, __VA_ARGS__)
+#define pa_threaded_mainloop_wait(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_threaded_mainloop_wait, __VA_ARGS__)
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -158,7 +210,7 @@ PulseStream::PulseStream() : impl_(std::make_unique<Impl>()) {}
 
 PulseStream::~PulseStream() { close(); }
 
-bool PulseStream::available() { return true; }
+bool PulseStream::available() { return pulseLibrary().loaded(); }
 
 bool PulseStream::open(int rate, int frames, Render render, void* userdata, int timeout_ms, std::string* error) {
   close();

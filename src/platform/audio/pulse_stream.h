@@ -8,10 +8,10 @@
 namespace tarvik {
 
 // A playback stream on PulseAudio's own protocol (also what PipeWire's
-// PulseAudio server speaks), without SDL in between. SDL asks the server to
-// hold no more than one buffer and refills it only once it has run empty,
-// so a callback a little late is a gap. Here the server keeps a latency
-// target filled and asks for an eighth of it at a time: the render function
+// PulseAudio server speaks). A client that asks the server to hold no more
+// than one buffer, refilled only once it has run empty, makes a gap of a
+// callback a little late. Here the server keeps a latency target filled
+// and asks for an eighth of it at a time: the render function
 // runs on the stream's own thread whenever that much has played, and has
 // the rest of the target to spare. The server tells of every underrun.
 class PulseStream {

@@ -39,7 +39,7 @@ constexpr int kFollowAfterSeconds = 3;
 
 }  // namespace
 
-ToneStream::ToneStream(const Clock& clock, int sample_rate) : clock_(clock), wave_(sample_rate) {
+ToneStream::ToneStream(const Clock& clock, int sample_rate) : origin_(clock.origin()), wave_(sample_rate) {
   queue_.reserve(256);
   taken_.reserve(256);
 }
@@ -60,7 +60,7 @@ void ToneStream::push(const ToneChange& change) {
 
 void ToneStream::render(std::span<std::int16_t> out) {
   const int rate = wave_.sampleRate();
-  const PitClocks now = clock_.now();
+  const PitClocks now = origin_.now();
   if (!started_.load()) {
     start_time_ = now;
     lag_origin_ = now;

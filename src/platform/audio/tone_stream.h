@@ -37,6 +37,8 @@ class ToneStream {
   // the tick thread waking late: a device plays this much further ahead.
   static constexpr int kWakeSlackMs = 5;
 
+  // The stream keeps the clock's origin, not the clock: a device's thread
+  // may call render() after the clock has gone.
   ToneStream(const Clock& clock, int sample_rate);
 
   // Before the first render: how far ahead of the clock the stream plays.
@@ -95,7 +97,7 @@ class ToneStream {
   // The first render of a new device (see restartOnNewDevice).
   void retime(PitClocks now, int rate, int latency);
 
-  const Clock& clock_;
+  const TimeOrigin origin_;
   SquareWave wave_;
   int latency_samples_ = 0;
 

@@ -14,12 +14,15 @@ std::int64_t monotonicNanoseconds() {
 
 }  // namespace
 
-RealClock::RealClock() : origin_ns_(monotonicNanoseconds()) {}
-
-PitClocks RealClock::now() const {
+PitClocks TimeOrigin::now() const {
+  if (count_) return count_->load();
   // 1,190,000 / 1e9 = 119 / 100,000.
   return (monotonicNanoseconds() - origin_ns_) * 119 / 100'000;
 }
+
+RealClock::RealClock() : origin_ns_(monotonicNanoseconds()) {}
+
+PitClocks RealClock::now() const { return origin().now(); }
 
 void RealClock::sleepUntil(PitClocks when) {
   if (when == kForever) return;  // nobody waits for ever on a clock
@@ -37,10 +40,10 @@ void VirtualClock::sleepUntil(PitClocks when) {
   while (alarm_ != nullptr) {
     const PitClocks alarm_time = alarm_->nextAlarmTime();
     if (alarm_time > when) break;
-    if (alarm_time > now_) now_ = alarm_time;
+    if (alarm_time > now()) moveTo(alarm_time);
     alarm_->fireAlarm();
   }
-  if (when > now_) now_ = when;
+  if (when > now()) moveTo(when);
 }
 
 }  // namespace tarvik

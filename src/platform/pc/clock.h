@@ -1,5 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
 #include "platform/pit_time.h"
 
 namespace tarvik {
@@ -30,11 +34,34 @@ class WaitCut {
   virtual void sleepUntil(PitClocks when) = 0;
 };
 
+// Where a clock's time is read from, held by value: a thread that may
+// outlive the clock (a sound device's, still opening when the program ends)
+// reads the same now() from its own copy, never through the clock.
+class TimeOrigin {
+ public:
+  // The monotonic clock, counted from `origin_ns`.
+  static TimeOrigin monotonic(std::int64_t origin_ns) { return TimeOrigin(origin_ns, nullptr); }
+  // A count of clocks its owner moves on.
+  static TimeOrigin counted(std::shared_ptr<const std::atomic<PitClocks>> count) {
+    return TimeOrigin(0, std::move(count));
+  }
+  PitClocks now() const;
+
+ private:
+  TimeOrigin(std::int64_t origin_ns, std::shared_ptr<const std::atomic<PitClocks>> count)
+      : origin_ns_(origin_ns), count_(std::move(count)) {}
+
+  std::int64_t origin_ns_;
+  std::shared_ptr<const std::atomic<PitClocks>> count_;
+};
+
 // The one clock all waiting goes through.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual PitClocks now() const = 0;
+  // What now() reads, for a holder that may outlive this clock.
+  virtual TimeOrigin origin() const = 0;
   // Returns once now() >= when (at once, and exactly at `when`, on the virtual
   // clock). On the real clock a signal may end the wait early; callers loop.
   // Only the main flow calls this; other threads use sleepUntil.
@@ -63,6 +90,7 @@ class RealClock final : public Clock {
  public:
   RealClock();
   PitClocks now() const override;
+  TimeOrigin origin() const override { return TimeOrigin::monotonic(origin_ns_); }
   void sleepUntil(PitClocks when) override;
   bool isVirtual() const override { return false; }
   void setAlarm(ClockAlarm*) override {}
@@ -74,14 +102,18 @@ class RealClock final : public Clock {
 // Tests and rendering: every wait returns at once and moves time on exactly.
 class VirtualClock final : public Clock {
  public:
-  PitClocks now() const override { return now_; }
+  PitClocks now() const override { return now_->load(); }
+  TimeOrigin origin() const override { return TimeOrigin::counted(now_); }
   void sleepUntil(PitClocks when) override;
   bool isVirtual() const override { return true; }
   void setAlarm(ClockAlarm* alarm) override { alarm_ = alarm; }
-  void advance(PitClocks by) { waitUntil(now_ + by); }
+  void advance(PitClocks by) { waitUntil(now() + by); }
 
  private:
-  PitClocks now_ = 0;
+  void moveTo(PitClocks t) { now_->store(t); }
+
+  // Shared with the origins handed out; only the main flow moves it.
+  std::shared_ptr<std::atomic<PitClocks>> now_ = std::make_shared<std::atomic<PitClocks>>(0);
   ClockAlarm* alarm_ = nullptr;
 };
 

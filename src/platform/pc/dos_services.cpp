@@ -249,6 +249,17 @@ bool DosServices::findFirst(const std::string& pattern, std::string& found) {
     if (!isRegularFile(real_dir + name)) continue;
     matches_.push_back(dir + shown);
   }
+  // In the order a reader looks for a name: "apple" and "Banana" before
+  // "cherry", whatever their case; names that differ only in case keep one
+  // order.
+  std::sort(matches_.begin(), matches_.end(), [](const std::string& a, const std::string& b) {
+    const auto folded_less = [](char x, char y) {
+      return static_cast<std::uint8_t>(fold(x)) < static_cast<std::uint8_t>(fold(y));
+    };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded_less)) return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded_less)) return false;
+    return a < b;
+  });
   return findNext(found);
 }
 

@@ -10,10 +10,23 @@ enum class Vector : std::uint8_t { PrintScreen = 0x05, TimerTick = 0x1C, CtrlBre
 
 using InterruptHandler = std::function<void()>;
 
+// Told whenever the tick vector is filled or emptied, so the tick can rest
+// while nothing is hooked on it.
+class TickHookWatcher {
+ public:
+  virtual ~TickHookWatcher() = default;
+  virtual void tickHookChanged(bool installed) = 0;
+};
+
 class InterruptVectors {
  public:
   InterruptHandler get(Vector v) const { return slot(v); }
-  void set(Vector v, InterruptHandler handler) { slot(v) = std::move(handler); }
+  void set(Vector v, InterruptHandler handler) {
+    slot(v) = std::move(handler);
+    if (v == Vector::TimerTick && tick_watcher_ != nullptr) tick_watcher_->tickHookChanged(static_cast<bool>(slot(v)));
+  }
+  bool installed(Vector v) const { return static_cast<bool>(slot(v)); }
+  void watchTickHook(TickHookWatcher* watcher) { tick_watcher_ = watcher; }
   // Calls the handler if one is installed; false when the vector is empty.
   // The call runs on a copy, so a handler may set its own vector (music
   // that ends puts back the tick handler it found) without destroying the
@@ -31,6 +44,7 @@ class InterruptVectors {
   static int index(Vector v) { return v == Vector::PrintScreen ? 0 : v == Vector::TimerTick ? 1 : 2; }
 
   InterruptHandler handlers_[3];
+  TickHookWatcher* tick_watcher_ = nullptr;
 };
 
 }  // namespace tarvik

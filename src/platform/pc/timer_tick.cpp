@@ -8,9 +8,15 @@
 namespace tarvik {
 
 TimerTick::TimerTick(Clock& clock, InterruptVectors& vectors, std::uint32_t ticks_at_start)
-    : clock_(clock), vectors_(vectors), ticks_at_start_(ticks_at_start % kTicksPerDay) {}
+    : clock_(clock), vectors_(vectors), ticks_at_start_(ticks_at_start % kTicksPerDay) {
+  hooked_ = vectors_.installed(Vector::TimerTick);
+  vectors_.watchTickHook(this);
+}
 
-TimerTick::~TimerTick() { stop(); }
+TimerTick::~TimerTick() {
+  stop();
+  vectors_.watchTickHook(nullptr);
+}
 
 std::uint32_t TimerTick::ticksSinceMidnightNow() {
   const std::time_t t = std::time(nullptr);
@@ -30,7 +36,17 @@ std::uint32_t TimerTick::biosTicks() const {
 
 PitClocks TimerTick::nextTickTime() const { return tickStart(fired_.load() + 1); }
 
-PitClocks TimerTick::nextAlarmTime() const { return running_ ? nextTickTime() : kForever; }
+PitClocks TimerTick::nextAlarmTime() const { return running_ && hooked_ ? nextTickTime() : kForever; }
+
+void TimerTick::tickHookChanged(bool installed) {
+  {
+    std::lock_guard<std::mutex> guard(wake_mutex_);
+    // Waking from rest: the next tick is the clock's next, none owed.
+    if (installed && !hooked_) fired_ = ticksElapsed(clock_.now());
+    hooked_ = installed;
+  }
+  wake_.notify_one();
+}
 
 void TimerTick::setSpeaker(Speaker* speaker) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -38,8 +54,12 @@ void TimerTick::setSpeaker(Speaker* speaker) {
 }
 
 void TimerTick::fireAlarm() {
-  const std::int64_t n = fired_.fetch_add(1) + 1;
   std::lock_guard<std::mutex> guard(lock_);
+  fireLocked();
+}
+
+void TimerTick::fireLocked() {
+  const std::int64_t n = fired_.fetch_add(1) + 1;
   const Speaker::InterruptScope speaker_held(speaker_, tickStart(n));
   vectors_.call(Vector::TimerTick);
 }
@@ -55,7 +75,11 @@ void TimerTick::start() {
 }
 
 void TimerTick::stop() {
-  if (!running_.exchange(false)) return;
+  {
+    std::lock_guard<std::mutex> guard(wake_mutex_);
+    if (!running_.exchange(false)) return;
+  }
+  wake_.notify_one();
   if (clock_.isVirtual()) {
     clock_.setAlarm(nullptr);
     return;
@@ -68,11 +92,20 @@ void TimerTick::runThread() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  while (running_) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(wake_mutex_);
+      wake_.wait(lock, [this] { return !running_ || hooked_; });
+    }
+    if (!running_) break;
     const PitClocks next = nextTickTime();
     while (running_ && clock_.now() < next) clock_.sleepUntil(next);
     if (!running_) break;
-    fireAlarm();
+    std::lock_guard<std::mutex> guard(lock_);
+    // A hook set after a rest while this thread slept counts from the
+    // clock's tick: sleep again for that one.
+    if (nextTickTime() != next) continue;
+    fireLocked();
   }
 }
 

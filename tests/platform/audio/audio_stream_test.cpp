@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -253,6 +255,43 @@ TEST(ToneStream, ChangesOutOfOrderAreTakenInOrder) {
   // Both at the same time: silence wins, nothing sounds.
   EXPECT_EQ(d.firstLoud(0), -1);
   EXPECT_EQ(d.stream.lateChanges(), 0);
+}
+
+// A device's thread may still render after the program's clock is gone
+// (an opener that waited on a sound server past the end): the stream keeps
+// the clock's origin and never calls into the clock after it is made.
+class WatchedClock final : public Clock {
+ public:
+  PitClocks now() const override {
+    ++calls;
+    return count_->load();
+  }
+  TimeOrigin origin() const override { return TimeOrigin::counted(count_); }
+  void sleepUntil(PitClocks when) override { count_->store(std::max(when, count_->load())); }
+  bool isVirtual() const override { return true; }
+  void setAlarm(ClockAlarm*) override {}
+  mutable int calls = 0;
+
+ private:
+  std::shared_ptr<std::atomic<PitClocks>> count_ = std::make_shared<std::atomic<PitClocks>>(0);
+};
+
+TEST(ToneStream, OutlivesTheClockItWasMadeWith) {
+  auto clock = std::make_unique<WatchedClock>();
+  ToneStream stream(*clock, kRate);
+  stream.setLatency(kLatency);
+  std::vector<std::int16_t> buffer(512);
+  stream.render(buffer);
+  clock->sleepUntil(kPitClocksPerSecond);
+  stream.push({kPitClocksPerSecond, 1137});
+  stream.push({kPitClocksPerSecond + 100 * 1137, 0});
+  EXPECT_EQ(clock->calls, 0);
+  clock.reset();
+  // The time read after the clock went is the one it had last; the tone
+  // plays at its place a second in.
+  std::vector<std::int16_t> later(static_cast<std::size_t>(kRate + kLatency) + 4096);
+  stream.render(later);
+  EXPECT_TRUE(std::any_of(later.begin(), later.end(), [](std::int16_t v) { return std::abs(v) > 4000; }));
 }
 
 }  // namespace

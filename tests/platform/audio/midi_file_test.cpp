@@ -1,6 +1,8 @@
 #include "platform/audio/midi_file.h"
 
 #include <gtest/gtest.h>
+#include <glib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -9,6 +11,8 @@
 #include "midi_read_back.h"
 #include "platform/audio/audio_file.h"
 #include "platform/audio/audio_selection.h"
+#include "platform/audio/smf_messages.h"
+#include "support/temp_directory.h"
 
 namespace tarvik {
 namespace {
@@ -104,6 +108,85 @@ TEST(SoundCapture, GivesTheBytesAFileWouldHold) {
     EXPECT_EQ(capture->takeBytes(), on_disk) << extension;
     EXPECT_FALSE(on_disk.empty());
   }
+}
+
+// A disk that fills part of the way: writes beyond `room` bytes fail as
+// ENOSPC would.
+class FillingReplacement final : public FileReplacement {
+ public:
+  FillingReplacement(std::string path, std::int64_t room) : path_(std::move(path)), room_(room) {}
+  const std::string& path() const override { return path_; }
+  FileError writeAt(std::int64_t offset, std::string_view bytes) override {
+    if (offset + static_cast<std::int64_t>(bytes.size()) > room_) return {FileError::Operation::Write, path_, ENOSPC};
+    return memory_.writeAt(offset, bytes);
+  }
+  std::int64_t readAt(std::int64_t offset, char* into, std::size_t count) override {
+    return memory_.readAt(offset, into, count);
+  }
+  std::int64_t size() const override { return memory_.size(); }
+  FileError commit() override {
+    ++*commits_;
+    return {};
+  }
+  void countCommitsIn(int& commits) { commits_ = &commits; }
+
+ private:
+  std::string path_;
+  std::int64_t room_;
+  MemoryReplacement memory_;
+  int unused_ = 0;
+  int* commits_ = &unused_;
+};
+
+// A render that does not fit says so once, naming the file the user gave
+// and why, and is never put in place; one that fits is, once kept.
+TEST(SoundFileOutput, AFileThatDoesNotFitNamesItselfAndIsNotKept) {
+  for (const char* name : {"SONGS.MID", "SONGS.WAV", "SONGS.FLAC"}) {
+    for (const std::int64_t room : {std::int64_t{100}, std::int64_t{1} << 30}) {
+      auto file = std::make_unique<FillingReplacement>(name, room);
+      int commits = 0;
+      file->countCommitsIn(commits);
+      const std::unique_ptr<SoundFileOutput> out = openSoundFile(std::move(file));
+      // Ten seconds of notes: far more than 100 bytes in every format.
+      for (int i = 0; i < 200; ++i) {
+        out->toneChanged({i * kPitClocksPerSecond / 20, static_cast<std::uint16_t>(i % 2 == 0 ? 1137 : 0)});
+      }
+      out->finish(10 * kPitClocksPerSecond);
+      const FileError kept = out->keep();
+      if (room > 100) {
+        EXPECT_FALSE(out->failed()) << name;
+        EXPECT_FALSE(kept) << name;
+        EXPECT_EQ(commits, 1) << name;
+        continue;
+      }
+      EXPECT_TRUE(out->failed()) << name;
+      EXPECT_TRUE(kept) << name;
+      EXPECT_EQ(commits, 0) << name;
+      const std::string notice = out->takeNotice();
+      EXPECT_NE(notice.find(name), std::string::npos) << notice;
+      EXPECT_NE(notice.find("No space left on device"), std::string::npos) << notice;
+      EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
+      EXPECT_EQ(out->takeNotice(), "") << name;
+    }
+  }
+}
+
+// The library's complaints (it reports in GLib's log under its own
+// domain, as it does when a file is broken) reach the log, not standard
+// error. Sent straight in the library's name: its own failing calls leak
+// what they allocated, which the sanitizer build would report.
+TEST(SmfMessages, GoToTheLogNotToStandardError) {
+  test::TempDirectory dir;
+  const std::string log = dir.path() + "/midi.log";
+  sendSmfMessagesToLog([log] { return log; });
+  testing::internal::CaptureStderr();
+  g_log("libsmf", G_LOG_LEVEL_CRITICAL, "smf_load: %s", "the file is broken");
+  g_log("libsmf", G_LOG_LEVEL_WARNING, "a second one");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(dir.read("midi.log"), "libsmf critical: smf_load: the file is broken\nlibsmf warning: a second one\n");
+  EXPECT_EQ(takeLastSmfMessage(), "a second one");
+  EXPECT_EQ(takeLastSmfMessage(), "");
 }
 
 TEST(SoundFormatOfName, GoesByTheExtensionInAnyCase) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "platform/pc/timer_tick.h"
 
 namespace tarvik {
@@ -34,6 +40,82 @@ TEST(TimerTick, BiosTicksStartAgainAfterMidnight) {
   TimerTick tick(clock, vectors, TimerTick::kTicksPerDay - 2);
   clock.waitUntil(tickStart(3));
   EXPECT_EQ(tick.biosTicks(), 1u);
+}
+
+// Nothing hooked: no alarm, no tick fired; the count still follows the clock.
+// A hook set later counts on from the clock's tick, exactly where a tick that
+// had run all along would be.
+TEST(TimerTick, RestsWhileNothingIsHookedAndCountsOnExactly) {
+  VirtualClock clock;
+  InterruptVectors vectors;
+  TimerTick tick(clock, vectors, 0);
+  tick.start();
+  EXPECT_EQ(tick.nextAlarmTime(), kForever);
+  clock.waitUntil(tickStart(100) + 5);
+  EXPECT_EQ(tick.biosTicks(), 100u);
+  EXPECT_EQ(tick.nextAlarmTime(), kForever);
+
+  std::vector<PitClocks> fired_at;
+  vectors.set(Vector::TimerTick, [&] { fired_at.push_back(clock.now()); });
+  EXPECT_EQ(tick.nextAlarmTime(), tickStart(101));
+  clock.waitUntil(tickStart(103));
+  EXPECT_EQ(fired_at, (std::vector<PitClocks>{tickStart(101), tickStart(102), tickStart(103)}));
+
+  // A hook that takes itself out rests the tick again from its own call.
+  vectors.set(Vector::TimerTick, [&] {
+    fired_at.push_back(clock.now());
+    vectors.set(Vector::TimerTick, nullptr);
+  });
+  clock.waitUntil(tickStart(200));
+  EXPECT_EQ(fired_at.back(), tickStart(104));
+  EXPECT_EQ(fired_at.size(), 4u);
+  EXPECT_EQ(tick.nextAlarmTime(), kForever);
+  EXPECT_EQ(tick.biosTicks(), 200u);
+}
+
+// The real clock's tick thread: asleep, not waking to count, while nothing is
+// hooked; firing while a hook is set.
+class CountingRealClock final : public Clock {
+ public:
+  PitClocks now() const override { return clock_.now(); }
+  TimeOrigin origin() const override { return clock_.origin(); }
+  void sleepUntil(PitClocks when) override {
+    sleeps.fetch_add(1);
+    clock_.sleepUntil(when);
+  }
+  bool isVirtual() const override { return false; }
+  void setAlarm(ClockAlarm*) override {}
+  std::atomic<int> sleeps{0};
+
+ private:
+  RealClock clock_;
+};
+
+TEST(TimerTick, ThreadSleepsWhileNothingIsHooked) {
+  CountingRealClock clock;
+  InterruptVectors vectors;
+  TimerTick tick(clock, vectors, 0);
+  tick.start();
+  // Four ticks' time with nothing hooked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(220));
+  EXPECT_EQ(clock.sleeps.load(), 0);
+
+  std::atomic<int> fired{0};
+  {
+    std::lock_guard<std::mutex> guard(tick.interruptLock());
+    vectors.set(Vector::TimerTick, [&] { fired.fetch_add(1); });
+  }
+  while (fired.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    std::lock_guard<std::mutex> guard(tick.interruptLock());
+    vectors.set(Vector::TimerTick, nullptr);
+  }
+  // At most the sleep already begun ends; then the thread rests again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  const int resting = clock.sleeps.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(220));
+  EXPECT_EQ(clock.sleeps.load(), resting);
+  tick.stop();
 }
 
 }  // namespace

@@ -221,7 +221,8 @@ TEST(DosServicesTest, FindFirstAndNextListMatchingFiles) {
   };
   const Case cases[] = {
       {"*.SNG", {"A.SNG", "b.sng"}},
-      {"*.*", {"A.SNG", "AB.TXT", "README", "b.sng"}},
+      // By name without regard to case.
+      {"*.*", {"A.SNG", "AB.TXT", "b.sng", "README"}},
       {"?.SNG", {"A.SNG", "b.sng"}},
       {"A*.*", {"A.SNG", "AB.TXT"}},
       {"*.", {"README"}},
@@ -274,7 +275,8 @@ TEST(ResolveNameTest, TheFileListShowsNamesInTheCodePage) {
   std::vector<std::string> found;
   std::string name;
   for (bool more = dos.findFirst("*.SNG", name); more; more = dos.findNext(name)) found.push_back(name);
-  EXPECT_EQ(found, (std::vector<std::string>{"f\x81r.sng", "?.SNG"}));
+  // Sorted as shown.
+  EXPECT_EQ(found, (std::vector<std::string>{"?.SNG", "f\x81r.sng"}));
   for (const std::string& shown : found) EXPECT_TRUE(std::filesystem::exists(dos.resolveName(shown))) << shown;
 }
 

@@ -14,19 +14,20 @@ constexpr PitClocks kMs = kPitClocksPerSecond / 1000;
 // it).
 class LateClock final : public Clock {
  public:
-  PitClocks now() const override { return now_; }
+  PitClocks now() const override { return now_->load(); }
+  TimeOrigin origin() const override { return TimeOrigin::counted(now_); }
   void sleepUntil(PitClocks when) override {
-    if (when > now_) now_ = when;
-    now_ += oversleep;
+    if (when > now()) now_->store(when);
+    now_->fetch_add(oversleep);
   }
   bool isVirtual() const override { return false; }
   void setAlarm(ClockAlarm*) override {}
-  void pass(PitClocks by) { now_ += by; }
+  void pass(PitClocks by) { now_->fetch_add(by); }
 
   PitClocks oversleep = 0;
 
  private:
-  PitClocks now_ = 0;
+  std::shared_ptr<std::atomic<PitClocks>> now_ = std::make_shared<std::atomic<PitClocks>>(0);
 };
 
 // One note: the speaker on at `divisor` for `on`, off for `off`.
