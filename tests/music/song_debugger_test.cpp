@@ -27,7 +27,7 @@ class SongDebuggerTest : public ::testing::Test {
     }
     return out;
   }
-  int debug(int current = 0) {
+  RunEnd debug(int current = 0) {
     rig.audio.clear();
     return rig.player.DebugSelectedSongs(current);
   }
@@ -67,7 +67,7 @@ TEST_F(SongDebuggerTest, StepModeTakesOneSpaceForEveryCommand) {
         EXPECT_EQ(tones(), (std::vector<std::uint16_t>{kC, kD, kE}));
       })
       .key(kEsc);
-  EXPECT_EQ(debug(), 0);
+  EXPECT_EQ(debug(), RunEnd::Completed);
   EXPECT_TRUE(rig.keys.empty());
   EXPECT_FALSE(rig.engine.debugger.Debugging());
   // The Portal is closed: the screen under it is back.
