@@ -69,7 +69,7 @@ CommandResult FileCommands::loadSongs(bool append) {
   }
   if (song_files_.OpenSongFile(buffer) != SongFiles::OpenResult::Opened) return unopened;
   library_.deletedSongs().FreeList();
-  if (song_files_.LoadSongFile(!append) == 1) {
+  if (song_files_.LoadSongFile(!append) == SongFiles::LoadResult::Loaded) {
     library_.currentFileName() = buffer;
     library_.setChanged(append);
   }
@@ -88,7 +88,9 @@ CommandResult FileCommands::CopyCommand() {
   if (buffer.empty() || buffer == library_.currentFileName()) return CommandResult::Nothing;
   // The songs are written whole into the file: an existing one is replaced
   // only by them, never emptied first.
-  if (song_files_.CreateSongFile(buffer, SongFiles::Overwrite::ByNextWrite) != 1) return CommandResult::Nothing;
+  if (song_files_.CreateSongFile(buffer, SongFiles::Overwrite::ByNextWrite) != SongFiles::OpenResult::Opened) {
+    return CommandResult::Nothing;
+  }
   const bool saved = song_files_.SaveSongs(buffer) == SongFiles::SaveResult::Saved;
   library_.currentFileName() = buffer;
   // A copy that could not be written leaves songs the file does not hold.
@@ -102,7 +104,9 @@ CommandResult FileCommands::NewCommand() {
   if (library_.changed() && AskSaveChanges("Save changes before creating new and empty file ?") == Answer::Cancelled) {
     return CommandResult::Cancelled;
   }
-  if (!buffer.empty() && song_files_.CreateSongFile(buffer) != 1) return CommandResult::Nothing;
+  if (!buffer.empty() && song_files_.CreateSongFile(buffer) != SongFiles::OpenResult::Opened) {
+    return CommandResult::Nothing;
+  }
   library_.currentFileName() = buffer;
   library_.EmptySelection();
   library_.songs().FreeList();

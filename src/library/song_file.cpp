@@ -130,34 +130,34 @@ SongFiles::OpenResult SongFiles::OpenSongFile(std::string& name) {
   return OpenResult::NotOpened;
 }
 
-int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
-  if (name.empty()) return 0;
+SongFiles::OpenResult SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
+  if (name.empty()) return OpenResult::NotOpened;
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
   const auto failed = [&] {
     dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate);
     noSongFile(name);
-    return 0;
+    return OpenResult::NotOpened;
   };
   if (kind == FileSystem::Kind::Missing) {
     const std::string path = creationPath(name);
     if (files_.createFile(path)) return failed();
     openHandle(path, true);
-    return 1;
+    return OpenResult::Opened;
   }
   // A read-only file, or something that is no file, is never overwritten:
   // asking first would promise what cannot be done.
   if (kind != FileSystem::Kind::RegularFile || !files_.mayReplace(existing)) return failed();
   if (dialogs_.AskYesNo("File exists.  Do you want to overwrite it?", 'Y', ColorArea::AlertBoxes) != Answer::Yes) {
     noSongFile(name);
-    return 0;
+    return OpenResult::NotOpened;
   }
   // Emptied by a safe replacement, which also refuses a file whose
   // permissions protect it.
   if (overwrite == Overwrite::Empty && files_.replaceFile(existing, {})) return failed();
   openHandle(existing, true);
-  return 1;
+  return OpenResult::Opened;
 }
 
 namespace {
@@ -189,7 +189,7 @@ std::unique_ptr<SongRecord> loadedSong(SongLibrary& library, SharedSongBytes& sh
 
 }  // namespace
 
-int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
+SongFiles::LoadResult SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
   library_.EmptySelection();
   // Only a user at the screen can say which version to keep; a batch run
   // reads the file as it is and leaves the copy for the next start.
@@ -207,12 +207,12 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     CloseSongFile();
     library_.currentFileName().clear();
     dialogs_.AlertBox("Error reading song file.");
-    return 0;
+    return LoadResult::NotLoaded;
   }
   const bool had_nul = DropNulBytes(bytes);
   if (mode != nullptr && !mode->BeginLoad()) {
     closeProgress();
-    return 0;
+    return LoadResult::NotLoaded;
   }
   const auto showNotices = [&](bool any_shortened) {
     if (any_shortened) dialogs_.AlertBox(kShortenedNotice);
@@ -272,7 +272,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     CloseSongFile();
     library_.currentFileName().clear();
     dialogs_.AlertBox("WARNING - Low memory; cannot load song file.");
-    return 0;
+    return LoadResult::NotLoaded;
   }
   if (mode == nullptr) showNotices(shortened);
   // The batch modes change nothing, so a read-only file is no news to them.
@@ -280,7 +280,7 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     dialogs_.AlertBox(directoryTakesNewFiles(files_, handle.path) ? kReadOnlyNotice : kReadOnlyDirectoryNotice);
     handle.read_only_told = true;
   }
-  return 1;
+  return LoadResult::Loaded;
 }
 
 void SongFiles::offerUnfinishedSave() {
@@ -342,7 +342,7 @@ SongFiles::SaveResult SongFiles::SaveSongs(std::string& name, EmptyName empty_na
       return SaveResult::NotSaved;
     }
     if (name.empty()) return empty_name == EmptyName::NotWanted ? SaveResult::NotWanted : SaveResult::NotSaved;
-    if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return SaveResult::NotSaved;
+    if (CreateSongFile(name, Overwrite::ByNextWrite) != OpenResult::Opened) return SaveResult::NotSaved;
   }
   if (!WriteSongFile()) return SaveResult::NotSaved;
   dialogs_.TellDone(WrittenNotice(library_.songs().size(), "song", "saved to", name));

@@ -43,6 +43,7 @@ std::string WrittenNotice(std::size_t count, std::string_view thing, std::string
 class SongFiles {
  public:
   enum class OpenResult { Opened, NotOpened };
+  enum class LoadResult { Loaded, NotLoaded };
   enum class SaveResult {
     Saved,
     // An empty answer to the name question: the user wants no file.
@@ -69,12 +70,12 @@ class SongFiles {
   };
   // Makes a new empty song file, asking before it replaces an existing one
   // (and before touching it). A file that may not be replaced is not
-  // offered. 1 created, 0 not (as for OpenSongFile).
-  int CreateSongFile(std::string& name, Overwrite overwrite = Overwrite::Empty);
+  // offered. Opened: the new file is the open song file; NotOpened as for
+  // OpenSongFile.
+  OpenResult CreateSongFile(std::string& name, Overwrite overwrite = Overwrite::Empty);
   // Reads every song of the open song file, replacing the song list or
-  // appending to it; with a mode, hands each song to it instead. 1 loaded,
-  // 0 not.
-  int LoadSongFile(bool replace, SongLoadMode* mode = nullptr);
+  // appending to it; with a mode, hands each song to it instead.
+  LoadResult LoadSongFile(bool replace, SongLoadMode* mode = nullptr);
   // Writes the whole song list to the open song file, replacing it safely.
   // False, after telling the user, when it could not be saved; the old file
   // is then untouched.

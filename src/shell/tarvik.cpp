@@ -200,9 +200,9 @@ void Tarvik::openSongFile() {
                        : options.playOnly  ? static_cast<SongLoadMode*>(&play_only)
                                            : nullptr;
   const std::string shown = songs_.library.currentFileName();
-  const int loaded = songs_.song_files.LoadSongFile(true, mode);
+  const SongFiles::LoadResult loaded = songs_.song_files.LoadSongFile(true, mode);
   if (!batch) return;
-  if (loaded != 1 && !songs_.library.songFile().isOpen()) {
+  if (loaded != SongFiles::LoadResult::Loaded && !songs_.library.songFile().isOpen()) {
     failBatch(cp437NameToUtf8(shown) + ": cannot read the song file.");
   } else if (!options.exportSongs && play_only.songsTaken() == 0) {
     // A run that played nothing has not done its job.

@@ -37,7 +37,7 @@ class FileCommandsTest : public ::testing::Test {
     writeBytes("SONGS.SNG", "One\r\nD\r\nTwo\r\nE\r\n");
     library.currentFileName() = "SONGS.SNG";
     EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), SongFiles::OpenResult::Opened);
-    EXPECT_EQ(song_files.LoadSongFile(true), 1);
+    EXPECT_EQ(song_files.LoadSongFile(true), SongFiles::LoadResult::Loaded);
   }
   void typeName(const std::string& name) { dialogs.file_names.push_back({kEnter, name}); }
 

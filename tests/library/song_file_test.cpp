@@ -26,6 +26,7 @@ using Strings = std::vector<std::string>;
 using Names = std::set<std::string>;
 using SaveResult = SongFiles::SaveResult;
 using enum SongFiles::OpenResult;
+using enum SongFiles::LoadResult;
 
 constexpr const char* kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
 constexpr const char* kReadOnlySave = "Song file is read-only; changes were not saved.";
@@ -78,9 +79,9 @@ class SongFileTest : public ::testing::Test {
   SongFileTest() { library.setScreen(&screen); }
 
   // As at start-up: the name becomes the current one, opened and loaded.
-  int openAndLoad(const std::string& typed) {
+  SongFiles::LoadResult openAndLoad(const std::string& typed) {
     library.currentFileName() = typed;
-    if (song_files.OpenSongFile(library.currentFileName()) != Opened) return 0;
+    if (song_files.OpenSongFile(library.currentFileName()) != Opened) return NotLoaded;
     return song_files.LoadSongFile(true);
   }
   SongFiles::SaveResult save() { return song_files.SaveSongs(library.currentFileName()); }
@@ -104,7 +105,7 @@ TEST_F(SongFileTest, ACrLfFileComesBackByteForByte) {
   const std::string bytes =
       "First|Mid|Right\r\nT120 O3 L4 CDEFG\r\n\r\n\r\n  blanks  \r\n MN C \r\n\x82t\xe9 \x0e\r\n\x9c\xff\r\n";
   writeBytes("TUNES.SNG", bytes);
-  ASSERT_EQ(openAndLoad("tunes"), 1);
+  ASSERT_EQ(openAndLoad("tunes"), Loaded);
   EXPECT_EQ(library.currentFileName(), "TUNES.SNG");
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"First|Mid|Right", "", "  blanks  ", "\x82t\xe9 \x0e"}));
   EXPECT_EQ(library.songs().head()->displayTitle(), "First");
@@ -123,7 +124,7 @@ TEST_F(SongFileTest, ACrLfFileComesBackByteForByte) {
 
 TEST_F(SongFileTest, BareLfDollarTitlesAndCtrlZAreReadAndSavedTheDosWay) {
   writeBytes("MIXED.SNG", "$Word\nCDE\nTwo\r\nG\r\nLast title\r\n\x1aJunk\r\nMore\r\n");
-  ASSERT_EQ(openAndLoad("mixed.sng"), 1);
+  ASSERT_EQ(openAndLoad("mixed.sng"), Loaded);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Word", "Two"}));
   EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(readBytes("MIXED.SNG"), "Word\r\nCDE\r\nTwo\r\nG\r\n");
@@ -139,7 +140,7 @@ TEST_F(SongFileTest, LoadedSongsReadAsTheFileHoldsThemWhateverGoesAround) {
   const std::string long_play(kMaxPlayLength + 20, 'C');
   const std::string bytes = "$$Dollar\nL4 C\r\n" + long_title + "\r\n" + long_play + "\n\r\n\r\nNear end\r\nP4\nLast\nG";
   writeBytes("SHARED.SNG", bytes);
-  ASSERT_EQ(openAndLoad("shared"), 1);
+  ASSERT_EQ(openAndLoad("shared"), Loaded);
   std::vector<std::pair<std::string, std::string>> expected;
   SongFileReader reader(bytes);
   for (SongFileEntry entry; reader.next(entry);) {
@@ -170,7 +171,7 @@ TEST_F(SongFileTest, LoadedSongsReadAsTheFileHoldsThemWhateverGoesAround) {
   // Loading another file while one song of the first is kept aside.
   std::unique_ptr<SongRecord> aside = library.songs().unlink(library.songs().last());
   writeBytes("OTHER.SNG", songLines(2, "Other"));
-  ASSERT_EQ(openAndLoad("other"), 1);
+  ASSERT_EQ(openAndLoad("other"), Loaded);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Other0", "Other1"}));
   EXPECT_EQ(aside->text->title(), "Last");
   EXPECT_EQ(aside->text->play(), "G");
@@ -179,7 +180,7 @@ TEST_F(SongFileTest, LoadedSongsReadAsTheFileHoldsThemWhateverGoesAround) {
 TEST_F(SongFileTest, NamesAreMatchedWithoutRegardToCaseAndShownInUpperCase) {
   std::filesystem::create_directory("Music");
   writeBytes("Music/Tunes.sng", songLines(1, "Tune"));
-  ASSERT_EQ(openAndLoad("music/tunes"), 1);
+  ASSERT_EQ(openAndLoad("music/tunes"), Loaded);
   EXPECT_EQ(library.currentFileName(), "MUSIC/TUNES.SNG");
   EXPECT_EQ(library.songFile().path, inDir("Music/Tunes.sng"));
   EXPECT_EQ(save(), SaveResult::Saved);
@@ -205,7 +206,7 @@ TEST_F(SongFileTest, AMissingFileIsCreatedWithTheNameAsShown) {
   EXPECT_EQ(readBytes("Music/FRESH.SNG"), "");
 
   // An empty file is a valid song file without songs.
-  EXPECT_EQ(song_files.LoadSongFile(true), 1);
+  EXPECT_EQ(song_files.LoadSongFile(true), Loaded);
   EXPECT_TRUE(library.songs().empty());
   EXPECT_TRUE(dialogs.alerts().empty());
 }
@@ -274,7 +275,7 @@ TEST_F(SongFileTest, ALinkToAMissingFileIsToldAsSuch) {
   library.currentFileName() = "link";
   EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), NotOpened);
   std::string copy = "link";
-  EXPECT_EQ(song_files.CreateSongFile(copy), 0);
+  EXPECT_EQ(song_files.CreateSongFile(copy), NotOpened);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening song file.  It links to a file that does not exist.",
                                        "Error creating file.  It links to a file that does not exist."}));
   EXPECT_TRUE(dialogs.questions().empty());
@@ -284,13 +285,13 @@ TEST_F(SongFileTest, ALinkToAMissingFileIsToldAsSuch) {
 TEST_F(SongFileTest, AppendedSongsAreNumberedAfterTheOldOnes) {
   writeBytes("FIVE.SNG", songLines(5, "Five"));
   writeBytes("THREE.SNG", songLines(3, "Three"));
-  ASSERT_EQ(openAndLoad("five"), 1);
+  ASSERT_EQ(openAndLoad("five"), Loaded);
   SongRecord* second = library.songs().findNumber(1);
   library.Select(*second, SelectedWindow::Keep);
 
   std::string name = "three";
   ASSERT_EQ(song_files.OpenSongFile(name), Opened);
-  ASSERT_EQ(song_files.LoadSongFile(false), 1);
+  ASSERT_EQ(song_files.LoadSongFile(false), Loaded);
   EXPECT_EQ(numbersOf(library.songs()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(titlesOf(library.songs())[5], "Three0");
   EXPECT_TRUE(library.selectedSongs().empty()) << "a load drops the selection";
@@ -298,7 +299,7 @@ TEST_F(SongFileTest, AppendedSongsAreNumberedAfterTheOldOnes) {
   expectConsistent(library);
 
   // Loading replaces.
-  ASSERT_EQ(song_files.LoadSongFile(true), 1);
+  ASSERT_EQ(song_files.LoadSongFile(true), Loaded);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Three0", "Three1", "Three2"}));
 }
 
@@ -321,7 +322,7 @@ TEST_F(SongFileTest, SavingWithoutASongFileAsksForAName) {
 
 TEST_F(SongFileTest, SavingAfterDeletingAllSongsLeavesAnEmptyFile) {
   writeBytes("ALL.SNG", songLines(2, "Song"));
-  ASSERT_EQ(openAndLoad("all"), 1);
+  ASSERT_EQ(openAndLoad("all"), Loaded);
   while (!library.songs().empty()) library.DeleteSong(*library.songs().head());
   EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(readBytes("ALL.SNG"), "");
@@ -331,25 +332,25 @@ TEST_F(SongFileTest, CreateAsksBeforeReplacingAnExistingFile) {
   writeBytes("OLD.SNG", songLines(2, "Old"));
   dialogs.answers = {0};
   std::string name = "old";
-  EXPECT_EQ(song_files.CreateSongFile(name), 0);
+  EXPECT_EQ(song_files.CreateSongFile(name), NotOpened);
   EXPECT_EQ(name, "");
   EXPECT_EQ(readBytes("OLD.SNG"), songLines(2, "Old"));
   EXPECT_EQ(dialogs.questions(), (Strings{"File exists.  Do you want to overwrite it?"}));
 
   dialogs.answers = {1};
   name = "old";
-  EXPECT_EQ(song_files.CreateSongFile(name), 1);
+  EXPECT_EQ(song_files.CreateSongFile(name), Opened);
   EXPECT_EQ(readBytes("OLD.SNG"), "");
   EXPECT_TRUE(library.songFile().isOpen());
 
   name = "brand";
-  EXPECT_EQ(song_files.CreateSongFile(name), 1) << "a new name asks nothing";
+  EXPECT_EQ(song_files.CreateSongFile(name), Opened) << "a new name asks nothing";
   EXPECT_EQ(dialogs.questions().size(), 2u);
   EXPECT_TRUE(std::filesystem::exists("BRAND.SNG"));
 
   name = "nowhere/x";
   library.currentFileName() = "BRAND.SNG";
-  EXPECT_EQ(song_files.CreateSongFile(name), 0);
+  EXPECT_EQ(song_files.CreateSongFile(name), NotOpened);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error creating file."}));
   EXPECT_EQ(library.currentFileName(), "BRAND.SNG");
   EXPECT_TRUE(library.songFile().path.ends_with("/BRAND.SNG")) << library.songFile().path;
@@ -359,7 +360,7 @@ TEST_F(SongFileTest, ASaveKeepsThePermissionBitsAndFollowsALink) {
   writeBytes("real.sng", songLines(1, "Real"));
   ::chmod("real.sng", 0640);
   std::filesystem::create_symlink("real.sng", "LINK.SNG");
-  ASSERT_EQ(openAndLoad("link"), 1);
+  ASSERT_EQ(openAndLoad("link"), Loaded);
   addSong("Added", "G");
   EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_TRUE(std::filesystem::is_symlink("LINK.SNG"));
@@ -373,7 +374,7 @@ TEST_F(SongFileTest, ASaveKeepsThePermissionBitsAndFollowsALink) {
 TEST_F(SongFileTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
   constexpr const char* kQuestion = "The song file was changed by another program. Overwrite it?";
   writeBytes("SHARED.SNG", songLines(2, "Ours"));
-  ASSERT_EQ(openAndLoad("shared"), 1);
+  ASSERT_EQ(openAndLoad("shared"), Loaded);
   addSong("Added", "G");
   const std::string theirs = songLines(2, "Ours") + "Theirs\r\nC\r\n";
   writeBytes("SHARED.SNG", theirs);
@@ -393,7 +394,7 @@ TEST_F(SongFileTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
   // Read again after another program's change: that file is the one the
   // user has, and saving it asks nothing.
   writeBytes("SHARED.SNG", theirs);
-  ASSERT_EQ(song_files.LoadSongFile(true), 1);
+  ASSERT_EQ(song_files.LoadSongFile(true), Loaded);
   EXPECT_EQ(save(), SaveResult::Saved);
   EXPECT_EQ(readBytes("SHARED.SNG"), theirs);
 }
@@ -401,7 +402,7 @@ TEST_F(SongFileTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
 TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
   const std::string old = songLines(3, "Old");
   writeBytes("SAFE.SNG", old);
-  ASSERT_EQ(openAndLoad("safe"), 1);
+  ASSERT_EQ(openAndLoad("safe"), Loaded);
   addSong("New", "C");
   const struct {
     int error;
@@ -424,7 +425,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
 TEST_F(SongFileTest, AFullDiskDuringTheWriteLeavesTheOldFileWhole) {
   const std::string old = songLines(3, "Old");
   writeBytes("FULL.SNG", old);
-  ASSERT_EQ(openAndLoad("full"), 1);
+  ASSERT_EQ(openAndLoad("full"), Loaded);
   for (int i = 0; i < 50; ++i) addSong("Long song " + std::to_string(i), std::string(1000, 'C'));
 
   // A file size limit makes the write fail part of the way, as a full disk
@@ -449,12 +450,12 @@ TEST_F(SongFileTest, AReadOnlyFileIsOpenedForBrowsingAndPlayingOnly) {
   const std::string old = songLines(2, "Locked");
   writeBytes("LOCKED.SNG", old);
   files.read_only = {"LOCKED.SNG"};
-  ASSERT_EQ(openAndLoad("locked"), 1);
+  ASSERT_EQ(openAndLoad("locked"), Loaded);
   EXPECT_EQ(library.songs().size(), 2u);
   EXPECT_TRUE(dialogs.questions().empty()) << "no offer to create it";
   EXPECT_EQ(dialogs.alerts(), (Strings{kReadOnlyNotice}));
   EXPECT_EQ(dialogs.find(FakeDialogs::Kind::Alert, kReadOnlyNotice)->open_messages, 0u);
-  ASSERT_EQ(song_files.LoadSongFile(true), 1);
+  ASSERT_EQ(song_files.LoadSongFile(true), Loaded);
   EXPECT_EQ(dialogs.alerts().size(), 1u) << "told once";
 
   addSong("Change", "C");
@@ -464,7 +465,7 @@ TEST_F(SongFileTest, AReadOnlyFileIsOpenedForBrowsingAndPlayingOnly) {
 
   dialogs.answers = {1};
   std::string name = "locked";
-  EXPECT_EQ(song_files.CreateSongFile(name), 0) << "overwriting it is refused too";
+  EXPECT_EQ(song_files.CreateSongFile(name), NotOpened) << "overwriting it is refused too";
   EXPECT_EQ(dialogs.alerts().back(), "Error creating file.");
   EXPECT_EQ(readBytes("LOCKED.SNG"), old);
 }
@@ -474,7 +475,7 @@ TEST_F(SongFileTest, RealPermissionsProtectAFileAndItsDirectory) {
   const std::string old = songLines(2, "Old");
   writeBytes("MODE.SNG", old);
   ::chmod("MODE.SNG", 0444);
-  ASSERT_EQ(openAndLoad("mode"), 1);
+  ASSERT_EQ(openAndLoad("mode"), Loaded);
   EXPECT_EQ(dialogs.alerts(), (Strings{kReadOnlyNotice}));
   addSong("Change", "C");
   EXPECT_EQ(save(), SaveResult::NotSaved);
@@ -493,7 +494,7 @@ TEST_F(SongFileTest, AWritableFileInAReadOnlyDirectoryIsToldAsSuch) {
   const std::string old = songLines(2, "Held");
   writeBytes("HELD.SNG", old);
   files.directory_read_only = true;
-  ASSERT_EQ(openAndLoad("held"), 1);
+  ASSERT_EQ(openAndLoad("held"), Loaded);
   EXPECT_EQ(dialogs.alerts(), (Strings{kReadOnlyDirectoryNotice}));
 
   addSong("Change", "C");
@@ -505,7 +506,7 @@ TEST_F(SongFileTest, AWritableFileInAReadOnlyDirectoryIsToldAsSuch) {
 TEST_F(SongFileTest, OverLongLinesAreCutAndToldOnce) {
   writeBytes("LONG.SNG", std::string(90, 't') + "\r\nC\r\nShort\r\n" + std::string(2000, 'p') + "\r\n" +
                              std::string(77, 'u') + "\r\nD\r\n");
-  ASSERT_EQ(openAndLoad("long"), 1);
+  ASSERT_EQ(openAndLoad("long"), Loaded);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{std::string(76, 't'), "Short", std::string(76, 'u')}));
   EXPECT_EQ(library.songs().findNumber(1)->text->play().size(), 1680u);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Some titles or songs were too long and have been shortened."}));
@@ -514,12 +515,12 @@ TEST_F(SongFileTest, OverLongLinesAreCutAndToldOnce) {
 TEST_F(SongFileTest, LowMemoryWhileLoadingEmptiesTheLibrary) {
   writeBytes("OLD.SNG", songLines(2, "Old"));
   writeBytes("BIG.SNG", songLines(3, "Big"));
-  ASSERT_EQ(openAndLoad("old"), 1);
+  ASSERT_EQ(openAndLoad("old"), Loaded);
   std::string name = "big";
   ASSERT_EQ(song_files.OpenSongFile(name), Opened);
   // The second song's text block.
   allocation.failAllocation(4, true);
-  EXPECT_EQ(song_files.LoadSongFile(false), 0);
+  EXPECT_EQ(song_files.LoadSongFile(false), NotLoaded);
   allocation.allowAll();
   EXPECT_EQ(dialogs.alerts(), (Strings{"WARNING - Low memory; cannot load song file."}));
   EXPECT_EQ(dialogs.calls.back().open_messages, 0u) << "the progress notice is gone first";
@@ -534,7 +535,7 @@ TEST_F(SongFileTest, AFileThatVanishedCannotBeLoaded) {
   library.currentFileName() = "gone";
   ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), Opened);
   std::filesystem::remove("GONE.SNG");
-  EXPECT_EQ(song_files.LoadSongFile(true), 0);
+  EXPECT_EQ(song_files.LoadSongFile(true), NotLoaded);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error reading song file."}));
   EXPECT_FALSE(library.songFile().isOpen());
   EXPECT_EQ(library.currentFileName(), "");
@@ -576,7 +577,7 @@ TEST_F(SongFileTest, ALoadModeTakesEachSongAndKeepsNone) {
   mode.stop_at = "P2";
   library.currentFileName() = "play";
   ASSERT_EQ(song_files.OpenSongFile(library.currentFileName()), Opened);
-  EXPECT_EQ(song_files.LoadSongFile(true, &mode), 1);
+  EXPECT_EQ(song_files.LoadSongFile(true, &mode), Loaded);
   EXPECT_EQ(mode.taken, (Strings{"P0", "P1", "P2"})) << "Esc stops the reading";
   EXPECT_EQ(mode.ended, 1);
   EXPECT_TRUE(library.songs().empty());
@@ -588,7 +589,7 @@ TEST_F(SongFileTest, ALoadModeTakesEachSongAndKeepsNone) {
   addSong("Stays", "C");
   mode.begin_result = false;
   mode.taken.clear();
-  EXPECT_EQ(song_files.LoadSongFile(true, &mode), 0);
+  EXPECT_EQ(song_files.LoadSongFile(true, &mode), NotLoaded);
   EXPECT_TRUE(mode.taken.empty());
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Stays"}));
   EXPECT_EQ(dialogs.openMessages(), 0u);
@@ -619,7 +620,7 @@ TEST_F(SongFileTest, AHugeLineIsReadNoFurtherThanASongKeeps) {
     ::setrlimit(RLIMIT_AS, &limit);
 #endif
     // The zeros are NULs, which go, and leave Bravo's PLAY string empty.
-    const bool loaded = openAndLoad("HUGE") == 1 &&
+    const bool loaded = openAndLoad("HUGE") == Loaded &&
                         titlesOf(library.songs()) == Strings{"Alpha", "Bravo", "Charlie"} &&
                         library.songs().head()->next->text->play().empty();
     ::_exit(loaded ? 0 : 2);
@@ -661,7 +662,7 @@ TEST_F(SongFileTest, ALoadAfterACutSaveOffersTheFileAsItWas) {
     leaveCutSave(old_bytes, cut_bytes);
     dialogs.calls.clear();
     dialogs.answers = {c.answer};
-    ASSERT_EQ(openAndLoad("tunes"), 1) << c.answer;
+    ASSERT_EQ(openAndLoad("tunes"), Loaded) << c.answer;
     EXPECT_EQ(dialogs.messages().front(), "The last save of TUNES.SNG did not finish.") << c.answer;
     EXPECT_EQ(dialogs.questions(), Strings{"Put the song file back as it was before that save?"}) << c.answer;
     EXPECT_EQ(titlesOf(library.songs()), c.titles) << c.answer;
@@ -675,7 +676,7 @@ TEST_F(SongFileTest, ALoadAfterACutSaveOffersTheFileAsItWas) {
       EXPECT_EQ(save(), SaveResult::Saved);
       EXPECT_EQ(directoryNames(dir.path()).size(), 3u) << c.answer;
       dialogs.answers = {0};
-      ASSERT_EQ(song_files.LoadSongFile(true), 1);
+      ASSERT_EQ(song_files.LoadSongFile(true), Loaded);
       EXPECT_EQ(dialogs.questions().size(), 2u) << c.answer;
     }
   }

@@ -543,23 +543,24 @@ class NulByteTest : public ::testing::Test, protected ExchangeRig {
  protected:
   enum class Reader { SongFile, Ascii, Basic };
 
-  int read(Reader reader, const std::string& bytes) {
+  // Whether the reader took the file.
+  bool read(Reader reader, const std::string& bytes) {
     library.songs().FreeList();
     dialogs.calls.clear();
     switch (reader) {
       case Reader::SongFile:
         writeBytes("NUL.SNG", bytes);
         library.currentFileName() = "nul";
-        if (song_files.OpenSongFile(library.currentFileName()) != SongFiles::OpenResult::Opened) return 0;
-        return song_files.LoadSongFile(true);
+        if (song_files.OpenSongFile(library.currentFileName()) != SongFiles::OpenResult::Opened) return false;
+        return song_files.LoadSongFile(true) == SongFiles::LoadResult::Loaded;
       case Reader::Ascii:
         writeBytes("NUL.DAT", bytes);
-        return importer.ImportAscii("NUL.DAT", true) == Imported ? 1 : 0;
+        return importer.ImportAscii("NUL.DAT", true) == Imported;
       case Reader::Basic:
         writeBytes("NUL.BAS", bytes);
-        return importer.ImportBasic("NUL.BAS", "prog") == Imported ? 1 : 0;
+        return importer.ImportBasic("NUL.BAS", "prog") == Imported;
     }
-    return 0;
+    return false;
   }
 
   SongFiles song_files{library, dialogs, dos, files};
@@ -589,7 +590,7 @@ TEST_F(NulByteTest, OnlyTheNulGoesAndTheUserIsToldOnce) {
        "10 PLAY \"\0D\0\"\r\n20 PLAY \"E\": PLAY \"F\"\r\n30 PLAY \"G\"\r\n"s, {"prog"}, {"DEFG"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read(c.reader, c.bytes), 1) << c.name;
+    EXPECT_TRUE(read(c.reader, c.bytes)) << c.name;
     EXPECT_EQ(titlesOf(library.songs()), c.titles) << c.name;
     EXPECT_EQ(plays(), c.plays) << c.name;
     EXPECT_EQ(dialogs.alerts(), (Strings{kNulNotice})) << c.name;
@@ -599,14 +600,14 @@ TEST_F(NulByteTest, OnlyTheNulGoesAndTheUserIsToldOnce) {
 
 TEST_F(NulByteTest, AFileWithoutNulIsNotMentioned) {
   for (Reader reader : {Reader::SongFile, Reader::Ascii, Reader::Basic}) {
-    EXPECT_EQ(read(reader, "$A\r\nPLAY \"C\"\r\n"), 1);
+    EXPECT_TRUE(read(reader, "$A\r\nPLAY \"C\"\r\n"));
     EXPECT_TRUE(dialogs.alerts().empty());
   }
 }
 
 TEST_F(NulByteTest, TheNextSaveKeepsTheRestOfTheLine) {
   using namespace std::string_literals;
-  ASSERT_EQ(read(Reader::SongFile, "Nul\0Title\r\nC\0DE\r\nNext\r\nG\r\n"s), 1);
+  ASSERT_TRUE(read(Reader::SongFile, "Nul\0Title\r\nC\0DE\r\nNext\r\nG\r\n"s));
   ASSERT_TRUE(song_files.WriteSongFile());
   EXPECT_EQ(readBytes("NUL.SNG"), "NulTitle\r\nCDE\r\nNext\r\nG\r\n");
 }
