@@ -76,8 +76,8 @@ struct Want {
   // The same key sounds again at the next onset.
   bool same_key_next = false;
   // The sounding part should end at `off`, the whole note or rest at `next`.
-  PitClocks off = 0;
-  PitClocks next = 0;
+  PitClocks off{0};
+  PitClocks next{0};
 };
 
 struct Choice {
@@ -90,8 +90,8 @@ struct Choice {
   bool legato_suffix = false;
   // The M command written before it (0: none).
   int articulation_command = 0;
-  PitClocks sounding = 0;
-  PitClocks total = 0;
+  PitClocks sounding{0};
+  PitClocks total{0};
   PitClocks error = std::numeric_limits<PitClocks>::max();
   int cost = std::numeric_limits<int>::max();
   // How far the tempo is from the file's: the nearer reads better.
@@ -111,7 +111,7 @@ class LineWriter {
   struct Ahead {
     int octave = 0;
     int semitone = 0;
-    PitClocks span = 0;
+    PitClocks span{0};
   };
   void setAhead(std::vector<Ahead> ahead) { ahead_ = std::move(ahead); }
   PlayState& state() { return state_; }
@@ -168,15 +168,15 @@ void LineWriter::weigh(const Want& want, PitClocks now, Choice c, Choice& best) 
   switch (want.kind) {
     case Kind::Articulated:
     case Kind::Rest:
-      c.error = std::abs(now + c.total - want.next);
+      c.error = std::chrono::abs(now + c.total - want.next);
       break;
     case Kind::BeforeRest:
       // Its silent part must not run into the next onset.
       if (now + c.total > want.next + kGood) return;
-      c.error = std::abs(now + c.sounding - want.off);
+      c.error = std::chrono::abs(now + c.sounding - want.off);
       break;
     case Kind::Last:
-      c.error = std::abs(now + c.sounding - want.off);
+      c.error = std::chrono::abs(now + c.sounding - want.off);
       break;
   }
   int cost = 0;
@@ -259,9 +259,9 @@ void LineWriter::consider(const Want& want, PitClocks now, int tempo, Choice& be
             timer_({rest ? state_.octave : want.octave, rest ? state_.semitone : want.semitone, length, tempo,
                     c.articulation, dots, 0});
         const PitClocks unit = want.kind == Kind::Articulated || rest ? plain.total : plain.sounding;
-        if (unit <= 0 || target < unit + unit / 2) continue;
-        const PitClocks times = target / unit;
-        for (PitClocks m = std::max<PitClocks>(times, 2); m <= times + 1 && m <= 32767; ++m) {
+        if (unit <= PitClocks{0} || target < unit + unit / 2) continue;
+        const std::int64_t times = target / unit;
+        for (std::int64_t m = std::max<std::int64_t>(times, 2); m <= times + 1 && m <= 32767; ++m) {
           c.multiplier = static_cast<int>(m);
           weigh(want, now, c, best);
         }
@@ -275,7 +275,7 @@ bool LineWriter::fits(const Ahead& note, int tempo) const {
   for (int length = 1; length <= kShortestLength; length *= 2) {
     for (int dots = 0; dots <= kMostDots; ++dots) {
       const PitClocks total = timer_({note.octave, note.semitone, length, tempo, kNormal, dots, 0}).total;
-      if (std::abs(total - note.span) <= kGood) return true;
+      if (std::chrono::abs(total - note.span) <= kGood) return true;
     }
   }
   return false;
@@ -389,7 +389,7 @@ std::string LineWriter::unit(const Want& note, PitClocks& now, int file_tempo, P
     Want rest;
     rest.kind = Kind::Rest;
     rest.next = note.next;
-    if (note.kind == Kind::BeforeRest && note.next - now > 0) {
+    if (note.kind == Kind::BeforeRest && note.next - now > PitClocks{0}) {
       const Choice filler = choose(rest, now);
       if (filler.valid && filler.error < note.next - now) {
         text += emit(rest, filler);
@@ -485,7 +485,7 @@ PitClocks MidiClocksAt(const MidiFileEvents& file, std::int64_t pulse) {
     quarter = tempo.quarter_us;
   }
   us += static_cast<long double>(pulse - at) * quarter / ppq;
-  return static_cast<PitClocks>(us * kPitClocksPerSecond / 1e6L + 0.5L);
+  return PitClocks{static_cast<std::int64_t>(us * kPitClocksPerSecond.count() / 1e6L + 0.5L)};
 }
 
 std::vector<MidiOnset> MidiLineOnsets(const MidiFileEvents& file, const MidiLine& line) {
@@ -523,7 +523,7 @@ std::vector<MidiSong> MidiLineToSongs(const MidiFileEvents& file, const MidiLine
   std::vector<MidiSong> songs;
   std::string play;
   LineWriter writer(timer, playTempoAt(file, 0));
-  PitClocks now = 0;
+  PitClocks now{0};
   auto append = [&](const std::string& unit, const PlayState& before) {
     if (play.size() + unit.size() + 1 > kMaxPlayLength) {
       songs.push_back({titleWithNumber(title, static_cast<int>(songs.size()) + 1), play + "J"});
@@ -533,7 +533,7 @@ std::vector<MidiSong> MidiLineToSongs(const MidiFileEvents& file, const MidiLine
     play += unit;
   };
 
-  if (!onsets.empty() && onsets.front().on > 0) {
+  if (!onsets.empty() && onsets.front().on > PitClocks{0}) {
     Want lead;
     lead.kind = Kind::Rest;
     lead.next = onsets.front().on;
@@ -554,14 +554,14 @@ std::vector<MidiSong> MidiLineToSongs(const MidiFileEvents& file, const MidiLine
     } else {
       want.next = onsets[i + 1].on;
       const PitClocks span = want.next - onset.on;
-      const PitClocks gap = std::max<PitClocks>(want.next - onset.off, 0);
+      const PitClocks gap = std::max(want.next - onset.off, PitClocks{0});
       // Staccato lets go a quarter of the span, give or take the period
       // its sounding part is rounded to and the file's pulses.
       const PitClocks period = timer({want.octave, want.semitone, 4, kDefaultTempo, kNormal, 0, 0}).period;
       if (gap <= span / 4 + period + kGood) {
         want.kind = Kind::Articulated;
         // Nearest of 0, 1/8 and 2/8 of the span.
-        const PitClocks eighths2 = (gap * 16 + span / 2) / std::max<PitClocks>(span, 1);
+        const std::int64_t eighths2 = (gap * 16 + span / 2) / std::max(span, PitClocks{1});
         want.articulation = eighths2 <= 1 ? kLegato : eighths2 <= 3 ? kNormal : kStaccato;
         want.same_key_next = KeyInPlayOctaves(onsets[i + 1].key) == key;
       } else {

@@ -46,10 +46,10 @@ struct PlayNoteSpec {
   int multiplier = 0;
 };
 struct PlayNoteClocks {
-  PitClocks sounding = 0;
-  PitClocks total = 0;
+  PitClocks sounding{0};
+  PitClocks total{0};
   // A note lasts whole periods of its tone.
-  PitClocks period = 1;
+  PitClocks period{1};
 };
 using PlayNoteTimer = std::function<PlayNoteClocks(const PlayNoteSpec&)>;
 
@@ -73,8 +73,8 @@ std::vector<MidiSong> MidiLineToSongs(const MidiFileEvents& file, const MidiLine
 // The onsets of a line as the conversion takes them: time and key (before
 // the octave moves).
 struct MidiOnset {
-  PitClocks on = 0;
-  PitClocks off = 0;
+  PitClocks on{0};
+  PitClocks off{0};
   int key = 0;
 };
 std::vector<MidiOnset> MidiLineOnsets(const MidiFileEvents& file, const MidiLine& line);

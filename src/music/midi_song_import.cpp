@@ -16,8 +16,8 @@ PlayNoteClocks PlayNoteTime(const PlayNoteSpec& note) {
                                                         note.tempo, kFullTempo, articulation, note.dots,
                                                         note.multiplier);
   // The speaker waits whole periods of the true divisor.
-  const PitClocks period = std::max<std::uint32_t>(t.divisor, 1);
-  return {static_cast<PitClocks>(t.on) * period, static_cast<PitClocks>(t.on + t.off) * period, period};
+  const PitClocks period{std::max<std::uint32_t>(t.divisor, 1)};
+  return {period * static_cast<std::int64_t>(t.on), period * static_cast<std::int64_t>(t.on + t.off), period};
 }
 
 bool ReadMidiEvents(std::string_view bytes, MidiFileEvents& events, std::string& reason) {

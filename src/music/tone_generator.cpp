@@ -66,7 +66,7 @@ NoteTiming ToneGenerator::ComputeNoteTiming(std::uint32_t calibration, int octav
   }
   if (multiplier > 0) cycles *= static_cast<std::uint64_t>(multiplier);
   t.divisor = kDivisorConstant / t.frequency;
-  const std::uint64_t longest = static_cast<std::uint64_t>(kLongestNote) / t.divisor;
+  const std::uint64_t longest = static_cast<std::uint64_t>(kLongestNote.count()) / t.divisor;
   std::uint64_t sounding = cycles * static_cast<std::uint64_t>(std::clamp(articulation, 0, 8)) / 8;
   if (cycles > longest) {
     sounding = static_cast<std::uint64_t>(static_cast<unsigned __int128>(sounding) * longest / cycles);

@@ -19,7 +19,7 @@ constexpr int kIndicatorLength = 28;
 
 // Ticks counted since the clock's zero at time t, as TimerTick counts them.
 std::int64_t ticksElapsed(PitClocks t) {
-  return static_cast<std::int64_t>((static_cast<__int128>(t) * kTickDenominator) / kTickNumerator);
+  return static_cast<std::int64_t>((static_cast<__int128>(t.count()) * kTickDenominator) / kTickNumerator);
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ PitClocks KeyboardInput::wakeUpTime() const {
 void KeyboardInput::waitKey() { waitKeyUntil(kForever); }
 
 bool KeyboardInput::waitKeyFor(PitClocks duration) {
-  return waitKeyUntil(clock_.now() + std::max<PitClocks>(duration, 0));
+  return waitKeyUntil(clock_.now() + std::max(duration, PitClocks{0}));
 }
 
 bool KeyboardInput::waitKeyUntil(PitClocks deadline) {
@@ -161,7 +161,7 @@ bool KeyboardInput::stoppingKeyWaiting() {
   });
 }
 
-void KeyboardInput::sleepUntilInput(std::int64_t when) { keyboard_.sleepUntilInput(when); }
+void KeyboardInput::sleepUntilInput(PitClocks when) { keyboard_.sleepUntilInput(when); }
 
 int KeyboardInput::getKey(int mode) {
   for (;;) {

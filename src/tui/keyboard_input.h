@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/pc/key_words.h"
+#include "platform/pit_time.h"
 
 namespace tarvik {
 
@@ -107,12 +108,12 @@ class KeyboardInput {
   // Until pollKey reports a key, which stays in the buffer.
   void waitKey();
   // As waitKey, but for at most `duration`: true when a key is waiting.
-  bool waitKeyFor(std::int64_t duration);
+  bool waitKeyFor(PitClocks duration);
   // A key waits that the Hot Keys would not take (Ctrl-Break among them):
   // what cuts a playing note short. Nothing is taken or acted on.
   bool stoppingKeyWaiting();
   // Sleeps until `when`, or until input arrives or a signal comes.
-  void sleepUntilInput(std::int64_t when);
+  void sleepUntilInput(PitClocks when);
   // Mode 0: extended keys give 0; 1: their scan code; 2: 256 + scan code.
   // F1-F10 give "1".."0", Shift-F1..F10 "!@#$%^&*()", Alt-F10 is Alt-0.
   int getKey(int mode);
@@ -150,9 +151,9 @@ class KeyboardInput {
 
  private:
   // When the wait for a key must wake up to serve the Status Line.
-  std::int64_t wakeUpTime() const;
+  PitClocks wakeUpTime() const;
   // waitKey up to `deadline`: true when a key is waiting.
-  bool waitKeyUntil(std::int64_t deadline);
+  bool waitKeyUntil(PitClocks deadline);
   // True while a Status Line notice still stands; redraws the indicators
   // once its time is up.
   bool statusNoticeStanding(std::uint8_t flags);

@@ -368,7 +368,7 @@ void DeviceAudio::start() {
 }
 
 DeviceAudio::~DeviceAudio() {
-  if (!finished_) finish(-1);
+  if (!finished_) finish(PitClocks{-1});
 }
 
 void DeviceAudio::redirectStderr(const std::string& path) {
@@ -441,7 +441,7 @@ void DeviceAudio::finish(PitClocks when) {
     const bool told = device->reportsUnderruns();
     lock.unlock();
     ToneStream& stream = shared_->stream;
-    if (when >= 0 && stream.started()) {
+    if (when >= PitClocks{0} && stream.started()) {
       // Until the stream has rendered `when`, then as long again as the
       // device may hold in its buffers. A device that has stopped asking
       // (its server gone) is not waited for.
@@ -461,7 +461,7 @@ void DeviceAudio::finish(PitClocks when) {
     }
     const int underruns = device->underruns();
     device.reset();
-    const double longest_gap_ms = 1000.0 * static_cast<double>(stream.longestCallbackGap()) / kPitClocksPerSecond;
+    const double longest_gap_ms = 1000.0 * static_cast<double>(stream.longestCallbackGap().count()) / kPitClocksPerSecond.count();
     if (told) {
       // The server asks for parts of its target: only its word on underruns counts.
       std::fprintf(stderr, "tarvik: at most %.1f ms between two callbacks for a target of %.1f ms, %d underruns\n",
@@ -474,11 +474,11 @@ void DeviceAudio::finish(PitClocks when) {
       std::fprintf(stderr, "tarvik: the device fell behind the clock; %.1f ms of silence skipped to catch up\n",
                    1000.0 * static_cast<double>(stream.skipped()) / kSampleRate);
     }
-    if (const PitClocks drift = stream.driftFollowed(); drift != 0) {
+    if (const PitClocks drift = stream.driftFollowed(); drift != PitClocks{0}) {
       std::fprintf(stderr, "tarvik: the device's clock ran %s the system clock; rests moved the sound %.2f ms %s\n",
-                   drift > 0 ? "ahead of" : "behind",
-                   1000.0 * static_cast<double>(drift > 0 ? drift : -drift) / kPitClocksPerSecond,
-                   drift > 0 ? "later" : "earlier");
+                   drift > PitClocks{0} ? "ahead of" : "behind",
+                   1000.0 * static_cast<double>((drift > PitClocks{0} ? drift : -drift).count()) / kPitClocksPerSecond.count(),
+                   drift > PitClocks{0} ? "later" : "earlier");
     }
     const std::int64_t behind = stream.fallenBehind();
     if (behind > 2 * frames) {
@@ -487,11 +487,11 @@ void DeviceAudio::finish(PitClocks when) {
     }
     if (stream.lateChanges() > 0) {
       std::fprintf(stderr, "tarvik: %d changes came late, the latest by %.1f ms\n", stream.lateChanges(),
-                   1000.0 * static_cast<double>(stream.latestLateness()) / kPitClocksPerSecond);
+                   1000.0 * static_cast<double>(stream.latestLateness().count()) / kPitClocksPerSecond.count());
     }
     if (late_wakes_ > 0) {
       std::fprintf(stderr, "tarvik: the program woke late from %d waits, the latest by %.1f ms\n", late_wakes_,
-                   1000.0 * static_cast<double>(latest_wake_) / kPitClocksPerSecond);
+                   1000.0 * static_cast<double>(latest_wake_.count()) / kPitClocksPerSecond.count());
     }
     lock.lock();
     shared_->state = DeviceState::Closed;

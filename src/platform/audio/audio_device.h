@@ -94,7 +94,7 @@ class DeviceAudio final : public AudioOutput {
   bool notice_told_ = false;
   std::atomic<bool> finished_{false};
   int late_wakes_ = 0;  // the main flow's, told by the speaker
-  PitClocks latest_wake_ = 0;
+  PitClocks latest_wake_{0};
 };
 
 }  // namespace tarvik

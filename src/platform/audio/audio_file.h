@@ -61,7 +61,7 @@ class FileAudio final : public SoundFileOutput {
   bool keep_on_finish_ = false;
   sf_private_tag* handle_ = nullptr;
   std::vector<std::int16_t> chunk_;
-  PitClocks last_when_ = 0;
+  PitClocks last_when_{0};
   std::string notice_;
   bool flac_ = false;
   bool failed_ = false;

@@ -37,7 +37,7 @@ void appendVariable(std::string& out, std::uint32_t value) {
 
 int midiKeyForDivisor(std::uint16_t divisor) {
   if (divisor == 0) return 0;
-  const double hz = static_cast<double>(kPitClocksPerSecond) / divisor;
+  const double hz = static_cast<double>(kPitClocksPerSecond.count()) / divisor;
   const long key = std::lround(69.0 + 12.0 * std::log2(hz / 440.0));
   return static_cast<int>(std::clamp<long>(key, 0, 127));
 }
@@ -45,7 +45,7 @@ int midiKeyForDivisor(std::uint16_t divisor) {
 std::vector<SpeakerNote> speakerNotes(const std::vector<ToneChange>& changes, PitClocks end) {
   std::vector<SpeakerNote> notes;
   std::uint16_t sounding = 0;
-  PitClocks since = 0;
+  PitClocks since{0};
   auto close = [&](PitClocks when) {
     if (sounding != 0 && when > since) notes.push_back({midiKeyForDivisor(sounding), since, when});
   };

@@ -15,8 +15,8 @@ namespace tarvik {
 // end (a legato run of one divisor is one note).
 struct SpeakerNote {
   int key = 0;
-  PitClocks start = 0;
-  PitClocks end = 0;
+  PitClocks start{0};
+  PitClocks end{0};
   bool operator==(const SpeakerNote&) const = default;
 };
 
@@ -77,8 +77,8 @@ class MidiFileAudio final : public SoundFileOutput {
   bool keep_on_finish_ = false;
   std::string pending_;
   std::uint16_t sounding_ = 0;
-  PitClocks since_ = 0;
-  PitClocks last_when_ = 0;
+  PitClocks since_{0};
+  PitClocks last_when_{0};
   // The pulse of the last event written, and the end of the last note.
   std::int64_t track_pulse_ = 0;
   std::int64_t last_pulse_ = 0;

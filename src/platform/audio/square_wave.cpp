@@ -9,7 +9,7 @@ namespace tarvik {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr std::int64_t kClock = kPitClocksPerSecond;
+constexpr std::int64_t kClock = kPitClocksPerSecond.count();
 // Beyond this many fractional positions the table is quantised: 4096 steps
 // of a sample are far below anything audible.
 constexpr std::int64_t kMaxPhases = 4096;
@@ -87,7 +87,7 @@ void SquareWave::buildTable() {
 }
 
 std::int64_t SquareWave::sampleIndex(PitClocks when, int sample_rate) {
-  const __int128 s = static_cast<__int128>(when) * sample_rate;
+  const __int128 s = static_cast<__int128>(when.count()) * sample_rate;
   __int128 q = s / kClock;
   if (s % kClock != 0 && s < 0) --q;
   return static_cast<std::int64_t>(q);
@@ -184,7 +184,7 @@ void SquareWave::applyChange(const Change& c) {
     divisor_ = wanted;
     pending_ = 0;
     high_ = true;
-    next_edge_ = c.when + (wanted + 1) / 2;
+    next_edge_ = c.when + PitClocks{(wanted + 1) / 2};
   } else if (wanted == 0) {
     addStep(c.when, high_ ? -level_ : level_);
     divisor_ = 0;
@@ -203,16 +203,16 @@ void SquareWave::oscillatorEdge() {
   if (high_) {
     addStep(t, -2.0 * level_);
     high_ = false;
-    next_edge_ = t + divisor_ / 2;
+    next_edge_ = t + PitClocks{divisor_ / 2};
   } else {
     addStep(t, 2.0 * level_);
     high_ = true;
-    next_edge_ = t + (divisor_ + 1) / 2;
+    next_edge_ = t + PitClocks{(divisor_ + 1) / 2};
   }
 }
 
 void SquareWave::addStep(PitClocks when, double height) {
-  const __int128 s = static_cast<__int128>(when) * rate_;
+  const __int128 s = static_cast<__int128>(when.count()) * rate_;
   const std::int64_t k0 = static_cast<std::int64_t>(s / kClock);
   const std::int64_t rem = static_cast<std::int64_t>(s % kClock);
   const std::int64_t phase = phase_divisor_ != 0 ? rem / phase_divisor_ : rem * phase_count_ / kClock;

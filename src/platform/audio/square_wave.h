@@ -93,16 +93,16 @@ class SquareWave {
   std::vector<double> step_;
   double level_now_ = 0;
   std::int64_t position_ = 0;
-  PitClocks horizon_ = 0;  // every edge before it is in the rings
+  PitClocks horizon_{0};  // every edge before it is in the rings
 
   std::deque<Change> changes_;
-  PitClocks last_change_ = 0;
+  PitClocks last_change_{0};
 
   // The oscillator: divisor 0 is silent.
   std::uint16_t divisor_ = 0;
   std::uint16_t pending_ = 0;  // takes effect at the next edge
   bool high_ = false;
-  PitClocks next_edge_ = 0;
+  PitClocks next_edge_{0};
 };
 
 }  // namespace tarvik

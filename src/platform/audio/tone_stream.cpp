@@ -117,7 +117,7 @@ void ToneStream::render(std::span<std::int16_t> out) {
       late_count_.fetch_add(1);
       if (late > late_max_.load()) late_max_.store(late);
     }
-    wave_.change(std::max<PitClocks>(t, 0), c.divisor);
+    wave_.change(std::max(t, PitClocks{0}), c.divisor);
     last_change_time_ = c.when;
     last_divisor_ = c.divisor;
     rest_steps_ = 0;
@@ -157,12 +157,12 @@ void ToneStream::followDrift(PitClocks now, int rate) {
   }
   const PitClocks lasted = now - last_change_time_;
   if (last_divisor_ != 0 || lasted < kChangeSettle) return;
-  if (rest_steps_ >= std::min<PitClocks>(kMostStepsInARest, 1 + lasted / kStepEvery)) return;
+  if (rest_steps_ >= std::min<std::int64_t>(kMostStepsInARest, 1 + lasted / kStepEvery)) return;
   // How much further ahead the device asks than when following began,
   // beyond what the rests have followed (negative: behind).
   const PitClocks ahead = lead_time - reference_lead_ - followed;
   if (ahead > -kDriftBehind && ahead < kDriftAhead) return;
-  const PitClocks step = ahead > 0 ? kDriftStep : -kDriftStep;
+  const PitClocks step = ahead > PitClocks{0} ? kDriftStep : -kDriftStep;
   shift_.store(shift_.load() + step);
   drift_followed_.store(followed + step);
   ++rest_steps_;

@@ -72,7 +72,7 @@ class ToneStream {
   // that the rests have followed. Callback jitter makes up to a buffer.
   std::int64_t fallenBehind() const {
     const std::int64_t followed =
-        std::min<PitClocks>(0, drift_followed_.load()) * wave_.sampleRate() / kPitClocksPerSecond;
+        std::min(PitClocks{0}, drift_followed_.load()) * wave_.sampleRate() / kPitClocksPerSecond;
     return last_lag_.load() - min_lag_.load() + followed;
   }
   // Silence skipped to catch up, in samples.
@@ -103,20 +103,20 @@ class ToneStream {
 
   std::mutex mutex_;  // guards queue_ and last_when_
   std::vector<ToneChange> queue_;
-  PitClocks last_when_ = 0;
+  PitClocks last_when_{0};
 
   std::vector<ToneChange> taken_;  // the audio thread's copy of the queue
-  PitClocks start_time_ = 0;
+  PitClocks start_time_{0};
   // The clock time of stream sample 0 for the device now rendering: the lag
   // is measured from it.
-  PitClocks lag_origin_ = 0;
+  PitClocks lag_origin_{0};
   std::atomic<int> restart_latency_{-1};
   std::int64_t gaps_from_ = 0;  // callback gaps count from this sample on
   std::atomic<bool> started_{false};
-  std::atomic<PitClocks> shift_{0};  // stream time = clock time + shift
+  std::atomic<PitClocks> shift_{PitClocks{0}};  // stream time = clock time + shift
   std::atomic<std::int64_t> rendered_{0};
   std::atomic<int> late_count_{0};
-  std::atomic<PitClocks> late_max_{0};
+  std::atomic<PitClocks> late_max_{PitClocks{0}};
   std::atomic<std::int64_t> min_lag_{0};
   std::atomic<std::int64_t> last_lag_{0};
   std::atomic<std::int64_t> skipped_{0};
@@ -127,13 +127,13 @@ class ToneStream {
   std::int64_t window_end_ = 0;
   bool following_ = false;
   std::int64_t follow_from_ = 0;  // the sample from which on the drift is followed
-  PitClocks reference_lead_ = 0;  // the device's lead then
-  std::atomic<PitClocks> drift_followed_{0};
+  PitClocks reference_lead_{0};  // the device's lead then
+  std::atomic<PitClocks> drift_followed_{PitClocks{0}};
   std::uint16_t last_divisor_ = 0;  // of the last change given to the wave
-  PitClocks last_change_time_ = 0;
+  PitClocks last_change_time_{0};
   int rest_steps_ = 0;  // taken in the rest since then
-  PitClocks last_callback_ = 0;
-  std::atomic<PitClocks> longest_gap_{0};
+  PitClocks last_callback_{0};
+  std::atomic<PitClocks> longest_gap_{PitClocks{0}};
   std::atomic<int> long_gaps_{0};
   std::atomic<int> dry_signs_{0};
   std::atomic<bool> resting_{true};

@@ -12,7 +12,7 @@ namespace tarvik {
 // One change of what the speaker sounds: from `when` on, a square wave at
 // 1,190,000 / divisor Hz, or silence when divisor is 0.
 struct ToneChange {
-  PitClocks when = 0;
+  PitClocks when{0};
   std::uint16_t divisor = 0;
   bool operator==(const ToneChange&) const = default;
 };

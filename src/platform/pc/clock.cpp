@@ -17,7 +17,7 @@ std::int64_t monotonicNanoseconds() {
 PitClocks TimeOrigin::now() const {
   if (count_) return count_->load();
   // 1,190,000 / 1e9 = 119 / 100,000.
-  return (monotonicNanoseconds() - origin_ns_) * 119 / 100'000;
+  return PitClocks{(monotonicNanoseconds() - origin_ns_) * 119 / 100'000};
 }
 
 RealClock::RealClock() : origin_ns_(monotonicNanoseconds()) {}
@@ -27,7 +27,7 @@ PitClocks RealClock::now() const { return origin().now(); }
 void RealClock::sleepUntil(PitClocks when) {
   if (when == kForever) return;  // nobody waits for ever on a clock
   // when * 100000 / 119 ns, rounded up so that now() >= when afterwards.
-  const std::int64_t target_ns = origin_ns_ + (when * 100'000 + 118) / 119;
+  const std::int64_t target_ns = origin_ns_ + (when.count() * 100'000 + 118) / 119;
   timespec ts{};
   ts.tv_sec = target_ns / 1'000'000'000;
   ts.tv_nsec = target_ns % 1'000'000'000;

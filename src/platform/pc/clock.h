@@ -113,7 +113,7 @@ class VirtualClock final : public Clock {
   void moveTo(PitClocks t) { now_->store(t); }
 
   // Shared with the origins handed out; only the main flow moves it.
-  std::shared_ptr<std::atomic<PitClocks>> now_ = std::make_shared<std::atomic<PitClocks>>(0);
+  std::shared_ptr<std::atomic<PitClocks>> now_ = std::make_shared<std::atomic<PitClocks>>(PitClocks{0});
   ClockAlarm* alarm_ = nullptr;
 };
 

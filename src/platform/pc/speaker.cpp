@@ -24,7 +24,7 @@ PitClocks Speaker::timelineNow() {
   return timeline_;
 }
 
-PitClocks Speaker::stampTime() { return interrupt_time_ >= 0 ? interrupt_time_ : timelineNow(); }
+PitClocks Speaker::stampTime() { return interrupt_time_ >= PitClocks{0} ? interrupt_time_ : timelineNow(); }
 
 Speaker::InterruptScope::InterruptScope(Speaker* speaker, PitClocks tick_time) : speaker_(speaker) {
   if (speaker_ == nullptr) return;
@@ -34,7 +34,7 @@ Speaker::InterruptScope::InterruptScope(Speaker* speaker, PitClocks tick_time) :
 
 Speaker::InterruptScope::~InterruptScope() {
   if (speaker_ == nullptr) return;
-  speaker_->interrupt_time_ = -1;
+  speaker_->interrupt_time_ = PitClocks{-1};
   speaker_->mutex_.unlock();
 }
 
@@ -105,7 +105,7 @@ bool Speaker::waitTonePeriods(std::uint64_t count, std::uint32_t divisor, WaitCu
 }
 
 bool Speaker::waitClocks(PitClocks clocks, WaitCut* cut) {
-  PitClocks end = 0;
+  PitClocks end{0};
   {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     end = timelineNow() + clocks;

@@ -67,8 +67,8 @@ class Speaker {
   std::uint8_t pending_low_ = 0;
   bool expect_high_ = false;
   std::uint16_t last_emitted_ = 0;
-  PitClocks timeline_ = 0;
-  PitClocks interrupt_time_ = -1;
+  PitClocks timeline_{0};
+  PitClocks interrupt_time_{-1};
   // Guards everything above: the tick thread and the main flow both use
   // the ports. Recursive, since programDivisor and the interrupt scope hold
   // it around port writes that take it again.

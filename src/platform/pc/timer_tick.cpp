@@ -27,7 +27,7 @@ std::uint32_t TimerTick::ticksSinceMidnightNow() {
 }
 
 std::int64_t TimerTick::ticksElapsed(PitClocks t) const {
-  return static_cast<std::int64_t>((static_cast<__int128>(t) * kTickDenominator) / kTickNumerator);
+  return static_cast<std::int64_t>((static_cast<__int128>(t.count()) * kTickDenominator) / kTickNumerator);
 }
 
 std::uint32_t TimerTick::biosTicks() const {

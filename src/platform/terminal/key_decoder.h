@@ -136,9 +136,9 @@ class KeyDecoder {
   PitClocks escape_window_;
   PitClocks paste_silence_;
   State state_ = State::Ground;
-  PitClocks escape_time_ = 0;
+  PitClocks escape_time_{0};
   // When the last byte of a paste came.
-  PitClocks paste_time_ = 0;
+  PitClocks paste_time_{0};
   // The paste's last character was a CR: an LF after it ends the same line.
   bool after_cr_ = false;
   std::string sequence_;

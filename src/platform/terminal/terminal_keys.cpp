@@ -168,7 +168,7 @@ void clearEvent(int fd) {
 
 // PitClocks to a ppoll timeout, rounded up (1e9 / 1,190,000 = 100,000 / 119).
 timespec timeoutFor(PitClocks clocks) {
-  const std::int64_t ns = (std::max<PitClocks>(clocks, 0) * 100'000 + 118) / 119;
+  const std::int64_t ns = (std::max(clocks, PitClocks{0}).count() * 100'000 + 118) / 119;
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
@@ -183,7 +183,7 @@ bool sentWithEscape(int code) {
 // Bytes that came from the terminal in one read, and when.
 struct Burst {
   std::string bytes;
-  PitClocks arrived = 0;
+  PitClocks arrived{0};
 };
 
 // The thread that reads the terminal while the program does other things.
@@ -496,7 +496,7 @@ void TerminalKeys::waitForInput(PitClocks deadline) {
   if (const PitClocks settle = impl_->decoder.settleTime(); settle != kForever) {
     wait = std::min(wait, settle - impl_->reader.now());
   }
-  if (!breakPending() && impl_->pending.empty() && wait > 0) {
+  if (!breakPending() && impl_->pending.empty() && wait > PitClocks{0}) {
     pollfd input{impl_->reader.readyFd(), POLLIN, 0};
     timespec timeout{};
     if (wait != kForever) timeout = timeoutFor(wait);
