@@ -27,7 +27,7 @@ void BM_RenderTune(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     SquareWave wave(kRate);
-    PitClocks t = 0;
+    PitClocks t{0};
     for (std::size_t i = 0; i < 80; ++i, t += note) {  // 10 s of music
       wave.change(t, tune.at(i));
       wave.change(t + note * 7 / 8, 0);

@@ -101,10 +101,10 @@ class BudgetKeys final : public KeyInput {
   Budget budget_;
   PitClocks key_at_ = kForever;
   long polls_ = 0;
-  PitClocks last_now_ = -1;
+  PitClocks last_now_{-1};
   long idle_ = 0;
   bool given_ = false;
-  PitClocks given_at_ = 0;
+  PitClocks given_at_{0};
   long given_polls_ = 0;
   long waits_ = 0;
   bool escape_ = false;

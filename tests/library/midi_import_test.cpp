@@ -250,10 +250,10 @@ TEST(MidiImport, ALongLineGoesOnInChainedSongsThatPlayAsOne) {
   // No drift: the last onset as near as the first.
   const MidiReadResult read = MidiFileReader::Read(midiFile(0, q, {events}));
   const std::vector<MidiOnset> onsets = MidiLineOnsets(read.events, ListMidiLines(read.events).lines[0]);
-  PitClocks worst = 0;
+  PitClocks worst{0};
   for (std::size_t i = 0; i < notes.size(); ++i) {
     EXPECT_EQ(notes[i].key, KeyInPlayOctaves(onsets[i].key)) << i;
-    worst = std::max(worst, std::abs(notes[i].start - onsets[i].on));
+    worst = std::max(worst, std::chrono::abs(notes[i].start - onsets[i].on));
   }
   // Within half a 64th note at the file's 120, at the end as at the start.
   EXPECT_LE(worst, pitFromMicroseconds(15'625)) << "worst onset error " << worst << " clocks";
@@ -302,8 +302,8 @@ TEST_P(MidiRoundTrip, ImportedSongPlaysTheExportedTones) {
   for (std::size_t i = 0; i < original.size(); ++i) {
     SCOPED_TRACE("note " + std::to_string(i));
     EXPECT_EQ(again[i].key, original[i].key);
-    EXPECT_LE(std::abs(again[i].start - original[i].start), kMs);
-    EXPECT_LE(std::abs(again[i].end - original[i].end), kMs);
+    EXPECT_LE(std::chrono::abs(again[i].start - original[i].start), kMs);
+    EXPECT_LE(std::chrono::abs(again[i].end - original[i].end), kMs);
   }
 }
 

@@ -133,7 +133,7 @@ TEST_F(BackgroundPlayerTest, NineTicksOnAndOneOff) {
   EXPECT_EQ(rig.audio.changes(), expected);
   EXPECT_FALSE(rig.background.playing());
   // About half a second of tone.
-  EXPECT_NEAR(static_cast<double>(tickStart(10) - tickStart(1)) / kPitClocksPerSecond, 0.494, 0.001);
+  EXPECT_NEAR(static_cast<double>((tickStart(10) - tickStart(1)).count()) / kPitClocksPerSecond.count(), 0.494, 0.001);
 }
 
 TEST_F(BackgroundPlayerTest, APureRestDoesNotUseItsDivisor) {

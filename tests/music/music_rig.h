@@ -53,7 +53,7 @@ class SilentDialogs final : public Dialogs {
 // A stretch of sound: a divisor (0 for silence) held for `clocks`.
 struct Segment {
   std::uint16_t divisor = 0;
-  PitClocks clocks = 0;
+  PitClocks clocks{0};
   bool operator==(const Segment&) const = default;
 };
 
@@ -158,7 +158,7 @@ struct MusicRig {
   SongPlayer& player = engine.player;
 
  private:
-  PitClocks start_ = 0;
+  PitClocks start_{0};
 };
 
 // What a note of the given values should sound like, from the tone
@@ -178,7 +178,7 @@ struct Expected {
 inline std::vector<Segment> expectedSegments(const std::vector<Expected>& notes) {
   std::vector<Segment> out;
   const auto add = [&](std::uint16_t divisor, PitClocks clocks) {
-    if (clocks <= 0) return;
+    if (clocks <= PitClocks{0}) return;
     if (!out.empty() && out.back().divisor == divisor) {
       out.back().clocks += clocks;
     } else {
@@ -191,8 +191,8 @@ inline std::vector<Segment> expectedSegments(const std::vector<Expected>& notes)
         n.percentage, n.articulation, n.dots, n.multiplier);
     const auto period = static_cast<PitClocks>(t.divisor);
     const auto held = static_cast<std::uint16_t>(t.divisor > 65535 ? 65535 : t.divisor);
-    add(n.rest ? 0 : held, static_cast<PitClocks>(t.on) * period);
-    add(0, static_cast<PitClocks>(t.off) * period);
+    add(n.rest ? 0 : held, period * static_cast<std::int64_t>(t.on));
+    add(0, period * static_cast<std::int64_t>(t.off));
   }
   return out;
 }

@@ -154,9 +154,9 @@ TEST(PlayStringTest, FlagsForTheCaller) {
 TEST(PlayStringTest, AKeyCutsTheSoundingNoteAndStopsTheString) {
   MusicRig rig;
   // Typed while C sounds: C ends there.
-  rig.keys.keyAt(rig.clock.now() + 1000, test::ScriptedKeys::keyWordFor('x'));
+  rig.keys.keyAt(rig.clock.now() + PitClocks{1000}, test::ScriptedKeys::keyWordFor('x'));
   std::optional<PlayEnd> result;
-  EXPECT_EQ(rig.play("CDE", &result), (std::vector<Segment>{{1137, 1000}}));
+  EXPECT_EQ(rig.play("CDE", &result), (std::vector<Segment>{{1137, PitClocks{1000}}}));
   EXPECT_EQ(result, PlayEnd::Stopped);
   // The key is left for the caller.
   EXPECT_EQ(rig.input.readKeyNoWait() & 0xFF, 'x');
@@ -167,7 +167,7 @@ TEST(PlayStringTest, KeysThatArriveDuringALongNoteCutItAtOnce) {
   constexpr PitClocks kSecond = kPitClocksPerSecond;
   constexpr std::uint16_t kAltF = 0x2100;
   // T1 L1 MS C sounds 188,370 periods of 1137 clocks (three minutes).
-  constexpr PitClocks kStaccatoSound = 188370 * 1137;
+  constexpr PitClocks kStaccatoSound = PitClocks{1137} * 188370;
   struct Case {
     const char* what;
     const char* text;
@@ -263,9 +263,9 @@ TEST(PlayStringTest, PassesIntoAFullBackgroundBufferAreNotRepeated) {
 
 TEST(PlayStringTest, AKeyInsideALongRepeatEndsIt) {
   MusicRig rig;
-  rig.keys.keyAt(rig.clock.now() + 1000, test::ScriptedKeys::keyWordFor('x'));
+  rig.keys.keyAt(rig.clock.now() + PitClocks{1000}, test::ScriptedKeys::keyWordFor('x'));
   std::optional<PlayEnd> result;
-  EXPECT_EQ(rig.play("(C)65535D", &result), (std::vector<Segment>{{1137, 1000}}));
+  EXPECT_EQ(rig.play("(C)65535D", &result), (std::vector<Segment>{{1137, PitClocks{1000}}}));
   EXPECT_EQ(result, PlayEnd::Stopped);
 }
 

@@ -49,9 +49,9 @@ class SongPlayerTest : public ::testing::Test {
   }
 
   MusicRig rig;
-  PitClocks start_ = 0;
+  PitClocks start_{0};
   // A quarter C's silence, and the whole note's wait between songs.
-  static constexpr PitClocks kCSilence = 66 * 1137;
+  static constexpr PitClocks kCSilence = PitClocks{1137} * 66;
 };
 
 TEST_F(SongPlayerTest, AllSongsFromTheThirdThenFromTheFirst) {
@@ -119,7 +119,7 @@ TEST_F(SongPlayerTest, TheBriefVersionLeavesOutTheBracedStretch) {
 TEST_F(SongPlayerTest, AKeyStopsTheSongAtItsNextNote) {
   rig.addSong("one", "CDE");
   rig.addSong("two", "G");
-  rig.keys.keyAt(1000, test::ScriptedKeys::keyWordFor('x'));
+  rig.keys.keyAt(PitClocks{1000}, test::ScriptedKeys::keyWordFor('x'));
   std::optional<RunEnd> result;
   const std::vector<Segment> sound = run([&] { result = rig.player.PlayAllSongs(0); });
   EXPECT_EQ(result, RunEnd::Completed);
@@ -132,7 +132,7 @@ TEST_F(SongPlayerTest, AKeyStopsTheSongAtItsNextNote) {
 TEST_F(SongPlayerTest, EscDuringASongEndsTheRun) {
   rig.addSong("one", "CDE");
   rig.addSong("two", "G");
-  rig.keys.keyAt(1000, test::keys::kEsc);
+  rig.keys.keyAt(PitClocks{1000}, test::keys::kEsc);
   std::optional<RunEnd> result;
   const std::vector<Segment> sound = run([&] { result = rig.player.PlayAllSongs(0); });
   EXPECT_EQ(result, RunEnd::Escaped);
@@ -159,14 +159,14 @@ TEST_F(SongPlayerTest, TheWaitFollowsTheConductor) {
   const PitClocks before = rig.clock.now();
   EXPECT_EQ(rig.player.WaitBetweenSongs(), RunEnd::Completed);
   // One Delay(64): about 31 milliseconds.
-  EXPECT_EQ(rig.clock.now() - before, 123 * 301);
+  EXPECT_EQ(rig.clock.now() - before, PitClocks{301} * 123);
 }
 
 TEST_F(SongPlayerTest, NothingSelectedPlaysTheCurrentSongWithoutAWait) {
   fiveSongs();
   const std::vector<Segment> sound = run([&] { rig.player.PlaySelectedSongs(1); });
   EXPECT_EQ(tonesOf(sound), (std::vector<std::uint16_t>{kD}));
-  EXPECT_EQ(rig.clock.now() - start_, 587 * kD);
+  EXPECT_EQ(rig.clock.now() - start_, PitClocks{kD} * 587);
 }
 
 TEST_F(SongPlayerTest, SelectedSongsInTheirOrder) {

@@ -76,11 +76,11 @@ TEST(ToneGeneratorTest, QuarterNoteSoundsSevenEighthsOfItsTime) {
   MusicRig rig;
   const PitClocks start = rig.clock.now();
   rig.tone.PlayNote(4, 0, 4);
-  const std::vector<ToneChange> expected = {{start, 1137}, {start + 457 * 1137, 0}};
+  const std::vector<ToneChange> expected = {{start, 1137}, {start + PitClocks{1137} * 457, 0}};
   EXPECT_EQ(rig.audio.changes(), expected);
-  EXPECT_EQ(rig.clock.now(), start + 523 * 1137);
+  EXPECT_EQ(rig.clock.now(), start + PitClocks{1137} * 523);
   // About half a second.
-  EXPECT_NEAR(static_cast<double>(rig.clock.now() - start) / kPitClocksPerSecond, 0.5, 0.001);
+  EXPECT_NEAR(static_cast<double>((rig.clock.now() - start).count()) / kPitClocksPerSecond.count(), 0.5, 0.001);
 }
 
 TEST(ToneGeneratorTest, DotsAreUsedUpByTheNote) {
@@ -90,7 +90,7 @@ TEST(ToneGeneratorTest, DotsAreUsedUpByTheNote) {
   const PitClocks start = rig.clock.now();
   rig.tone.PlayNote(4, 0, 4);
   EXPECT_EQ(rig.music.dots, 0);
-  EXPECT_EQ(rig.clock.now(), start + (523 + 261 + 130) * 1137);
+  EXPECT_EQ(rig.clock.now(), start + PitClocks{1137} * (523 + 261 + 130));
 }
 
 TEST(ToneGeneratorTest, TheLowestPitchHoldsTheTimerDivisorButLastsItsTime) {
@@ -100,7 +100,7 @@ TEST(ToneGeneratorTest, TheLowestPitchHoldsTheTimerDivisorButLastsItsTime) {
   ASSERT_FALSE(rig.audio.changes().empty());
   EXPECT_EQ(rig.audio.changes().front().divisor, 65535);
   // A whole note at tempo 120: 16 * 24 / 120 = 3 periods of 1/1.6 s.
-  EXPECT_EQ(rig.clock.now() - start, 3 * 743750);
+  EXPECT_EQ(rig.clock.now() - start, PitClocks{743750} * 3);
 }
 
 TEST(ToneGeneratorTest, LegatoHoldLeavesTheSpeakerOnUntilSpeakerOff) {
@@ -124,7 +124,7 @@ TEST(ToneGeneratorTest, DelayIsSilentAndLeavesTheDefaults) {
   rig.tone.Delay(64);
   EXPECT_TRUE(rig.audio.changes().empty());
   // About 31 milliseconds: 123 periods of B5.
-  EXPECT_EQ(rig.clock.now() - start, 123 * 301);
+  EXPECT_EQ(rig.clock.now() - start, PitClocks{301} * 123);
   EXPECT_EQ(rig.music.octave, 4);
   EXPECT_EQ(rig.music.tempo, 120);
   EXPECT_EQ(rig.conductor.tempoPercentage, 12);
@@ -132,7 +132,7 @@ TEST(ToneGeneratorTest, DelayIsSilentAndLeavesTheDefaults) {
 
   const PitClocks before = rig.clock.now();
   rig.tone.Delay(1);
-  EXPECT_NEAR(static_cast<double>(rig.clock.now() - before) / kPitClocksPerSecond, 2.0, 0.01);
+  EXPECT_NEAR(static_cast<double>((rig.clock.now() - before).count()) / kPitClocksPerSecond.count(), 2.0, 0.01);
 }
 
 TEST(ToneGeneratorTest, DelayAndBeepInsideAStringKeepItsState) {
@@ -195,7 +195,7 @@ TEST(ToneGeneratorTest, BeepIsFixedAndTheExitTunesAreNeverSlowerThanTheDefaultTe
     const char* what;
     int tempo, step, voice, articulation;
     bool legato;
-    PitClocks expected_tempo;
+    int expected_tempo;
   };
   const Case cases[] = {
       {"T1", 1, 5, 0, 7, false, 120},
@@ -226,7 +226,7 @@ TEST(ToneGeneratorTest, BeepIsFixedAndTheExitTunesAreNeverSlowerThanTheDefaultTe
     const PitClocks tune_start = rig.clock.now();
     rig.tone.PlaySignalNote(3, 0, 8);
     const NoteTiming tune = ToneGenerator::ComputeNoteTiming(kCalibration, 3 + c.voice, 0, 8,
-                                                             static_cast<int>(c.expected_tempo), 100, 7, 0, 0);
+                                                             c.expected_tempo, 100, 7, 0, 0);
     EXPECT_EQ(rig.clock.now() - tune_start, static_cast<PitClocks>((tune.on + tune.off) * tune.divisor)) << c.what;
     // The string's state and the Conductor are as they were.
     EXPECT_EQ(rig.music.tempo, c.tempo) << c.what;

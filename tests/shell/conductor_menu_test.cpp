@@ -61,7 +61,7 @@ TEST(ConductorMenu, ShowsItsItemsAndEachSelectionList) {
 // (none: the Conductor is not opened): its divisor and how long it sounds.
 struct FirstTone {
   std::uint16_t divisor = 0;
-  PitClocks length = 0;
+  PitClocks length{0};
 };
 
 FirstTone firstTone(const std::string& song_file, const std::vector<std::uint16_t>& menu_keys) {
@@ -72,7 +72,7 @@ FirstTone firstTone(const std::string& song_file, const std::vector<std::uint16_
     for (std::uint16_t key : menu_keys) m.keys.key(key);
     m.keys.key(keys::kF3);
   }
-  PitClocks from = 0;
+  PitClocks from{0};
   m.keys.then([&] { from = m.clock.now(); }).key(keys::kF4).then([&] {
     // Background music sounds on the timer tick while the program waits.
     m.keys.keyAt(m.clock.now() + 3 * kPitClocksPerSecond, keys::kEsc);
@@ -93,9 +93,9 @@ FirstTone firstTone(const std::string& song_file, const std::vector<std::uint16_
 TEST(ConductorMenu, FourHundredPercentMakesTheNextNoteFourTimesShorter) {
   const FirstTone plain = firstTone(kOneNote, {});
   const FirstTone fast = firstTone(kOneNote, {letter('t'), letter('k')});
-  ASSERT_GT(fast.length, 0);
+  ASSERT_GT(fast.length, PitClocks{0});
   EXPECT_EQ(fast.divisor, plain.divisor);
-  EXPECT_NEAR(static_cast<double>(plain.length) / static_cast<double>(fast.length), 4.0, 0.01);
+  EXPECT_NEAR(static_cast<double>(plain.length.count()) / static_cast<double>(fast.length.count()), 4.0, 0.01);
 }
 
 // Bass, chosen in the menu, plays the next note two octaves lower, in the
@@ -234,7 +234,7 @@ TEST(ConductorMenu, SwitchMessageGoesWithAKeyOrAfterAboutTwoSeconds) {
   TestMachine m;
   m.writeFile("SONGS.SNG", kOneNote);
   openConductor(m);
-  PitClocks start = 0;
+  PitClocks start{0};
   std::size_t tones = 0;
   m.keys.then([&] {
     start = m.clock.now();

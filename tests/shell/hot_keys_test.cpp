@@ -59,9 +59,9 @@ struct Played {
 };
 
 Played playPlain() {
-  std::vector<ToneChange> all = playTwoNotes(std::nullopt, 0);
+  std::vector<ToneChange> all = playTwoNotes(std::nullopt, PitClocks{0});
   // The song's first C: the first tone after start-up's quiet.
-  PitClocks first = 0;
+  PitClocks first{0};
   for (const ToneChange& change : all) {
     if (change.divisor != 0) {
       first = change.when;

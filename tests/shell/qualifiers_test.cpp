@@ -99,11 +99,11 @@ TEST(QualifiersTest, EachPausesAndAnUnknownOneLonger) {
   PitClocks before = q.rig.clock.now();
   q.qualifiers.ParseQualifiers("/C");
   // Delay(4): half a second.
-  EXPECT_NEAR(static_cast<double>(q.rig.clock.now() - before) / kPitClocksPerSecond, 0.5, 0.01);
+  EXPECT_NEAR(static_cast<double>((q.rig.clock.now() - before).count()) / kPitClocksPerSecond.count(), 0.5, 0.01);
   before = q.rig.clock.now();
   q.qualifiers.ParseQualifiers("/?");
   // Delay(1) as well: two seconds more.
-  EXPECT_NEAR(static_cast<double>(q.rig.clock.now() - before) / kPitClocksPerSecond, 2.5, 0.02);
+  EXPECT_NEAR(static_cast<double>((q.rig.clock.now() - before).count()) / kPitClocksPerSecond.count(), 2.5, 0.02);
   before = q.rig.clock.now();
   q.qualifiers.ParseQualifiers("SONGS.SNG");
   EXPECT_EQ(q.rig.clock.now(), before);

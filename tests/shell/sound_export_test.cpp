@@ -89,8 +89,8 @@ TEST(SoundExport, AMidiFileHoldsTheNotesF5Plays) {
   const PitClocks tick = tickStart(1) + kMillisecond;
   for (std::size_t i = 0; i < notes.size(); ++i) {
     EXPECT_EQ(notes[i].key, expected[i].key) << i;
-    EXPECT_LE(std::llabs((notes[i].end - notes[i].start) - (expected[i].end - expected[i].start)), tick) << i;
-    EXPECT_LE(std::llabs(notes[i].start - expected[i].start), tick) << i;
+    EXPECT_LE(std::chrono::abs((notes[i].end - notes[i].start) - (expected[i].end - expected[i].start)), tick) << i;
+    EXPECT_LE(std::chrono::abs(notes[i].start - expected[i].start), tick) << i;
   }
   // Exporting plays nothing on the session's own speaker.
   EXPECT_TRUE(speakerNotes(m.audio.changes(), m.clock.now()).empty());
@@ -114,7 +114,7 @@ TEST(SoundExport, AWaveFileLastsAsLongAsTheRun) {
   EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const MidiReadBack back = readMidi(m.readFile("SONGS.MID"));
   const PitClocks wav_length = info.frames * kPitClocksPerSecond / info.samplerate;
-  EXPECT_LE(std::llabs(wav_length - back.end), kMillisecond);
+  EXPECT_LE(std::chrono::abs(wav_length - back.end), kMillisecond);
   EXPECT_GT(back.end, 2 * kPitClocksPerSecond);
 }
 
@@ -133,9 +133,9 @@ TEST(SoundExport, CancellingLeavesNoPartialFile) {
   m.keys.key(ScriptedKeys::keyWordFor('c'));
   // Overwriting, stopped with Esc as soon as it looks at the keyboard.
   // (A timed key arrives while the program is busy.)
-  m.exportAs('a', 'f').keys.key(ScriptedKeys::keyWordFor('o')).keyAt(0, keys::kEsc);
+  m.exportAs('a', 'f').keys.key(ScriptedKeys::keyWordFor('o')).keyAt(PitClocks{0}, keys::kEsc);
   // A new file, stopped the same way.
-  m.exportAs('a', 'm').keys.keyAt(0, keys::kEsc);
+  m.exportAs('a', 'm').keys.keyAt(PitClocks{0}, keys::kEsc);
   EXPECT_EQ(m.quit(), 0);
   EXPECT_EQ(m.readFile("SONGS.FLAC"), "old");
   EXPECT_FALSE(m.directory.exists("SONGS.MID"));

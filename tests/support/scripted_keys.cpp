@@ -31,12 +31,12 @@ std::uint16_t ScriptedKeys::keyWordFor(char c) {
 }
 
 ScriptedKeys& ScriptedKeys::key(std::uint16_t key_word) {
-  script_.push_back({key_word, -1, {}});
+  script_.push_back({key_word, PitClocks{-1}, {}});
   return *this;
 }
 
 ScriptedKeys& ScriptedKeys::then(std::function<void()> action) {
-  script_.push_back({0, -1, std::move(action)});
+  script_.push_back({0, PitClocks{-1}, std::move(action)});
   return *this;
 }
 
@@ -50,7 +50,7 @@ ScriptedKeys& ScriptedKeys::typed(std::u32string_view characters) {
     const std::optional<KeyAction> action = keyActionFor(TermEvent::typed(ch));
     if (!action) continue;
     if (action->kind == KeyAction::Kind::Refused) {
-      script_.push_back({0, -1, {}, true});
+      script_.push_back({0, PitClocks{-1}, {}, true});
     } else {
       key(action->key_word);
     }
@@ -76,7 +76,7 @@ void ScriptedKeys::pump(KeySink& sink) {
     hand(sink, released_.front());
     released_.pop_front();
   }
-  while (!script_.empty() && script_.front().when >= 0 && script_.front().when <= clock_.now()) {
+  while (!script_.empty() && script_.front().when >= PitClocks{0} && script_.front().when <= clock_.now()) {
     hand(sink, script_.front());
     script_.pop_front();
   }
@@ -84,7 +84,7 @@ void ScriptedKeys::pump(KeySink& sink) {
 
 void ScriptedKeys::discardInput() {
   released_.clear();
-  while (!script_.empty() && script_.front().when >= 0 && script_.front().when <= clock_.now()) script_.pop_front();
+  while (!script_.empty() && script_.front().when >= PitClocks{0} && script_.front().when <= clock_.now()) script_.pop_front();
 }
 
 void ScriptedKeys::waitForInput(PitClocks deadline) {
@@ -96,7 +96,7 @@ void ScriptedKeys::waitForInput(PitClocks deadline) {
   }
   if (script_.empty()) throw ScriptExhausted{describe_ ? describe_() : std::string()};
   const Entry& next = script_.front();
-  if (next.when < 0) {
+  if (next.when < PitClocks{0}) {
     released_.push_back(next);
     script_.pop_front();
     return;
@@ -107,7 +107,7 @@ void ScriptedKeys::waitForInput(PitClocks deadline) {
 
 void ScriptedKeys::sleepUntilInput(Clock&, PitClocks deadline) {
   PitClocks until = deadline;
-  if (!script_.empty() && script_.front().when >= 0) until = std::min(until, script_.front().when);
+  if (!script_.empty() && script_.front().when >= PitClocks{0}) until = std::min(until, script_.front().when);
   clock_.waitUntil(until);
 }
 

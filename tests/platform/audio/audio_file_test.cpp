@@ -62,7 +62,7 @@ PitClocks playNotes(AudioOutput& out) {
   return clock.now();
 }
 
-double ms(std::uint64_t clocks) { return 1000.0 * static_cast<double>(clocks) / kPitClocksPerSecond; }
+double ms(PitClocks clocks) { return 1000.0 * static_cast<double>(clocks.count()) / kPitClocksPerSecond.count(); }
 
 TEST(FileAudio, TheFileHoldsExactlyTheTonesPlayed) {
   for (const char* ext : {".wav", ".flac"}) {
@@ -85,17 +85,17 @@ TEST(FileAudio, TheFileHoldsExactlyTheTonesPlayed) {
       const Note& n = kNotes[i];
       SCOPED_TRACE(testing::Message() << "note " << i);
       EXPECT_NEAR(tones[i].start_ms, start_ms, 0.02);
-      EXPECT_NEAR(tones[i].duration_ms, ms(n.on_periods * n.divisor), 0.02);
+      EXPECT_NEAR(tones[i].duration_ms, ms(PitClocks{n.on_periods * n.divisor}), 0.02);
       if (n.on_periods >= 2) {
         EXPECT_NEAR(tones[i].pitch_hz, 1'190'000.0 / n.divisor, 0.01);
       }
-      start_ms += ms((n.on_periods + n.off_periods) * n.divisor);
+      start_ms += ms(PitClocks{(n.on_periods + n.off_periods) * n.divisor});
     }
     // The silences between the tones, exactly as long as their periods.
     std::size_t note = 0;
     for (const toneprint::Part& p : heard.parts) {
       if (p.tone) continue;
-      EXPECT_NEAR(p.duration_ms, ms(kNotes[note].off_periods * kNotes[note].divisor), 0.02) << "rest " << note;
+      EXPECT_NEAR(p.duration_ms, ms(PitClocks{kNotes[note].off_periods * kNotes[note].divisor}), 0.02) << "rest " << note;
       ++note;
     }
     EXPECT_EQ(note, std::size(kNotes) - 1);
@@ -127,12 +127,12 @@ TEST(FileAudio, TheSameRunGivesTheSameBytes) {
 TEST(FileAudio, ALegatoChangeOfNoteIsHeardAsTwoTones) {
   // The new divisor comes at a period's end, then in the middle of a high
   // half: the timer finishes that half first.
-  for (const PitClocks into_period : {0, 200}) {
+  for (const PitClocks into_period : {PitClocks{0}, PitClocks{200}}) {
     SCOPED_TRACE(into_period);
     const std::string path = tempPath("legato.wav");
-    const PitClocks on = 1190;
-    const PitClocks change = on + 300 * 1137 + into_period;
-    const PitClocks off = change + 200 * 1516;
+    const PitClocks on{1190};
+    const PitClocks change = on + PitClocks{1137} * 300 + into_period;
+    const PitClocks off = change + PitClocks{1516} * 200;
     {
       FileAudio out(path);
       out.toneChanged({on, 1137});
@@ -144,8 +144,8 @@ TEST(FileAudio, ALegatoChangeOfNoteIsHeardAsTwoTones) {
     ASSERT_EQ(tones.size(), 2u);
     EXPECT_NEAR(tones[0].pitch_hz, 1'190'000.0 / 1137, 0.01);
     EXPECT_NEAR(tones[1].pitch_hz, 1'190'000.0 / 1516, 0.01);
-    EXPECT_NEAR(tones[0].duration_ms, ms(static_cast<std::uint64_t>(change - on)), ms(1137));
-    EXPECT_NEAR(tones[0].duration_ms + tones[1].duration_ms, ms(static_cast<std::uint64_t>(off - on)), 0.02);
+    EXPECT_NEAR(tones[0].duration_ms, ms(change - on), ms(PitClocks{1137}));
+    EXPECT_NEAR(tones[0].duration_ms + tones[1].duration_ms, ms(off - on), 0.02);
     std::remove(path.c_str());
   }
 }
@@ -153,7 +153,7 @@ TEST(FileAudio, ALegatoChangeOfNoteIsHeardAsTwoTones) {
 TEST(FileAudio, AFileThatCannotBeWrittenPlaysSilentlyAndSaysSoOnce) {
   FileAudio out("/nonexistent-folder/song.wav");
   EXPECT_FALSE(out.writing());
-  out.toneChanged({0, 1137});
+  out.toneChanged({PitClocks{0}, 1137});
   out.finish(kPitClocksPerSecond);
   const std::string notice = out.takeNotice();
   EXPECT_NE(notice.find("/nonexistent-folder/song.wav"), std::string::npos);
@@ -192,7 +192,7 @@ int renderPastAFileSizeLimit(const std::string& path) {
   const rlimit limit{64 * 1024, 64 * 1024};
   setrlimit(RLIMIT_FSIZE, &limit);
   FileAudio out(path);
-  out.toneChanged({0, 1137});
+  out.toneChanged({PitClocks{0}, 1137});
   out.finish(5 * kPitClocksPerSecond);
   struct stat st {};
   const bool gone = stat(path.c_str(), &st) != 0;

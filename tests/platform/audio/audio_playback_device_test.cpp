@@ -284,7 +284,7 @@ TEST(DeviceAudio, AnOpenerLeftWaitingAtTheEndOutlivesTheClock) {
     std::unique_lock<std::mutex> lock(world().mutex);
     ASSERT_TRUE(world().changed.wait_for(lock, 5s, [] { return world().hung_entered; }));
   }
-  audio->finish(-1);
+  audio->finish(PitClocks{-1});
   audio.reset();
   clock.reset();
   // The server answers now: the opener renders into its stream, finds

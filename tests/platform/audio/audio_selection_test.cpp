@@ -62,7 +62,7 @@ TEST(AudioChoice, OpensTheBackEndsWithoutADevice) {
   auto* file_audio = dynamic_cast<FileAudio*>(file.get());
   ASSERT_NE(file_audio, nullptr);
   EXPECT_TRUE(file_audio->writing());
-  file->finish(0);
+  file->finish(PitClocks{0});
   std::remove(path.c_str());
 }
 

@@ -33,9 +33,9 @@ std::vector<Edge> expectedEdges(PitClocks start, std::uint32_t divisor, int peri
   std::vector<Edge> edges{{start, 0, 1}};
   PitClocks t = start;
   for (int p = 0; p < periods; ++p) {
-    t += (divisor + 1) / 2;
+    t += PitClocks{(divisor + 1) / 2};
     edges.push_back({t, 1, -1});
-    t += divisor / 2;
+    t += PitClocks{divisor / 2};
     if (p + 1 < periods) edges.push_back({t, -1, 1});
   }
   edges.push_back({t, -1, 0});
@@ -54,8 +54,8 @@ TEST(SquareWave, EveryEdgeFallsInItsSample) {
     std::uint32_t divisor;
   };
   // Different fractional positions, low and high pitches.
-  const Case cases[] = {{0, 1137}, {1000, 1137}, {12'347, 4554}, {77, 568}, {3'000'001, 300},
-                        {2 * kPitClocksPerSecond + 13, 2272}, {5'000, 65535}};
+  const Case cases[] = {{PitClocks{0}, 1137}, {PitClocks{1000}, 1137}, {PitClocks{12'347}, 4554}, {PitClocks{77}, 568}, {PitClocks{3'000'001}, 300},
+                        {2 * kPitClocksPerSecond + PitClocks{13}, 2272}, {PitClocks{5'000}, 65535}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "start " << c.start << " divisor " << c.divisor);
     SquareWave wave(kRate);
@@ -88,16 +88,16 @@ TEST(SquareWave, EveryEdgeFallsInItsSample) {
 
 TEST(SquareWave, NewDivisorTakesEffectAtTheEndOfTheHalfCycle) {
   SquareWave wave(kRate);
-  wave.change(10'000, 2000);      // high [10000, 11000), low [11000, 12000), high from 12000
-  wave.change(12'300, 1000);      // during that high half: it ends at 13000 as before
-  wave.change(15'000, 0);
+  wave.change(PitClocks{10'000}, 2000);      // high [10000, 11000), low [11000, 12000), high from 12000
+  wave.change(PitClocks{12'300}, 1000);      // during that high half: it ends at 13000 as before
+  wave.change(PitClocks{15'000}, 0);
   const auto samples = renderSamples(wave, 1000);
   auto sign = [&](PitClocks t) { return signOf(samples[static_cast<std::size_t>(SquareWave::sampleIndex(t, kRate))], wave.level()); };
-  EXPECT_EQ(sign(12'900), 1);
-  EXPECT_EQ(sign(13'100), -1);  // the old half cycle ended at 13000
-  EXPECT_EQ(sign(13'600), 1);   // the new low half lasted 500
-  EXPECT_EQ(sign(14'100), -1);
-  EXPECT_EQ(sign(14'600), 1);
+  EXPECT_EQ(sign(PitClocks{12'900}), 1);
+  EXPECT_EQ(sign(PitClocks{13'100}), -1);  // the old half cycle ended at 13000
+  EXPECT_EQ(sign(PitClocks{13'600}), 1);   // the new low half lasted 500
+  EXPECT_EQ(sign(PitClocks{14'100}), -1);
+  EXPECT_EQ(sign(PitClocks{14'600}), 1);
 }
 
 // The real-sound test tells a sound server's dropouts from the program's
@@ -105,13 +105,13 @@ TEST(SquareWave, NewDivisorTakesEffectAtTheEndOfTheHalfCycle) {
 // fall between samples, starts or stops that way.
 TEST(SquareWave, ToneEndsAreNeverHardCutsToSilence) {
   SquareWave wave(kRate);
-  PitClocks t = 1000;
+  PitClocks t{1000};
   for (int i = 0; i < 200; ++i) {
     const std::uint16_t divisor = static_cast<std::uint16_t>(300 + 37 * i);
     wave.change(t, divisor);
-    t += divisor * (3 + i % 5) + (i % 2) * (divisor + 1) / 2 + i;  // ends after either half
+    t += PitClocks{divisor * (3 + i % 5) + (i % 2) * (divisor + 1) / 2 + i};  // ends after either half
     wave.change(t, 0);
-    t += 600 + 13 * i;
+    t += PitClocks{600 + 13 * i};
   }
   std::vector<std::int16_t> samples = renderSamples(wave, static_cast<std::size_t>(SquareWave::sampleIndex(t, kRate) + 100));
   const auto found = [&] {
@@ -133,7 +133,7 @@ TEST(SquareWave, ToneEndsAreNeverHardCutsToSilence) {
 
 TEST(SquareWave, PitchesAboveNyquistAreSilent) {
   SquareWave wave(kRate);
-  wave.change(0, 40);  // 29.75 kHz
+  wave.change(PitClocks{0}, 40);  // 29.75 kHz
   for (const std::int16_t s : renderSamples(wave, 4800)) ASSERT_EQ(s, 0);
 }
 
@@ -155,7 +155,7 @@ TEST(SquareWave, HarmonicsAboveNyquistDoNotFoldBack) {
   // 10 kHz: its 3rd, 5th, 9th and 11th harmonics would fold to 18, 2, 6 and
   // 14 kHz. A plain square wave of samples puts them 10-20 dB below the tone.
   SquareWave wave(kRate);
-  wave.change(0, 119);
+  wave.change(PitClocks{0}, 119);
   const auto samples = renderSamples(wave, kRate);
   const double tone = powerAt(samples, 10'000);
   for (const double alias : {2'000.0, 6'000.0, 14'000.0, 18'000.0}) {
@@ -168,7 +168,7 @@ TEST(SquareWave, ALateChangeMovesUpToTheFirstOpenTime) {
   renderSamples(wave, 4800);
   const PitClocks open = wave.openFrom();
   EXPECT_EQ(open, SquareWave::timeOfSample(4800 + SquareWave::kLookahead, kRate));
-  wave.change(1000, 1137);  // long past
+  wave.change(PitClocks{1000}, 1137);  // long past
   const auto samples = renderSamples(wave, 200);
   const std::int64_t k = SquareWave::sampleIndex(open, kRate) - 4800;
   EXPECT_EQ(signOf(samples[static_cast<std::size_t>(k - 1)], wave.level()), 0);
@@ -178,12 +178,12 @@ TEST(SquareWave, ALateChangeMovesUpToTheFirstOpenTime) {
 TEST(SquareWave, SampleArithmeticIsExact) {
   EXPECT_EQ(SquareWave::sampleIndex(kPitClocksPerSecond, kRate), kRate);
   EXPECT_EQ(SquareWave::sampleIndex(24LL * 3600 * kPitClocksPerSecond, kRate), 24LL * 3600 * kRate);
-  EXPECT_EQ(SquareWave::sampleIndex(595, kRate), 24);
-  EXPECT_EQ(SquareWave::sampleIndex(594, kRate), 23);
+  EXPECT_EQ(SquareWave::sampleIndex(PitClocks{595}, kRate), 24);
+  EXPECT_EQ(SquareWave::sampleIndex(PitClocks{594}, kRate), 23);
   for (const std::int64_t n : {0LL, 1LL, 23LL, 24LL, 47'999LL, 1'000'000'007LL}) {
     const PitClocks t = SquareWave::timeOfSample(n, kRate);
     EXPECT_EQ(SquareWave::sampleIndex(t, kRate), n);
-    EXPECT_EQ(SquareWave::sampleIndex(t - 1, kRate), n - 1);
+    EXPECT_EQ(SquareWave::sampleIndex(t - PitClocks{1}, kRate), n - 1);
   }
 }
 

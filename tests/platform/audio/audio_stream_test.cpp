@@ -33,7 +33,7 @@ struct Device {
     played.insert(played.end(), buffer.begin(), buffer.end());
     const auto total = static_cast<std::int64_t>(played.size());
     const auto at = [&](std::int64_t samples) {
-      return static_cast<PitClocks>(static_cast<double>(SquareWave::timeOfSample(samples, kRate)) / speed);
+      return PitClocks{static_cast<std::int64_t>(static_cast<double>(SquareWave::timeOfSample(samples, kRate).count()) / speed)};
     };
     clock.advance(at(total) - at(total - static_cast<std::int64_t>(frames)));
   }
@@ -62,7 +62,7 @@ TEST(ToneStream, PlaysEachChangeAFixedLatencyAfterItsTime) {
   // A tone 10 ms on, 523 periods long, each change sent once its time has
   // come (after the buffer it falls in).
   const PitClocks on = start + kPitClocksPerSecond / 100;
-  const PitClocks off = on + 523 * 1137;
+  const PitClocks off = on + PitClocks{1137} * 523;
   bool on_sent = false;
   bool off_sent = false;
   while (d.played.size() < 40'000) {
@@ -89,7 +89,7 @@ TEST(ToneStream, ALateChangePlaysAtOnceAndTheNextOnesAreOnTimeAgain) {
   // At once, and 2 ms more (96 samples) to spare for the next ones.
   EXPECT_EQ(d.firstLoud(0), 5120 + SquareWave::kLookahead + 96);
   // The stream now plays further ahead: a change in time is not late.
-  const PitClocks off = on + 100 * 1137;
+  const PitClocks off = on + PitClocks{1137} * 100;
   d.stream.push({off, 0});
   for (int i = 0; i < 10; ++i) d.callback();
   EXPECT_EQ(d.stream.lateChanges(), 1);
@@ -139,7 +139,7 @@ TEST(ToneStream, ADeviceOpenedAgainWithLargerBuffersPlaysOnItsNewLatency) {
   EXPECT_EQ(d.stream.sampleFor(restarted), restart_at + kGrown);
 
   const PitClocks on = restarted + kPitClocksPerSecond / 100;
-  const PitClocks off = on + 400 * 1137;
+  const PitClocks off = on + PitClocks{1137} * 400;
   bool on_sent = false;
   bool off_sent = false;
   const int gaps = d.stream.longCallbackGaps();
@@ -158,7 +158,7 @@ TEST(ToneStream, ADeviceOpenedAgainWithLargerBuffersPlaysOnItsNewLatency) {
 
 TEST(ToneStream, ChangesSentBeforeTheStartLeaveOnlyWhereTheyEnded) {
   Device d;
-  d.stream.push({0, 1137});
+  d.stream.push({PitClocks{0}, 1137});
   d.stream.push({kPitClocksPerSecond / 10, 0});
   d.stream.push({kPitClocksPerSecond / 5, 2272});
   d.clock.waitUntil(10 * kPitClocksPerSecond);  // the device took ten seconds
@@ -177,7 +177,7 @@ TEST(ToneStream, ALateNoteJoinedToTheNextStaysJoined) {
   d.stream.push({on, 1137});
   for (int i = 0; i < 20; ++i) d.callback();
   // The note ends and the next begins at one instant, long past.
-  const PitClocks join = on + 100 * 1137;
+  const PitClocks join = on + PitClocks{1137} * 100;
   d.stream.push({join, 0});
   d.stream.push({join, 2272});
   for (int i = 0; i < 10; ++i) d.callback();
@@ -206,9 +206,9 @@ TEST(ToneStream, FollowsADeviceClockThatDrifts) {
     double tolerance_ms;
   };
   const Case cases[] = {
-      {1.001, 200 * 1137, kPitClocksPerSecond / 20, kLatency, 0.3},
-      {0.999, 200 * 1137, kPitClocksPerSecond / 20, kLatency, 0.3},
-      {1.00025, 4186 * 1137, kPitClocksPerSecond / 2, 1300, 0.8},
+      {1.001, PitClocks{1137} * 200, kPitClocksPerSecond / 20, kLatency, 0.3},
+      {0.999, PitClocks{1137} * 200, kPitClocksPerSecond / 20, kLatency, 0.3},
+      {1.00025, PitClocks{1137} * 4186, kPitClocksPerSecond / 2, 1300, 0.8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
@@ -229,11 +229,11 @@ TEST(ToneStream, FollowsADeviceClockThatDrifts) {
     EXPECT_EQ(d.stream.skipped(), 0);
     // Most of the drift was followed.
     const double drift_ms = 60'000 * std::abs(c.speed - 1);
-    EXPECT_GT(1000.0 * static_cast<double>(std::abs(d.stream.driftFollowed())) / kPitClocksPerSecond, drift_ms * 0.6);
+    EXPECT_GT(1000.0 * static_cast<double>(std::chrono::abs(d.stream.driftFollowed()).count()) / kPitClocksPerSecond.count(), drift_ms * 0.6);
 
     const toneprint::Heard heard = toneprint::analyseSamples(std::span<const std::int16_t>(d.played), kRate);
     ASSERT_EQ(heard.tones().size(), sent.size() / 2);
-    const auto ms = [](PitClocks t) { return 1000.0 * static_cast<double>(t) / kPitClocksPerSecond; };
+    const auto ms = [](PitClocks t) { return 1000.0 * static_cast<double>(t.count()) / kPitClocksPerSecond.count(); };
     double worst_tone = 0;
     double worst_rest = 0;
     for (const toneprint::Part& part : heard.parts) {
@@ -250,7 +250,7 @@ TEST(ToneStream, ChangesOutOfOrderAreTakenInOrder) {
   d.callback();
   const PitClocks on = kPitClocksPerSecond / 10;
   d.stream.push({on, 1137});
-  d.stream.push({on - 1000, 0});  // the tick thread stamped a moment behind
+  d.stream.push({on - PitClocks{1000}, 0});  // the tick thread stamped a moment behind
   while (d.played.size() < 12'000) d.callback();
   // Both at the same time: silence wins, nothing sounds.
   EXPECT_EQ(d.firstLoud(0), -1);
@@ -273,7 +273,7 @@ class WatchedClock final : public Clock {
   mutable int calls = 0;
 
  private:
-  std::shared_ptr<std::atomic<PitClocks>> count_ = std::make_shared<std::atomic<PitClocks>>(0);
+  std::shared_ptr<std::atomic<PitClocks>> count_ = std::make_shared<std::atomic<PitClocks>>(PitClocks{0});
 };
 
 TEST(ToneStream, OutlivesTheClockItWasMadeWith) {
@@ -284,7 +284,7 @@ TEST(ToneStream, OutlivesTheClockItWasMadeWith) {
   stream.render(buffer);
   clock->sleepUntil(kPitClocksPerSecond);
   stream.push({kPitClocksPerSecond, 1137});
-  stream.push({kPitClocksPerSecond + 100 * 1137, 0});
+  stream.push({kPitClocksPerSecond + PitClocks{1137} * 100, 0});
   EXPECT_EQ(clock->calls, 0);
   clock.reset();
   // The time read after the clock went is the one it had last; the tone

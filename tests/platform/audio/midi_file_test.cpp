@@ -38,12 +38,12 @@ TEST(MidiKey, IsTheKeyNearestTheTonesFrequency) {
 TEST(SpeakerNotes, ALegatoRunIsOneNoteAndSilenceIsNone) {
   // A 440 Hz, then the same divisor again with no break (legato), then a
   // rest, then a C that the end of the timeline cuts.
-  const std::vector<ToneChange> changes = {{100, 2705}, {600, 2705}, {1100, 0}, {1500, 1137}};
-  const std::vector<SpeakerNote> expected = {{69, 100, 1100}, {84, 1500, 2000}};
-  EXPECT_EQ(speakerNotes(changes, 2000), expected);
+  const std::vector<ToneChange> changes = {{PitClocks{100}, 2705}, {PitClocks{600}, 2705}, {PitClocks{1100}, 0}, {PitClocks{1500}, 1137}};
+  const std::vector<SpeakerNote> expected = {{69, PitClocks{100}, PitClocks{1100}}, {84, PitClocks{1500}, PitClocks{2000}}};
+  EXPECT_EQ(speakerNotes(changes, PitClocks{2000}), expected);
   // A change of pitch without a break ends one note where the next begins.
-  const std::vector<ToneChange> glide = {{0, 2705}, {300, 1137}, {700, 0}};
-  EXPECT_EQ(speakerNotes(glide, 700), (std::vector<SpeakerNote>{{69, 0, 300}, {84, 300, 700}}));
+  const std::vector<ToneChange> glide = {{PitClocks{0}, 2705}, {PitClocks{300}, 1137}, {PitClocks{700}, 0}};
+  EXPECT_EQ(speakerNotes(glide, PitClocks{700}), (std::vector<SpeakerNote>{{69, PitClocks{0}, PitClocks{300}}, {84, PitClocks{300}, PitClocks{700}}}));
 }
 
 // The file read back with the library holds the timeline's notes, each
@@ -51,13 +51,13 @@ TEST(SpeakerNotes, ALegatoRunIsOneNoteAndSilenceIsNone) {
 // program and velocity, and lasts as long as the timeline.
 TEST(MidiFileAudio, ReadsBackAsTheSpeakersTimeline) {
   std::vector<ToneChange> changes;
-  PitClocks t = 0;
+  PitClocks t{0};
   // Odd lengths that fall between the pulses, down to 2 ms.
   const std::uint16_t divisors[] = {1137, 1137, 0, 2705, 676, 0, 18195, 1517};
-  const PitClocks lengths[] = {517'321, 9'999, 2'381, 123'457, 2'401, 77'777, 1'190'001, 33'333};
+  const std::int64_t lengths[] = {517'321, 9'999, 2'381, 123'457, 2'401, 77'777, 1'190'001, 33'333};
   for (std::size_t i = 0; i < std::size(divisors); ++i) {
     changes.push_back({t, divisors[i]});
-    t += lengths[i];
+    t += PitClocks{lengths[i]};
   }
   const PitClocks end = t + kPitClocksPerSecond;
   MidiFileAudio midi;
@@ -74,17 +74,17 @@ TEST(MidiFileAudio, ReadsBackAsTheSpeakersTimeline) {
   ASSERT_EQ(back.notes.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(back.notes[i].key, expected[i].key) << i;
-    EXPECT_LE(std::llabs(back.notes[i].start - expected[i].start), kMillisecond) << i;
-    EXPECT_LE(std::llabs(back.notes[i].end - expected[i].end), kMillisecond) << i;
+    EXPECT_LE(std::chrono::abs(back.notes[i].start - expected[i].start), kMillisecond) << i;
+    EXPECT_LE(std::chrono::abs(back.notes[i].end - expected[i].end), kMillisecond) << i;
   }
   for (int velocity : back.velocities) EXPECT_EQ(velocity, MidiFileAudio::kVelocity);
-  EXPECT_LE(std::llabs(back.end - end), kMillisecond);
+  EXPECT_LE(std::chrono::abs(back.end - end), kMillisecond);
 }
 
 // Rendered into memory, a sound file holds the same bytes as one written
 // to a path.
 TEST(SoundCapture, GivesTheBytesAFileWouldHold) {
-  const std::vector<ToneChange> changes = {{0, 1137}, {300'000, 0}, {400'000, 2705}};
+  const std::vector<ToneChange> changes = {{PitClocks{0}, 1137}, {PitClocks{300'000}, 0}, {PitClocks{400'000}, 2705}};
   for (SoundFormat format : {SoundFormat::Wave, SoundFormat::Flac, SoundFormat::Midi}) {
     const char* extension = format == SoundFormat::Wave ? ".wav" : format == SoundFormat::Flac ? ".flac" : ".mid";
     const std::string path = testing::TempDir() + "tarvik-capture-" + std::to_string(::getpid()) + extension;
@@ -92,7 +92,7 @@ TEST(SoundCapture, GivesTheBytesAFileWouldHold) {
     {
       const std::unique_ptr<SoundFileOutput> file = openSoundFile(path);
       for (const ToneChange& change : changes) file->toneChanged(change);
-      file->finish(900'000);
+      file->finish(PitClocks{900'000});
       ASSERT_FALSE(file->failed());
       FILE* in = std::fopen(path.c_str(), "rb");
       ASSERT_NE(in, nullptr);
@@ -103,7 +103,7 @@ TEST(SoundCapture, GivesTheBytesAFileWouldHold) {
     }
     const std::unique_ptr<SoundFileOutput> capture = openSoundCapture(format);
     for (const ToneChange& change : changes) capture->toneChanged(change);
-    capture->finish(900'000);
+    capture->finish(PitClocks{900'000});
     ASSERT_FALSE(capture->failed());
     EXPECT_EQ(capture->takeBytes(), on_disk) << extension;
     EXPECT_FALSE(on_disk.empty());

@@ -22,11 +22,11 @@ struct MidiReadBack {
   std::vector<int> velocities;
   // Times in clocks of the speaker's timeline.
   std::vector<SpeakerNote> notes;
-  PitClocks end = 0;
+  PitClocks end{0};
 };
 
 inline PitClocks pitFromPulse(int pulse, int ppqn, int tempo_us) {
-  return static_cast<PitClocks>(static_cast<double>(pulse) * tempo_us / ppqn * kPitClocksPerSecond / 1e6 + 0.5);
+  return PitClocks{static_cast<std::int64_t>(static_cast<double>(pulse) * tempo_us / ppqn * kPitClocksPerSecond.count() / 1e6 + 0.5)};
 }
 
 inline MidiReadBack readMidi(const std::string& bytes) {

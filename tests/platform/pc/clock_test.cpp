@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/pc/timer_tick.h"
@@ -13,12 +14,19 @@
 namespace tarvik {
 namespace {
 
+// A frame, sample or tick count is no time: it becomes clocks only where the
+// code says PitClocks{n}, and clocks leave as a number only through count().
+static_assert(!std::is_convertible_v<int, PitClocks>);
+static_assert(!std::is_convertible_v<std::int64_t, PitClocks>);
+static_assert(!std::is_convertible_v<PitClocks, std::int64_t>);
+static_assert(std::is_constructible_v<PitClocks, int>);
+
 TEST(VirtualClock, WaitsMoveTimeOnExactly) {
   VirtualClock clock;
-  clock.waitUntil(1000);
-  EXPECT_EQ(clock.now(), 1000);
-  clock.waitUntil(500);  // a wait into the past returns at once
-  EXPECT_EQ(clock.now(), 1000);
+  clock.waitUntil(PitClocks{1000});
+  EXPECT_EQ(clock.now(), PitClocks{1000});
+  clock.waitUntil(PitClocks{500});  // a wait into the past returns at once
+  EXPECT_EQ(clock.now(), PitClocks{1000});
 }
 
 TEST(TimerTick, FiresTheHookEighteenTimesASecondWithoutDrift) {
@@ -51,7 +59,7 @@ TEST(TimerTick, RestsWhileNothingIsHookedAndCountsOnExactly) {
   TimerTick tick(clock, vectors, 0);
   tick.start();
   EXPECT_EQ(tick.nextAlarmTime(), kForever);
-  clock.waitUntil(tickStart(100) + 5);
+  clock.waitUntil(tickStart(100) + PitClocks{5});
   EXPECT_EQ(tick.biosTicks(), 100u);
   EXPECT_EQ(tick.nextAlarmTime(), kForever);
 

@@ -18,16 +18,16 @@ class LateClock final : public Clock {
   TimeOrigin origin() const override { return TimeOrigin::counted(now_); }
   void sleepUntil(PitClocks when) override {
     if (when > now()) now_->store(when);
-    now_->fetch_add(oversleep);
+    now_->store(now_->load() + oversleep);
   }
   bool isVirtual() const override { return false; }
   void setAlarm(ClockAlarm*) override {}
-  void pass(PitClocks by) { now_->fetch_add(by); }
+  void pass(PitClocks by) { now_->store(now_->load() + by); }
 
-  PitClocks oversleep = 0;
+  PitClocks oversleep{0};
 
  private:
-  std::shared_ptr<std::atomic<PitClocks>> now_ = std::make_shared<std::atomic<PitClocks>>(0);
+  std::shared_ptr<std::atomic<PitClocks>> now_ = std::make_shared<std::atomic<PitClocks>>(PitClocks{0});
 };
 
 // One note: the speaker on at `divisor` for `on`, off for `off`.
@@ -51,7 +51,7 @@ TEST(SpeakerTimeline, NotesKeepTheirTimesWhenTheFlowWakesALittleLate) {
   RecordingAudio out;
   Speaker speaker(clock, out);
   for (int i = 0; i < 3; ++i) playNote(speaker, 1137, 400 * kMs, 100 * kMs);
-  EXPECT_EQ(changeTimes(out), (std::vector<PitClocks>{0, 400 * kMs, 500 * kMs, 900 * kMs, 1000 * kMs, 1400 * kMs}));
+  EXPECT_EQ(changeTimes(out), (std::vector<PitClocks>{PitClocks{0}, 400 * kMs, 500 * kMs, 900 * kMs, 1000 * kMs, 1400 * kMs}));
   EXPECT_TRUE(out.lateWakes().empty());
 }
 
@@ -59,14 +59,14 @@ TEST(SpeakerTimeline, WakingTooLateStartsTheNextNoteLateAndIsTold) {
   LateClock clock;
   RecordingAudio out;
   Speaker speaker(clock, out);
-  playNote(speaker, 1137, 400 * kMs, 0);
+  playNote(speaker, 1137, 400 * kMs, PitClocks{0});
   clock.oversleep = 30 * kMs;
-  playNote(speaker, 1137, 400 * kMs, 0);
-  clock.oversleep = 0;
-  playNote(speaker, 1137, 400 * kMs, 0);
+  playNote(speaker, 1137, 400 * kMs, PitClocks{0});
+  clock.oversleep = PitClocks{0};
+  playNote(speaker, 1137, 400 * kMs, PitClocks{0});
   // The second note's wait ended 30 ms late: it sounds that much longer and
   // the third starts from there.
-  EXPECT_EQ(changeTimes(out), (std::vector<PitClocks>{0, 400 * kMs, 400 * kMs, 830 * kMs, 830 * kMs, 1230 * kMs}));
+  EXPECT_EQ(changeTimes(out), (std::vector<PitClocks>{PitClocks{0}, 400 * kMs, 400 * kMs, 830 * kMs, 830 * kMs, 1230 * kMs}));
   EXPECT_EQ(out.lateWakes(), (std::vector<PitClocks>{30 * kMs}));
 }
 
@@ -74,10 +74,10 @@ TEST(SpeakerTimeline, APauseBetweenNotesStartsANewRunWithoutComplaint) {
   LateClock clock;
   RecordingAudio out;
   Speaker speaker(clock, out);
-  playNote(speaker, 1137, 400 * kMs, 0);
+  playNote(speaker, 1137, 400 * kMs, PitClocks{0});
   clock.pass(2000 * kMs);  // the program waited for a key
-  playNote(speaker, 1137, 400 * kMs, 0);
-  EXPECT_EQ(changeTimes(out), (std::vector<PitClocks>{0, 400 * kMs, 2400 * kMs, 2800 * kMs}));
+  playNote(speaker, 1137, 400 * kMs, PitClocks{0});
+  EXPECT_EQ(changeTimes(out), (std::vector<PitClocks>{PitClocks{0}, 400 * kMs, 2400 * kMs, 2800 * kMs}));
   EXPECT_TRUE(out.lateWakes().empty());
 }
 
@@ -116,7 +116,7 @@ TEST(SpeakerInterrupt, WritesInsideTheScopeAreStampedAtTheTickAndAfterItOnTheTim
   speaker.modifyPort61(0x02, 0);
   EXPECT_EQ(out.changes(), (std::vector<ToneChange>{{95 * kMs, 1137}, {100 * kMs, 0}}));
   // A scope without a speaker holds nothing.
-  const Speaker::InterruptScope none(nullptr, 0);
+  const Speaker::InterruptScope none(nullptr, PitClocks{0});
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ Events join(Events a, const Events& b) {
 Actions decode(const Events& events) {
   KeyDecoder decoder(kWindow);
   Actions out;
-  for (const TermEvent& event : events) decoder.feed(event, 0, out);
+  for (const TermEvent& event : events) decoder.feed(event, PitClocks{0}, out);
   decoder.idle(kPitClocksPerSecond, out);
   return out;
 }
@@ -271,12 +271,12 @@ TEST(KeyDecoder, ArrivalTimesDecideBetweenEscAndAlt) {
 }
 
 TEST(KeyDecoder, ZeroWindowSettlesAtTheFirstPause) {
-  KeyDecoder decoder(0);
+  KeyDecoder decoder(PitClocks{0});
   Actions out;
-  decoder.feed(ch(0x1B), 50, out);
-  decoder.feed(ch('x'), 50, out);
-  decoder.feed(ch(0x1B), 60, out);
-  decoder.idle(60, out);
+  decoder.feed(ch(0x1B), PitClocks{50}, out);
+  decoder.feed(ch('x'), PitClocks{50}, out);
+  decoder.feed(ch(0x1B), PitClocks{60}, out);
+  decoder.idle(PitClocks{60}, out);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].key_word, 0x2D00);
   EXPECT_EQ(out[1].key_word, 0x011B);
@@ -377,9 +377,9 @@ TEST(KeyDecoder, PasteMarkersSplitOverReadsAndALostEndMarker) {
 TEST(KeyDecoder, APasteNeedsNoWakeUp) {
   KeyDecoder decoder(kWindow);
   Actions out;
-  for (unsigned char byte : kPasteStart + "a") decoder.feed(ch(byte), 0, out);
+  for (unsigned char byte : kPasteStart + "a") decoder.feed(ch(byte), PitClocks{0}, out);
   EXPECT_EQ(decoder.settleTime(), kForever);
-  decoder.feed(ch(0x1B), 0, out);
+  decoder.feed(ch(0x1B), PitClocks{0}, out);
   EXPECT_EQ(decoder.settleTime(), kForever);
   decoder.idle(pitFromMilliseconds(100), out);
   EXPECT_EQ(out, (Actions{pasted('a')}));
