@@ -47,7 +47,7 @@ BENCHMARK(BM_RenderTune)->Unit(benchmark::kMillisecond);
 // The highest pitch below Nyquist: the most edges per sample.
 void BM_RenderHighestTone(benchmark::State& state) {
   SquareWave wave(kRate);
-  wave.change(0, 50);
+  wave.change(PitClocks{0}, 50);
   std::vector<std::int16_t> buffer(4096);
   for (auto _ : state) {
     wave.render(buffer);

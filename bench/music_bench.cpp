@@ -96,7 +96,7 @@ void BM_ForegroundSong(benchmark::State& state) {
     const double cpu = processCpuSeconds();
     benchmark::DoNotOptimize(machine.interpreter.PlayString(song));
     const double used = processCpuSeconds() - cpu;
-    report(state, used, static_cast<double>(machine.clock.now() - start) / kPitClocksPerSecond);
+    report(state, used, static_cast<double>((machine.clock.now() - start).count()) / kPitClocksPerSecond.count());
   }
 }
 BENCHMARK(BM_ForegroundSong)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -112,7 +112,7 @@ void BM_BackgroundSong(benchmark::State& state) {
     const PitClocks until = start + 4 * kPitClocksPerSecond;
     while (machine.clock.now() < until) machine.clock.waitUntil(until);
     const double used = processCpuSeconds() - cpu;
-    report(state, used, static_cast<double>(machine.clock.now() - start) / kPitClocksPerSecond);
+    report(state, used, static_cast<double>((machine.clock.now() - start).count()) / kPitClocksPerSecond.count());
     machine.background.StopBackgroundMusic();
   }
 }

@@ -121,7 +121,7 @@ double clockOfFrame(const std::vector<Fragment>& fragments, std::int64_t frame) 
   for (const Fragment& f : fragments) {
     if (std::llabs(f.start_frame - frame) > kRate) continue;
     const double at =
-        static_cast<double>(f.arrived) - static_cast<double>(f.start_frame - frame) * kPitClocksPerSecond / kRate;
+        static_cast<double>(f.arrived.count()) - static_cast<double>(f.start_frame - frame) * kPitClocksPerSecond.count() / kRate;
     best = std::min(best, at);
   }
   return best;
@@ -148,7 +148,7 @@ std::vector<Onset> findOnsets(const std::vector<std::int16_t>& samples) {
   return onsets;
 }
 
-double ms(double clocks) { return 1000.0 * clocks / kPitClocksPerSecond; }
+double ms(double clocks) { return 1000.0 * clocks / kPitClocksPerSecond.count(); }
 
 }  // namespace
 
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
   const std::int64_t note_frames = kRate * kNoteMs / 1000;
   for (std::size_t n = 0; n < onsets.size(); ++n) {
     const double heard = clockOfFrame(recorder.fragments(), onsets[n].frame);
-    const double latency_ms = ms(heard - static_cast<double>(starts[n]));
+    const double latency_ms = ms(heard - static_cast<double>(starts[n].count()));
     // A tone cut short or drawn out: the server ran dry in it.
     const bool glitch = std::llabs(onsets[n].length - note_frames) > kRate / 1000;
     glitches += glitch ? 1 : 0;

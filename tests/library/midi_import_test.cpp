@@ -256,7 +256,7 @@ TEST(MidiImport, ALongLineGoesOnInChainedSongsThatPlayAsOne) {
     worst = std::max(worst, std::chrono::abs(notes[i].start - onsets[i].on));
   }
   // Within half a 64th note at the file's 120, at the end as at the start.
-  EXPECT_LE(worst, pitFromMicroseconds(15'625)) << "worst onset error " << worst << " clocks";
+  EXPECT_LE(worst, pitFromMicroseconds(15'625)) << "worst onset error " << worst.count() << " clocks";
 }
 
 // Every demo song without background music, exported as "MIDI file" and

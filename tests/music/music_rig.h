@@ -58,7 +58,7 @@ struct Segment {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Segment& s) {
-  return out << "{" << s.divisor << ", " << s.clocks << "}";
+  return out << "{" << s.divisor << ", " << s.clocks.count() << "}";
 }
 
 // The music engine on the virtual clock, the recording speaker, the
@@ -189,7 +189,7 @@ inline std::vector<Segment> expectedSegments(const std::vector<Expected>& notes)
     const NoteTiming t = ToneGenerator::ComputeNoteTiming(
         ToneGenerator::kLoopPassesPerTick * ToneGenerator::kCalibrationFactor, n.octave, n.semitone, n.length, n.tempo,
         n.percentage, n.articulation, n.dots, n.multiplier);
-    const auto period = static_cast<PitClocks>(t.divisor);
+    const auto period = PitClocks{t.divisor};
     const auto held = static_cast<std::uint16_t>(t.divisor > 65535 ? 65535 : t.divisor);
     add(n.rest ? 0 : held, period * static_cast<std::int64_t>(t.on));
     add(0, period * static_cast<std::int64_t>(t.off));

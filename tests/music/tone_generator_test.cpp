@@ -156,7 +156,7 @@ TEST(ToneGeneratorTest, BeepIsAShortLowC) {
   const NoteTiming t = ToneGenerator::ComputeNoteTiming(kCalibration, 1, 0, 32, 120, 100, 7, 0, 0);
   ASSERT_EQ(rig.audio.changes().size(), 2u);
   EXPECT_EQ(rig.audio.changes()[0].divisor, t.divisor);
-  EXPECT_EQ(rig.audio.changes()[1].when - rig.audio.changes()[0].when, static_cast<PitClocks>(t.on * t.divisor));
+  EXPECT_EQ(rig.audio.changes()[1].when - rig.audio.changes()[0].when, PitClocks{t.on * t.divisor});
 }
 
 TEST(NoteTimingTest, NoNoteLastsLongerThanFiveMinutes) {
@@ -175,9 +175,9 @@ TEST(NoteTimingTest, NoNoteLastsLongerThanFiveMinutes) {
                                                               c.articulation, 0, 1);
     const NoteTiming t = ToneGenerator::ComputeNoteTiming(kCalibration, c.octave, c.semitone, c.length, c.tempo, 100,
                                                           c.articulation, 0, c.multiplier);
-    const auto clocks = static_cast<PitClocks>((t.on + t.off) * t.divisor);
+    const auto clocks = PitClocks{(t.on + t.off) * t.divisor};
     EXPECT_LE(clocks, ToneGenerator::kLongestNote) << c.what;
-    EXPECT_GT(clocks, ToneGenerator::kLongestNote - static_cast<PitClocks>(t.divisor)) << c.what;
+    EXPECT_GT(clocks, ToneGenerator::kLongestNote - PitClocks{t.divisor}) << c.what;
     // The articulation keeps its share.
     EXPECT_NEAR(static_cast<double>(t.on) / static_cast<double>(t.on + t.off),
                 static_cast<double>(whole.on) / static_cast<double>(whole.on + whole.off), 1e-6)
@@ -218,16 +218,16 @@ TEST(ToneGeneratorTest, BeepIsFixedAndTheExitTunesAreNeverSlowerThanTheDefaultTe
     ASSERT_EQ(rig.audio.changes().size(), 2u) << c.what;
     EXPECT_EQ(rig.audio.changes()[0].divisor, beep.divisor) << c.what;
     EXPECT_EQ(rig.audio.changes()[1].divisor, 0) << c.what;
-    EXPECT_EQ(rig.audio.changes()[1].when - rig.audio.changes()[0].when, static_cast<PitClocks>(beep.on * beep.divisor))
+    EXPECT_EQ(rig.audio.changes()[1].when - rig.audio.changes()[0].when, PitClocks{beep.on * beep.divisor})
         << c.what;
-    EXPECT_EQ(rig.clock.now(), static_cast<PitClocks>((beep.on + beep.off) * beep.divisor)) << c.what;
+    EXPECT_EQ(rig.clock.now(), PitClocks{(beep.on + beep.off) * beep.divisor}) << c.what;
     rig.music.articulation = 7;
     rig.music.legatoHold = false;
     const PitClocks tune_start = rig.clock.now();
     rig.tone.PlaySignalNote(3, 0, 8);
     const NoteTiming tune = ToneGenerator::ComputeNoteTiming(kCalibration, 3 + c.voice, 0, 8,
                                                              c.expected_tempo, 100, 7, 0, 0);
-    EXPECT_EQ(rig.clock.now() - tune_start, static_cast<PitClocks>((tune.on + tune.off) * tune.divisor)) << c.what;
+    EXPECT_EQ(rig.clock.now() - tune_start, PitClocks{(tune.on + tune.off) * tune.divisor}) << c.what;
     // The string's state and the Conductor are as they were.
     EXPECT_EQ(rig.music.tempo, c.tempo) << c.what;
     EXPECT_EQ(rig.conductor.tempoPercentage, kTempoTable[static_cast<std::size_t>(c.step)].percentage) << c.what;

@@ -144,7 +144,7 @@ TEST(HotKeys, VoiceAndTempoStopAtTheEndsOfTheirRangesWithABeep) {
       EXPECT_EQ(changes[before_last].divisor, kBeep.divisor) << c.name;
       EXPECT_EQ(changes[before_last + 1].divisor, 0) << c.name;
       EXPECT_EQ(changes[before_last + 1].when - changes[before_last].when,
-                static_cast<PitClocks>(kBeep.on * kBeep.divisor))
+                PitClocks{kBeep.on * kBeep.divisor})
           << c.name;
     });
     m.keys.key(keys::kEsc);

@@ -544,7 +544,7 @@ TEST(SongEditor, ACharacterWithoutACodePageFormIsRefusedWithOneBeep) {
       for (std::size_t i = before; i < changes.size(); i += 2) {
         EXPECT_EQ(changes[i].divisor, beep.divisor) << c.what;
         EXPECT_EQ(changes[i + 1].divisor, 0) << c.what;
-        EXPECT_EQ(changes[i + 1].when - changes[i].when, static_cast<PitClocks>(beep.on * beep.divisor)) << c.what;
+        EXPECT_EQ(changes[i + 1].when - changes[i].when, PitClocks{beep.on * beep.divisor}) << c.what;
       }
     });
     if (c.in_editor) m.keys.key(keys::kEnter);

@@ -97,7 +97,7 @@ PitClocks SquareWave::timeOfSample(std::int64_t sample, int sample_rate) {
   const __int128 s = static_cast<__int128>(sample) * kClock;
   __int128 q = s / sample_rate;
   if (s % sample_rate != 0 && s > 0) ++q;
-  return static_cast<PitClocks>(q);
+  return PitClocks{q};
 }
 
 PitClocks SquareWave::openFrom() const { return std::max(horizon_, last_change_); }

@@ -148,7 +148,7 @@ void ToneStream::render(std::span<std::int16_t> out) {
 void ToneStream::followDrift(PitClocks now, int rate) {
   // The device's lead over the clock as it is now, in clock time.
   const std::int64_t lead = -std::min(window_min_, previous_window_min_);
-  const PitClocks lead_time = static_cast<PitClocks>(lead * kPitClocksPerSecond / rate);
+  const PitClocks lead_time = lead * kPitClocksPerSecond / rate;
   const PitClocks followed = drift_followed_.load();
   if (!following_) {
     if (wave_.position() < follow_from_) return;

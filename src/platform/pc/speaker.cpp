@@ -101,7 +101,7 @@ void Speaker::programDivisor(std::uint32_t divisor) {
 bool Speaker::waitTonePeriods(std::uint64_t count, std::uint32_t divisor, WaitCut* cut) {
   // The true divisor, not the one held for the timer: a note below the
   // timer's lowest pitch still lasts its full written time.
-  return waitClocks(static_cast<PitClocks>(count * std::max<std::uint32_t>(divisor, 1)), cut);
+  return waitClocks(PitClocks{count * std::max<std::uint32_t>(divisor, 1)}, cut);
 }
 
 bool Speaker::waitClocks(PitClocks clocks, WaitCut* cut) {

@@ -57,10 +57,10 @@ TEST(SquareWave, EveryEdgeFallsInItsSample) {
   const Case cases[] = {{PitClocks{0}, 1137}, {PitClocks{1000}, 1137}, {PitClocks{12'347}, 4554}, {PitClocks{77}, 568}, {PitClocks{3'000'001}, 300},
                         {2 * kPitClocksPerSecond + PitClocks{13}, 2272}, {PitClocks{5'000}, 65535}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "start " << c.start << " divisor " << c.divisor);
+    SCOPED_TRACE(testing::Message() << "start " << c.start.count() << " divisor " << c.divisor);
     SquareWave wave(kRate);
     const int periods = 5;
-    const PitClocks end = c.start + static_cast<PitClocks>(periods) * c.divisor;
+    const PitClocks end = c.start + PitClocks{periods} * c.divisor;
     // Start rendering a little before the tone, as a long silence would.
     const std::int64_t first = std::max<std::int64_t>(0, SquareWave::sampleIndex(c.start, kRate) - 200);
     std::vector<std::int16_t> skip(static_cast<std::size_t>(first));
@@ -72,9 +72,9 @@ TEST(SquareWave, EveryEdgeFallsInItsSample) {
     for (const Edge& e : expectedEdges(c.start, c.divisor, periods)) {
       const std::int64_t k = SquareWave::sampleIndex(e.when, kRate);
       if (k > first) {
-        EXPECT_EQ(signOf(at(k - 1), wave.level()), e.before) << "edge at " << e.when << ", sample " << k;
+        EXPECT_EQ(signOf(at(k - 1), wave.level()), e.before) << "edge at " << e.when.count() << ", sample " << k;
       }
-      EXPECT_EQ(signOf(at(k + 1), wave.level()), e.after) << "edge at " << e.when << ", sample " << k;
+      EXPECT_EQ(signOf(at(k + 1), wave.level()), e.after) << "edge at " << e.when.count() << ", sample " << k;
     }
     // Silent well before and after, up to the step's ringing.
     const std::int64_t on = SquareWave::sampleIndex(c.start, kRate);
