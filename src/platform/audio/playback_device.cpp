@@ -27,6 +27,9 @@ class PipeWireDevice final : public PlaybackDevice {
     return true;
   }
   void close() override { stream_.close(); }
+  bool pausable() const override { return true; }
+  void pause() override { stream_.setActive(false); }
+  void resume() override { stream_.setActive(true); }
 
  private:
   PipeWireStream stream_;
@@ -49,6 +52,9 @@ class PulseDevice final : public PlaybackDevice {
     return true;
   }
   void close() override { stream_.close(); }
+  bool pausable() const override { return true; }
+  void pause() override { stream_.cork(true); }
+  void resume() override { stream_.cork(false); }
   bool reportsUnderruns() const override { return true; }
   int underruns() const override { return stream_.underruns(); }
 
@@ -68,6 +74,9 @@ class AlsaDevice final : public PlaybackDevice {
   }
   void play() override { stream_.play(); }
   void close() override { stream_.close(); }
+  bool pausable() const override { return true; }
+  void pause() override { stream_.pause(); }
+  void resume() override { stream_.resume(); }
   // ALSA's word on underruns is not asked for: the stream's own signs stand
   // for it, as for PipeWire.
   int underruns() const override { return stream_.underruns(); }

@@ -36,6 +36,8 @@ LazyLibrary& pulseLibrary() {
 #define pa_rtclock_now(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_rtclock_now, __VA_ARGS__)
 #define pa_stream_begin_write(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_begin_write, __VA_ARGS__)
 #define pa_stream_connect_playback(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_connect_playback, __VA_ARGS__)
+#define pa_stream_cork(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_cork, __VA_ARGS__)
+#define pa_stream_flush(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_flush, __VA_ARGS__)
 #define pa_stream_disconnect(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_disconnect, __VA_ARGS__)
 #define pa_stream_get_buffer_attr(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_get_buffer_attr, __VA_ARGS__)
 #define pa_stream_get_state(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_get_state, __VA_ARGS__)
@@ -261,6 +263,23 @@ bool PulseStream::retarget(int frames, int timeout_ms, std::string* error) {
   return settled;
 }
 
+void PulseStream::cork(bool corked) {
+  Impl& impl = *impl_;
+  if (impl.stream == nullptr) return;
+  pa_threaded_mainloop_lock(impl.loop);
+  // Not waited for: the server takes it in order with what follows.
+  if (pa_operation* operation = pa_stream_cork(impl.stream, corked ? 1 : 0, nullptr, nullptr)) {
+    pa_operation_unref(operation);
+  }
+  // The silence it holds would play first once uncorked, and put the next
+  // tone that much later than the first one after opening: dropped, the
+  // server asks for its whole target again and starts once it has it.
+  if (corked) {
+    if (pa_operation* operation = pa_stream_flush(impl.stream, nullptr, nullptr)) pa_operation_unref(operation);
+  }
+  pa_threaded_mainloop_unlock(impl.loop);
+}
+
 void PulseStream::close() {
   Impl& impl = *impl_;
   if (impl.loop == nullptr) return;
@@ -308,6 +327,7 @@ bool PulseStream::retarget(int, int, std::string* error) {
   *error = "this build has no PulseAudio";
   return false;
 }
+void PulseStream::cork(bool) {}
 void PulseStream::close() {}
 int PulseStream::targetFrames() const { return 0; }
 int PulseStream::underruns() const { return 0; }

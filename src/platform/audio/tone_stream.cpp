@@ -56,11 +56,20 @@ void ToneStream::push(const ToneChange& change) {
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() / 2));
   }
   queue_.push_back(ToneChange{when, change.divisor});
+  pushed_.fetch_add(1);
 }
 
 void ToneStream::render(std::span<std::int16_t> out) {
   const int rate = wave_.sampleRate();
   const PitClocks now = origin_.now();
+  if (paused_.load()) {
+    if (!resuming_.load()) {
+      wave_.render(out);
+      rendered_.store(wave_.position());
+      return;
+    }
+    paused_.store(false);
+  }
   if (!started_.load()) {
     start_time_ = now;
     lag_origin_ = now;
@@ -69,9 +78,12 @@ void ToneStream::render(std::span<std::int16_t> out) {
     follow_from_ = kFollowAfterSeconds * rate;
     gaps_from_ = rate;
     restart_latency_.store(-1);
+    resuming_.store(false);
     started_.store(true);
   } else if (const int latency = restart_latency_.exchange(-1); latency >= 0) {
-    retime(now, rate, latency);
+    retime(now, rate, latency, resuming_.exchange(false));
+  } else if (resuming_.exchange(false)) {
+    retime(now, rate, latency_samples_, true);
   } else if (wave_.position() >= gaps_from_) {
     // From the first second on: a server may take its time to get going.
     const PitClocks gap = now - last_callback_;
@@ -98,8 +110,10 @@ void ToneStream::render(std::span<std::int16_t> out) {
   }
   // Never wait for a sender (it may be preempted holding the lock): what it
   // sends is due a latency later, and the next callback takes it.
+  std::uint64_t placing = placed_.load();
   if (mutex_.try_lock()) {
     taken_.swap(queue_);
+    placing = pushed_.load();
     mutex_.unlock();
   }
   PitClocks shift = shift_.load();
@@ -119,6 +133,7 @@ void ToneStream::render(std::span<std::int16_t> out) {
     }
     wave_.change(std::max<PitClocks>(t, 0), c.divisor);
     last_change_time_ = c.when;
+    last_taken_when_.store(c.when);
     last_divisor_ = c.divisor;
     rest_steps_ = 0;
   }
@@ -143,6 +158,16 @@ void ToneStream::render(std::span<std::int16_t> out) {
   resting_.store(last_divisor_ == 0);
   wave_.render(out);
   rendered_.store(wave_.position());
+  placed_.store(placing);
+}
+
+bool ToneStream::quietFor(PitClocks quiet) const {
+  // Counted before the state they vouch for is read: the render stores its
+  // count last.
+  if (!started_.load() || changesWaiting() || !resting_.load()) return false;
+  const PitClocks last = last_taken_when_.load();
+  if (origin_.now() - last < quiet) return false;
+  return sampleFor(last) + 2 * SquareWave::kLookahead <= rendered();
 }
 
 void ToneStream::followDrift(PitClocks now, int rate) {
@@ -168,11 +193,11 @@ void ToneStream::followDrift(PitClocks now, int rate) {
   ++rest_steps_;
 }
 
-void ToneStream::retime(PitClocks now, int rate, int latency) {
+void ToneStream::retime(PitClocks now, int rate, int latency, bool anew) {
   latency_samples_ = latency;
   const std::int64_t position = wave_.position();
   const PitClocks wanted = SquareWave::timeOfSample(position + latency, rate) - now;
-  if (wanted > shift_.load()) shift_.store(wanted);
+  if (anew || wanted > shift_.load()) shift_.store(wanted);
   lag_origin_ = now - SquareWave::timeOfSample(position, rate);
   min_lag_.store(0);
   last_lag_.store(0);

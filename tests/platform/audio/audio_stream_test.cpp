@@ -156,6 +156,82 @@ TEST(ToneStream, ADeviceOpenedAgainWithLargerBuffersPlaysOnItsNewLatency) {
   EXPECT_LE(std::abs(d.lastLoud() - first - SquareWave::sampleIndex(off - on, kRate)), 1);
 }
 
+// At rest the device may pause: only once the last change is a silence
+// that has lasted the quiet period, every change sent has been placed and
+// its ringing rendered.
+TEST(ToneStream, IsQuietOnlyOnceTheLastChangeIsASilencePlayedOut) {
+  constexpr PitClocks kQuiet = kPitClocksPerSecond * 3 / 2;
+  Device d;
+  EXPECT_FALSE(d.stream.quietFor(0));  // not started
+  d.callback();
+  const PitClocks on = d.clock.now();
+  d.stream.push({on, 1137});
+  EXPECT_FALSE(d.stream.quietFor(0));  // sent, not placed
+  while (d.clock.now() < on + 3 * kQuiet) d.callback();
+  EXPECT_FALSE(d.stream.quietFor(kQuiet));  // a tone sounds, however long
+  const PitClocks off = d.clock.now();
+  d.stream.push({off, 0});
+  d.callback();
+  EXPECT_FALSE(d.stream.quietFor(0));  // placed, not yet played
+  while (d.clock.now() < off + kQuiet - kPitClocksPerSecond / 100) d.callback();
+  EXPECT_FALSE(d.stream.quietFor(kQuiet));
+  while (d.clock.now() < off + kQuiet) d.callback();
+  EXPECT_TRUE(d.stream.quietFor(kQuiet));
+  d.stream.push({d.clock.now(), 0});  // even a silence sent wakes it
+  EXPECT_FALSE(d.stream.quietFor(kQuiet));
+}
+
+// Paused at rest for any time, the device's next render ties the clock to
+// the stream afresh: each tone after a pause is heard exactly the latency
+// after its time, as at the start, whole and once; the pause itself is no
+// sign of running dry and skips nothing.
+TEST(ToneStream, AResumedDevicePlaysEachToneTheLatencyAfterItsTime) {
+  Device d;
+  d.clock.waitUntil(kPitClocksPerSecond);
+  d.callback();
+  struct Tone {
+    std::int64_t on;
+    std::int64_t off;
+  };
+  std::vector<Tone> placed;
+  const PitClocks pauses[] = {30 * kPitClocksPerSecond, kPitClocksPerSecond / 1000, 7 * kPitClocksPerSecond / 3};
+  PitClocks on = d.clock.now() + kPitClocksPerSecond / 100;
+  for (std::size_t round = 0;; ++round) {
+    SCOPED_TRACE(round);
+    // Each change sent once its time has come, as the tick sends them.
+    const PitClocks off = on + 523 * 1137;
+    while (d.clock.now() < on) d.callback();
+    d.stream.push({on, 1137});
+    while (d.clock.now() < off) d.callback();
+    d.stream.push({off, 0});
+    placed.push_back({d.stream.sampleFor(on), d.stream.sampleFor(off)});
+    while (d.clock.now() < off + 2 * kPitClocksPerSecond) d.callback();
+    ASSERT_TRUE(d.stream.quietFor(kPitClocksPerSecond * 3 / 2));
+    if (round == std::size(pauses)) break;
+    d.clock.advance(pauses[round]);  // nothing asked for while paused
+    const auto resumed_at = static_cast<std::int64_t>(d.played.size());
+    const PitClocks resumed = d.clock.now();
+    d.stream.resumeAfterRest();
+    d.callback();
+    EXPECT_FALSE(d.stream.resumePending());
+    EXPECT_EQ(d.stream.sampleFor(resumed), resumed_at + kLatency);
+    on = resumed + kPitClocksPerSecond / 200;
+  }
+  std::int64_t from = 0;
+  for (const Tone& tone : placed) {
+    EXPECT_EQ(d.firstLoud(from), tone.on);
+    std::int64_t end = tone.on;
+    while (d.loudAt(end + 1) || d.loudAt(end + 2) || d.loudAt(end + 3)) ++end;
+    EXPECT_LE(std::abs(end - tone.off), 1);
+    EXPECT_EQ(tone.off - tone.on, SquareWave::sampleIndex(523 * 1137, kRate));
+    from = end + 1;
+  }
+  EXPECT_EQ(d.firstLoud(from), -1);
+  EXPECT_EQ(d.stream.lateChanges(), 0);
+  EXPECT_EQ(d.stream.skipped(), 0);
+  EXPECT_FALSE(d.stream.ranDry());
+}
+
 TEST(ToneStream, ChangesSentBeforeTheStartLeaveOnlyWhereTheyEnded) {
   Device d;
   d.stream.push({0, 1137});
