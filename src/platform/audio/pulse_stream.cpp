@@ -267,15 +267,17 @@ void PulseStream::cork(bool corked) {
   Impl& impl = *impl_;
   if (impl.stream == nullptr) return;
   pa_threaded_mainloop_lock(impl.loop);
-  // Not waited for: the server takes it in order with what follows.
+  // The silence it holds would play first once uncorked, and put the next
+  // tone that much later than the first one after opening: dropped just
+  // before, the server asks for its whole target again, and the first
+  // render is a fresh start's. (Dropped at the cork, it would be asked for
+  // and filled at once while corked.) Neither is waited for: the server
+  // takes them in order.
+  if (!corked) {
+    if (pa_operation* operation = pa_stream_flush(impl.stream, nullptr, nullptr)) pa_operation_unref(operation);
+  }
   if (pa_operation* operation = pa_stream_cork(impl.stream, corked ? 1 : 0, nullptr, nullptr)) {
     pa_operation_unref(operation);
-  }
-  // The silence it holds would play first once uncorked, and put the next
-  // tone that much later than the first one after opening: dropped, the
-  // server asks for its whole target again and starts once it has it.
-  if (corked) {
-    if (pa_operation* operation = pa_stream_flush(impl.stream, nullptr, nullptr)) pa_operation_unref(operation);
   }
   pa_threaded_mainloop_unlock(impl.loop);
 }

@@ -34,8 +34,8 @@ class PulseStream {
   // Asks the server, while playing, to keep about `frames` ahead instead,
   // and waits up to `timeout_ms` for its answer: true once it has settled.
   bool retarget(int frames, int timeout_ms, std::string* error);
-  // Corked, the server plays nothing of the stream, drops what it holds
-  // and asks for nothing; uncorked, it asks for its target as when the
+  // Corked, the server plays nothing of the stream and asks for nothing;
+  // uncorked, it drops what it held and asks for its target as when the
   // stream opened.
   void cork(bool corked);
   // Stops the stream; the render function is not called any more.
