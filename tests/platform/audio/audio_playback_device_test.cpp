@@ -122,6 +122,34 @@ TEST(PlaybackDevice, AlsaPlaysPeriodsFromItsThreadUntilClosed) {
   EXPECT_EQ(rendered.buffers.load(), at_close);
 }
 
+// Paused, the ALSA thread asks for nothing and wakes for nothing; resumed,
+// it starts the device again with its buffer full.
+TEST(PlaybackDevice, AlsaPausedAsksForNothingUntilResumed) {
+  const AlsaConfig config("pcm.!default { type null }\n");
+  Rendered rendered;
+  std::unique_ptr<PlaybackDevice> device = PlaybackDevice::create("alsa", 48000, countRendered, &rendered);
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->pausable());
+  std::string why;
+  ASSERT_TRUE(device->open(256, &why)) << why;
+  device->play();
+  for (int waited = 0; waited < 2000 && rendered.buffers.load() < 3; ++waited) std::this_thread::sleep_for(1ms);
+  device->pause();
+  // A period under way may still finish.
+  std::this_thread::sleep_for(50ms);
+  const std::int64_t at_pause = rendered.buffers.load();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(rendered.buffers.load(), at_pause);
+  device->resume();
+  for (int waited = 0; waited < 2000 && rendered.buffers.load() < at_pause + 3; ++waited) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(rendered.buffers.load(), at_pause + 3);
+  // Closing a paused device lets its thread go.
+  device->pause();
+  device->close();
+}
+
 TEST(PlaybackDevice, AlsaWithoutADeviceSaysWhy) {
   const AlsaConfig config("pcm.nothing { type null }\n");
   std::unique_ptr<PlaybackDevice> device = PlaybackDevice::create("alsa", 48000, renderNothing, nullptr);
