@@ -81,9 +81,10 @@ void ToneStream::render(std::span<std::int16_t> out) {
     resuming_.store(false);
     started_.store(true);
   } else if (const int latency = restart_latency_.exchange(-1); latency >= 0) {
-    retime(now, rate, latency, resuming_.exchange(false));
+    resuming_.store(false);
+    retime(now, rate, latency);
   } else if (resuming_.exchange(false)) {
-    retime(now, rate, latency_samples_, true);
+    resumeTie(now, rate);
   } else if (wave_.position() >= gaps_from_) {
     // From the first second on: a server may take its time to get going.
     const PitClocks gap = now - last_callback_;
@@ -193,11 +194,28 @@ void ToneStream::followDrift(PitClocks now, int rate) {
   ++rest_steps_;
 }
 
-void ToneStream::retime(PitClocks now, int rate, int latency, bool anew) {
+void ToneStream::resumeTie(PitClocks now, int rate) {
+  // Where a device that had played on would be: the pause's silence is
+  // skipped, so the clock keeps the tie it had, and the device, its
+  // buffers emptied, starts afresh as it did at lag 0. The rests it had
+  // moved to follow the device's clock are the fresh device's lead.
+  const std::int64_t owed =
+      SquareWave::sampleIndex(now - lag_origin_ + drift_followed_.load(), rate) - wave_.position();
+  if (owed > 0) wave_.skipSilence(owed);
+  const std::int64_t position = wave_.position();
+  window_min_ = 0;
+  previous_window_min_ = 0;
+  window_end_ = position + rate / 2;
+  following_ = false;
+  follow_from_ = position + kFollowAfterSeconds * rate;
+  gaps_from_ = position + rate;
+}
+
+void ToneStream::retime(PitClocks now, int rate, int latency) {
   latency_samples_ = latency;
   const std::int64_t position = wave_.position();
   const PitClocks wanted = SquareWave::timeOfSample(position + latency, rate) - now;
-  if (anew || wanted > shift_.load()) shift_.store(wanted);
+  if (wanted > shift_.load()) shift_.store(wanted);
   lag_origin_ = now - SquareWave::timeOfSample(position, rate);
   min_lag_.store(0);
   last_lag_.store(0);

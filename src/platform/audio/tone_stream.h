@@ -51,10 +51,10 @@ class ToneStream {
   // later when the new device needs more lead than the old one had, never
   // earlier, so what is placed stays in order.
   void restartOnNewDevice(int samples) { restart_latency_.store(std::max(samples, 0)); }
-  // The device paused at rest (see quietFor) is about to play again: its
-  // next render ties the clock to the stream afresh, latencySamples() ahead,
-  // as at the start. Nothing sounds or waits to be placed, so the tie may
-  // move the sound earlier as well as later.
+  // The device paused at rest (see quietFor) is about to play again, its
+  // buffers emptied: its next render skips the silence of the pause, so
+  // the stream goes on where a device that had played on would be and
+  // every change keeps its sample.
   void resumeAfterRest() { resuming_.store(true); }
   // Before the device pauses at rest: a callback it still makes renders
   // silence and measures nothing (the pause is no stall), and takes no
@@ -110,9 +110,10 @@ class ToneStream {
  private:
   // A step in a rest towards where the device's clock has gone.
   void followDrift(PitClocks now, int rate);
-  // The first render of a new device (see restartOnNewDevice), or of one
-  // resumed after a rest (`anew`: the sound may move earlier).
-  void retime(PitClocks now, int rate, int latency, bool anew);
+  // The first render of a new device (see restartOnNewDevice).
+  void retime(PitClocks now, int rate, int latency);
+  // The first render after a pause at rest (see resumeAfterRest).
+  void resumeTie(PitClocks now, int rate);
 
   const TimeOrigin origin_;
   SquareWave wave_;

@@ -181,16 +181,17 @@ TEST(ToneStream, IsQuietOnlyOnceTheLastChangeIsASilencePlayedOut) {
   EXPECT_FALSE(d.stream.quietFor(kQuiet));
 }
 
-// Paused at rest for any time, the device's next render ties the clock to
-// the stream afresh: each tone after a pause is heard exactly the latency
-// after its time, as at the start, whole and once; the pause itself is no
-// sign of running dry and skips nothing.
-TEST(ToneStream, AResumedDevicePlaysEachToneTheLatencyAfterItsTime) {
+// Paused at rest for any time, the device's next render skips the pause's
+// silence: the stream goes on where a device that had played on would be,
+// so each tone after a pause is heard the same latency after its time as
+// those before, whole and once, and the pause is no sign of running dry.
+TEST(ToneStream, AResumedDeviceGoesOnWhereOneThatPlayedOnWouldBe) {
   Device d;
   d.clock.waitUntil(kPitClocksPerSecond);
+  const PitClocks start = d.clock.now();
   d.callback();
   struct Tone {
-    std::int64_t on;
+    std::int64_t on;  // in the samples played, which leave out those skipped
     std::int64_t off;
   };
   std::vector<Tone> placed;
@@ -198,23 +199,25 @@ TEST(ToneStream, AResumedDevicePlaysEachToneTheLatencyAfterItsTime) {
   PitClocks on = d.clock.now() + kPitClocksPerSecond / 100;
   for (std::size_t round = 0;; ++round) {
     SCOPED_TRACE(round);
+    const std::int64_t skipped = d.stream.rendered() - static_cast<std::int64_t>(d.played.size());
     // Each change sent once its time has come, as the tick sends them.
     const PitClocks off = on + 523 * 1137;
     while (d.clock.now() < on) d.callback();
     d.stream.push({on, 1137});
     while (d.clock.now() < off) d.callback();
     d.stream.push({off, 0});
-    placed.push_back({d.stream.sampleFor(on), d.stream.sampleFor(off)});
+    // The tie of the start holds (to the sample, as times round).
+    EXPECT_NEAR(d.stream.sampleFor(on), SquareWave::sampleIndex(on - start, kRate) + kLatency, 1);
+    placed.push_back({d.stream.sampleFor(on) - skipped, d.stream.sampleFor(off) - skipped});
     while (d.clock.now() < off + 2 * kPitClocksPerSecond) d.callback();
     ASSERT_TRUE(d.stream.quietFor(kPitClocksPerSecond * 3 / 2));
     if (round == std::size(pauses)) break;
     d.clock.advance(pauses[round]);  // nothing asked for while paused
-    const auto resumed_at = static_cast<std::int64_t>(d.played.size());
     const PitClocks resumed = d.clock.now();
     d.stream.resumeAfterRest();
     d.callback();
     EXPECT_FALSE(d.stream.resumePending());
-    EXPECT_EQ(d.stream.sampleFor(resumed), resumed_at + kLatency);
+    EXPECT_NEAR(d.stream.rendered(), SquareWave::sampleIndex(resumed - start, kRate) + 512, 1);
     on = resumed + kPitClocksPerSecond / 200;
   }
   std::int64_t from = 0;
@@ -228,7 +231,7 @@ TEST(ToneStream, AResumedDevicePlaysEachToneTheLatencyAfterItsTime) {
   }
   EXPECT_EQ(d.firstLoud(from), -1);
   EXPECT_EQ(d.stream.lateChanges(), 0);
-  EXPECT_EQ(d.stream.skipped(), 0);
+  EXPECT_EQ(d.stream.skipped(), 0);  // the pause's silence is no catching up
   EXPECT_FALSE(d.stream.ranDry());
 }
 
