@@ -29,8 +29,6 @@ LazyLibrary& pipewireLibrary() {
 #define pw_stream_dequeue_buffer(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_dequeue_buffer, __VA_ARGS__)
 #define pw_stream_destroy(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_destroy, __VA_ARGS__)
 #define pw_stream_new_simple(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_new_simple, __VA_ARGS__)
-#define pw_stream_flush(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_flush, __VA_ARGS__)
-#define pw_stream_set_active(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_set_active, __VA_ARGS__)
 #define pw_stream_queue_buffer(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_queue_buffer, __VA_ARGS__)
 #define pw_stream_update_properties(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_stream_update_properties, __VA_ARGS__)
 #define pw_thread_loop_destroy(...) TARVIK_LAZY_CALL(pipewireLibrary(), pw_thread_loop_destroy, __VA_ARGS__)
@@ -187,16 +185,6 @@ bool PipeWireStream::retarget(int frames, std::string* error) {
   return status >= 0;
 }
 
-void PipeWireStream::setActive(bool active) {
-  if (impl_->stream == nullptr) return;
-  pw_thread_loop_lock(impl_->loop);
-  pw_stream_set_active(impl_->stream, active);
-  // The silence queued before the pause would play first after it and
-  // put the next tone that much later than the first one after opening.
-  if (!active) pw_stream_flush(impl_->stream, false);
-  pw_thread_loop_unlock(impl_->loop);
-}
-
 void PipeWireStream::close() {
   if (impl_->loop != nullptr) pw_thread_loop_stop(impl_->loop);
   if (impl_->stream != nullptr) {
@@ -232,7 +220,6 @@ bool PipeWireStream::retarget(int, std::string* error) {
   *error = "this build has no PipeWire";
   return false;
 }
-void PipeWireStream::setActive(bool) {}
 void PipeWireStream::close() {}
 
 }  // namespace tarvik

@@ -31,10 +31,6 @@ class PipeWireStream {
   // Asks the server, while playing, for cycles of `frames` instead; the
   // graph takes them within a cycle or two.
   bool retarget(int frames, std::string* error);
-  // Inactive, the stream is left out of the graph's cycles (the server
-  // wakes it no more) and what it queued is dropped; active again, it is
-  // called back from the next cycle, as when it opened.
-  void setActive(bool active);
   // Stops the stream; the render function is not called any more.
   void close();
 

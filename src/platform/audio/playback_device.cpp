@@ -27,9 +27,10 @@ class PipeWireDevice final : public PlaybackDevice {
     return true;
   }
   void close() override { stream_.close(); }
-  bool pausable() const override { return true; }
-  void pause() override { stream_.setActive(false); }
-  void resume() override { stream_.setActive(true); }
+  // Not pausable: made inactive and active again, the stream asks for its
+  // first second's buffers further ahead and then falls back, by 30 to
+  // 60 ms and not the same each time, so the sound after a pause would not
+  // keep its place against the sound before it.
 
  private:
   PipeWireStream stream_;
