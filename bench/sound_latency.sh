@@ -5,7 +5,8 @@
 # program's paths: PulseAudio, PipeWire's own, and PulseAudio's through
 # pipewire-pulse. Each path is measured twice: with rests of 150-250 ms,
 # the device playing throughout, and with rests of two seconds, after each
-# of which the device has paused at rest and the note wakes it.
+# of which a device that pauses at rest (all but PipeWire's own stream) has
+# paused and the note wakes it.
 #
 # Usage: bench/sound_latency.sh BUILD_DIR [NOTES]      (as root; default 40)
 #   REST_NOTES   how many notes after a long rest (default 8)
@@ -58,7 +59,7 @@ for entry in "${cases[@]}"; do
   [[ $server == pipewire ]] && fragment=10
   for run in "short $notes 150" "paused $rest_notes 2000"; do
     read -r kind count rest <<<"$run"
-    label="$name, $([[ $kind == short ]] && echo "playing on" || echo "woken from a pause")"
+    label="$name, $([[ $kind == short ]] && echo "short rests" || echo "after 2 s rests")"
     status=0
     TARVIK_AUDIO_DRIVER=$driver "$probe" --notes "$count" --rest-ms "$rest" --fragment-ms "$fragment" \
       --log "$dir/audio-$kind.log" >"$dir/probe-$kind.txt" || status=$?
