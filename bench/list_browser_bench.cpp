@@ -84,9 +84,8 @@ struct Machine {
   void browse(std::vector<std::uint16_t> script) {
     script.push_back(kEnter);
     keys.play(script);
-    current = kEntries / 2;
-    row = 10;
-    end_key = browser.BrowseList(layout, entries.headPointer(), current, row, &kept).key;
+    position = {.number = kEntries / 2, .row = 10};
+    end_key = browser.BrowseList(layout, entries.headPointer(), position, &kept).key;
   }
 
   VirtualClock clock;
@@ -101,8 +100,7 @@ struct Machine {
   std::string footer = std::string(34, ' ');
   ListLayout layout;
   PortalHandle kept;
-  int current = 0;
-  int row = 0;
+  ListPosition position;
   int end_key = 0;
 };
 
@@ -156,9 +154,8 @@ void BM_RedrawOnly(benchmark::State& state) {
   Machine machine;
   machine.keys.play({});
   for (auto _ : state) {
-    machine.current = kEntries - 100;
-    machine.row = 10;
-    machine.browser.DrawList(machine.layout, machine.entries.head(), machine.current, machine.row, &machine.kept);
+    machine.position = {.number = kEntries - 100, .row = 10};
+    machine.browser.DrawList(machine.layout, machine.entries.head(), machine.position, &machine.kept);
   }
 }
 BENCHMARK(BM_RedrawOnly);

@@ -23,7 +23,7 @@ constexpr int kSongs = 10000;
 class QuietDialogs final : public Dialogs {
  public:
   void AlertBox(std::string_view, int, int) override {}
-  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return 1; }
+  Answer AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return Answer::Yes; }
   int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
   void CloseMessage(int) override {}
   int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }
@@ -68,7 +68,7 @@ struct Machine {
 void BM_LoadSongFile(benchmark::State& state) {
   Machine machine;
   for (auto _ : state) {
-    if (machine.files.LoadSongFile(true) != 1) state.SkipWithError("load failed");
+    if (machine.files.LoadSongFile(true) != SongFiles::LoadResult::Loaded) state.SkipWithError("load failed");
   }
   state.counters["songs"] = static_cast<double>(machine.library.songs().size());
 }
@@ -80,7 +80,7 @@ void BM_MemoryPerSong(benchmark::State& state) {
   for (auto _ : state) {
     Machine machine;
     const std::size_t before = heapInUse();
-    if (machine.files.LoadSongFile(true) != 1) state.SkipWithError("load failed");
+    if (machine.files.LoadSongFile(true) != SongFiles::LoadResult::Loaded) state.SkipWithError("load failed");
     const std::size_t after = heapInUse();
     std::size_t text_bytes = 0;
     for (const SongRecord* song = machine.library.songs().head(); song != nullptr; song = song->next) {
@@ -134,7 +134,7 @@ void BM_BigSongFileMemory(benchmark::State& state) {
       ::malloc_trim(0);
       const std::size_t before = statusBytes("VmRSS:");
       resetPeak();
-      if (files.LoadSongFile(true) != 1) state.SkipWithError("load failed");
+      if (files.LoadSongFile(true) != SongFiles::LoadResult::Loaded) state.SkipWithError("load failed");
       const std::size_t peak = statusBytes("VmHWM:");
       const std::size_t after = statusBytes("VmRSS:");
       state.counters["songs"] = static_cast<double>(library.songs().size());
@@ -163,9 +163,7 @@ void BM_DeleteAllSelectedSongs(benchmark::State& state) {
     state.PauseTiming();
     machine.files.LoadSongFile(true);
     for (SongRecord* song = library.songs().head(); song != nullptr; song = song->next) {
-      song->selected = 1;
-      song->colour_modifier = SongLibrary::kSelectedColourModifier;
-      library.UpdateSelection(*song, false);
+      library.Select(*song, SelectedWindow::Keep);
     }
     state.ResumeTiming();
     library.DeleteSelectedSongs(0);

@@ -17,7 +17,7 @@ namespace {
 class QuietDialogs final : public Dialogs {
  public:
   void AlertBox(std::string_view, int, int) override {}
-  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return 1; }
+  Answer AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return Answer::Yes; }
   int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
   void CloseMessage(int) override {}
   int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }
@@ -49,7 +49,9 @@ struct Machine {
 void BM_ImportAsciiOneLongLine(benchmark::State& state) {
   Machine machine(state.range(0));
   for (auto _ : state) {
-    if (machine.importer.ImportAscii(machine.dir + "/LONG.DAT", false) != 1) state.SkipWithError("import failed");
+    if (machine.importer.ImportAscii(machine.dir + "/LONG.DAT", false) != SongImport::ImportResult::Imported) {
+      state.SkipWithError("import failed");
+    }
     state.PauseTiming();
     machine.library.deletedSongs().FreeList();
     state.ResumeTiming();
@@ -66,7 +68,9 @@ BENCHMARK(BM_ImportAsciiOneLongLine)
 void BM_ImportBasicOneLongLine(benchmark::State& state) {
   Machine machine(state.range(0));
   for (auto _ : state) {
-    if (machine.importer.ImportBasic(machine.dir + "/LONG.BAS", "Long") != 1) state.SkipWithError("import failed");
+    if (machine.importer.ImportBasic(machine.dir + "/LONG.BAS", "Long") != SongImport::ImportResult::Imported) {
+      state.SkipWithError("import failed");
+    }
     state.PauseTiming();
     machine.library.songs().FreeList();
     state.ResumeTiming();
@@ -77,6 +81,32 @@ void BM_ImportBasicOneLongLine(benchmark::State& state) {
 BENCHMARK(BM_ImportBasicOneLongLine)
     ->RangeMultiplier(2)
     ->Range(kMegabyte, 32 * kMegabyte)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A$ = "X" + VARPTR$(Z$) doubled twelve times: every PLAY A$ after it
+// stands for 4096 references to a string of nothing. The work must follow
+// the file's size (O(N) in the number of PLAY lines) and 40,000 of them,
+// a file of half a megabyte, take well under a second, not minutes.
+void BM_ImportBasicReferencesToNothing(benchmark::State& state) {
+  Machine machine(16);
+  std::string program = "10 A$ = \"X\" + VARPTR$(Z$)\r\n";
+  for (int i = 0; i < 12; ++i) program += "20 A$ = A$ + A$\r\n";
+  for (std::int64_t i = 0; i < state.range(0); ++i) program += std::to_string(100 + i) + " PLAY A$\r\n";
+  std::ofstream(machine.dir + "/MANY.BAS", std::ios::binary) << program;
+  for (auto _ : state) {
+    if (machine.importer.ImportBasic(machine.dir + "/MANY.BAS", "Many") != SongImport::ImportResult::Imported) {
+      state.SkipWithError("import failed");
+    }
+    state.PauseTiming();
+    machine.library.songs().FreeList();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImportBasicReferencesToNothing)
+    ->RangeMultiplier(2)
+    ->Range(5'000, 40'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

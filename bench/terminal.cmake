@@ -8,3 +8,8 @@ tarvik_warnings(bench_terminal_output)
 add_executable(bench_main_screen main_screen_bench.cpp)
 target_link_libraries(bench_main_screen PRIVATE tarvik_shell tarvik_terminal benchmark::benchmark util)
 tarvik_warnings(bench_main_screen)
+
+# A paste of 1 to 16 MB into a field: linear in its size.
+add_executable(bench_paste paste_bench.cpp)
+target_link_libraries(bench_paste PRIVATE tarvik_pc benchmark::benchmark)
+tarvik_warnings(bench_paste)

@@ -86,8 +86,8 @@ bool ColorScheme::saveColorsAt(const std::string& path, Dialogs& dialogs) {
   FileIdentity& expected = path == read_path_ ? read_identity_ : unread;
   FileError error = files_.replaceFile(path, text, expected);
   if (error.operation == FileError::Operation::Compare) {
-    if (dialogs.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != 1) {
-      dialogs.AlertBox(kNotSaved, 12, 40);
+    if (dialogs.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != Answer::Yes) {
+      dialogs.AlertBox(kNotSaved);
       return false;
     }
     expected = files_.identify(path);
@@ -98,7 +98,7 @@ bool ColorScheme::saveColorsAt(const std::string& path, Dialogs& dialogs) {
     read_path_ = path;
     return true;
   }
-  dialogs.AlertBox(kSaveFailed, 12, 40);
+  dialogs.AlertBox(kSaveFailed);
   return false;
 }
 
@@ -112,7 +112,9 @@ bool ColorScheme::readColorsAt(const std::string& path) {
   // save may replace without asking.
   read_path_ = path;
   read_identity_ = files_.identify(path);
-  if (files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, text, read_identity_)) return false;
+  if (files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, text, read_identity_, ReadLimits{.max_bytes = kColorFileBytes})) {
+    return false;
+  }
   const std::size_t got = std::min(text.size(), kColorFileBytes);
   // Whatever the file holds, each character either gives a valid colour or
   // leaves the colour as it was, and every pair is made readable.

@@ -61,7 +61,7 @@ CommandResult ColorSelection::SelectColors() {
     const int key = tui_.pick_lists.PickList(pick_lists::kSelectArea, choice, &list_portal);
     if (key == key::extended(key::scan::kF3)) break;
     if (key == key::kEsc) {
-      if (changed && tui_.dialogs.AskYesNo(kCancelQuestion, 'Y', ColorArea::AlertBoxes) != 1) continue;
+      if (changed && tui_.dialogs.AskYesNo(kCancelQuestion, 'Y', ColorArea::AlertBoxes) != Answer::Yes) continue;
       return CommandResult::Cancelled;
     }
     // No room for the list: the colours stay as they were.
@@ -87,7 +87,7 @@ CommandResult ColorSelection::SelectColors() {
   colors_.setColours(working);
   colors_.ApplyColorScheme();
   redraw_.RedrawMainScreen();
-  if (changed && tui_.dialogs.AskYesNo(kStoreQuestion, 'Y', ColorArea::PullDownMenus) == 1) {
+  if (changed && tui_.dialogs.AskYesNo(kStoreQuestion, 'Y', ColorArea::PullDownMenus) == Answer::Yes) {
     // A failure is told there; the new colours stay in use.
     colors_.SaveColors(tui_.dialogs);
   }
@@ -105,7 +105,7 @@ bool ColorSelection::ChooseColor(std::string_view area_name, std::uint8_t& backg
       break;
     }
   }
-  int cursor_row = std::min(current, kListRows - 1);
+  ListPosition position{.number = current, .row = std::min(current, kListRows - 1)};
 
   ListLayout layout;
   layout.row = kCentreRow;
@@ -120,7 +120,7 @@ bool ColorSelection::ChooseColor(std::string_view area_name, std::uint8_t& backg
   layout.frame = kFrameDouble;
   layout.endKeys = kListEndKeys;
   layout.footer = kKeyHelp;
-  const BrowseResult<TextEntry> chosen = tui_.browser.BrowseList(layout, colour_list_.headPointer(), current, cursor_row);
+  const BrowseResult<TextEntry> chosen = tui_.browser.BrowseList(layout, colour_list_.headPointer(), position);
   if (chosen.entry == nullptr || chosen.entry->colour_modifier == in_use) return false;
   foreground = static_cast<std::uint8_t>(chosen.entry->colour_modifier & 0x0F);
   background = static_cast<std::uint8_t>(chosen.entry->colour_modifier >> 4);
@@ -172,7 +172,7 @@ void ColorSelection::ViewSelectedSetup(const ColorSet& colours) {
     Dialogs& dialogs = tui_.dialogs;
     const int message = dialogs.ShowMessage("Help displayed in this color.", ColorArea::Help, 9, 60);
     const ScopeGuard close_message([&] { dialogs.CloseMessage(message); });
-    dialogs.AlertBox("Example Alert Box.", 12, 40);
+    dialogs.AlertBox("Example Alert Box.");
   }
   redraw_.RedrawMainScreen();
 }

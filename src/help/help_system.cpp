@@ -182,7 +182,7 @@ int HelpSystem::HelpPageViewer(int topic, int first_row, int last_row, bool offe
 int HelpSystem::AdditionalHelpMenu(int main_topic, int& position) {
   const TopicList additional = topicsWithPages(main_topic + 1, main_topic + 9, 1);
   if (additional.topics.empty()) {
-    tui_.dialogs.AlertBox("No more help available.", 12, 40);
+    tui_.dialogs.AlertBox("No more help available.");
     return main_topic;
   }
   PickListUse use = pick_lists::kAdditionalHelpMenu;
@@ -201,7 +201,7 @@ int HelpSystem::AdditionalHelpMenu(int main_topic, int& position) {
 void HelpSystem::MainHelpMenu() {
   const TopicList mains = topicsWithPages(0, 90, 10);
   if (mains.topics.empty()) {
-    tui_.dialogs.AlertBox("No help available.", 12, 40);
+    tui_.dialogs.AlertBox("No help available.");
     return;
   }
   const FlagScope active(help_active_);
@@ -221,8 +221,8 @@ void HelpSystem::MainHelpMenu() {
   use.items = mains.titles;
   PortalHandle menu;
   // Drawn at once, so that it stands behind the pages.
-  int drawn = -1 - main_position;
-  tui_.pick_lists.PickList(use, drawn, &menu);
+  int drawn = main_position;
+  tui_.pick_lists.PickList(use, drawn, &menu, PickStart::ChooseAtOnce);
 
   while (topic >= 0) {
     if (topic == 0) {

@@ -1,5 +1,6 @@
 #include "library/basic_strings.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -261,7 +262,7 @@ void BasicStrings::Line::term(Value& value) {
   if (!peek().is('(')) {
     // A plain string variable; a numeric one plays nothing.
     if (!isStringName(token.text)) return;
-    if (const Value* known = program_.find(variableKey(token.text))) value.append(*known);
+    if (const Value* known = program_.find(variableKey(token.text))) program_.copyInto(value, *known);
     return;
   }
   next();
@@ -313,7 +314,23 @@ void BasicStrings::Value::append(const Value& other) {
   }
 }
 
-void BasicStrings::ReadLine(std::string_view line, std::vector<std::string>& plays) { Line(*this, line, plays).read(); }
+void BasicStrings::copyInto(Value& value, const Value& known) {
+  // A copy costs its parts, as playing them does: strings doubled over and
+  // over cannot make each line cost thousands.
+  const std::size_t cost = std::max<std::size_t>(known.parts.size(), 1);
+  if (work_left_ < cost) {
+    work_left_ = 0;
+    return;
+  }
+  work_left_ -= cost;
+  parts_looked_at_ += cost;
+  value.append(known);
+}
+
+void BasicStrings::ReadLine(std::string_view line, std::vector<std::string>& plays) {
+  work_left_ += line.size();
+  Line(*this, line, plays).read();
+}
 
 const BasicStrings::Value* BasicStrings::find(const std::string& name) const {
   const auto found = variables_.find(name);
@@ -339,21 +356,76 @@ void BasicStrings::forget(const std::string& name) {
   variables_.erase(found);
 }
 
-std::string BasicStrings::resolve(const Value& value) const {
+std::string BasicStrings::resolve(const Value& value) {
   std::string music;
   int parts_left = kMaxParts;
   resolveInto(value, music, 0, parts_left);
+  // Music given earns its cost back.
+  work_left_ += music.size();
   return music;
 }
 
-bool BasicStrings::resolveInto(const Value& value, std::string& music, int depth, int& parts_left) const {
+namespace {
+
+// An "X" command that names its variable in the music itself, as programs
+// did before VARPTR$: "XA$;" plays A$. Where the next one stands in
+// `text` from `from`: the X, and the name (with its "$") and the end of
+// the ";" after it.
+struct NamedX {
+  std::size_t x = std::string_view::npos;
+  std::string_view name;
+  std::size_t end = 0;
+};
+
+NamedX findNamedX(std::string_view text, std::size_t from) {
+  for (std::size_t x = from; x < text.size(); ++x) {
+    if (upper(text[x]) != 'X') continue;
+    std::size_t at = x + 1;
+    while (at < text.size() && at - x - 1 < BasicStrings::kMaxBlanksAfterX && isBlank(text[at])) ++at;
+    if (at >= text.size() || !isLetter(text[at])) continue;
+    const std::size_t start = at;
+    while (at < text.size() && isNameChar(text[at])) ++at;
+    if (at + 1 >= text.size() || text[at] != '$' || text[at + 1] != ';') continue;
+    return {x, text.substr(start, at + 1 - start), at + 2};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool BasicStrings::playReference(const std::string& name, std::string& music, int depth, int& parts_left) {
+  if (depth >= kMaxNesting) return true;
+  const Value* played = find(name);
+  return played == nullptr || resolveInto(*played, music, depth + 1, parts_left);
+}
+
+bool BasicStrings::resolveText(std::string_view text, std::string& music, int depth, int& parts_left) {
+  for (std::size_t at = 0;;) {
+    const NamedX named = findNamedX(text, at);
+    const std::string_view plain = text.substr(at, named.x == std::string_view::npos ? text.size() - at : named.x - at);
+    const std::size_t room = kLongest - music.size();
+    music.append(plain, 0, room);
+    if (plain.size() >= room) return false;
+    if (named.x == std::string_view::npos) return true;
+    // Each one counts as a part of its own, as a VARPTR$ does.
+    if (parts_left == 0 || work_left_ == 0) return true;
+    --parts_left;
+    --work_left_;
+    ++parts_looked_at_;
+    if (!playReference(variableKey(named.name), music, depth, parts_left)) return false;
+    at = named.end;
+  }
+}
+
+bool BasicStrings::resolveInto(const Value& value, std::string& music, int depth, int& parts_left) {
   for (const Part& part : value.parts) {
     if (parts_left == 0) return true;
     --parts_left;
+    ++parts_looked_at_;
     if (!part.reference) {
-      const std::size_t room = kLongest - music.size();
-      music.append(part.text, 0, room);
-      if (part.text.size() >= room) return false;
+      if (work_left_ == 0) return true;
+      --work_left_;
+      if (!resolveText(part.text, music, depth, parts_left)) return false;
       continue;
     }
     // The three bytes of VARPTR$ are what an "X" command plays; anywhere
@@ -362,9 +434,9 @@ bool BasicStrings::resolveInto(const Value& value, std::string& music, int depth
     while (command > 0 && music.size() - command < kMaxBlanksAfterX && music[command - 1] == ' ') --command;
     if (command == 0 || upper(music[command - 1]) != 'X') continue;
     music.resize(command - 1);
-    if (depth >= kMaxNesting) continue;
-    const Value* played = find(part.text);
-    if (played != nullptr && !resolveInto(*played, music, depth + 1, parts_left)) return false;
+    if (work_left_ == 0) return true;
+    --work_left_;
+    if (!playReference(part.text, music, depth, parts_left)) return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "library/song_file_format.h"
 #include "library/song_record.h"
+#include "platform/file_system.h"
 
 namespace tarvik {
 namespace {
@@ -21,11 +22,6 @@ std::string upper(std::string_view text) {
 
 bool endsWith(std::string_view name, std::string_view extension) {
   return name.size() >= extension.size() && upper(name.substr(name.size() - extension.size())) == extension;
-}
-
-std::string_view baseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 BatchImportResult failed(std::string error) { return {-1, std::move(error)}; }
@@ -56,7 +52,7 @@ BatchImportResult BatchImportSongs(const std::string& song_file, const std::stri
   if (const FileError error = files.readFile(import_path, bytes)) return failed(cannot("read", import_file, error));
 
   std::vector<MidiSong> songs;
-  const std::string title(baseName(import_file));
+  const std::string title(fileNameOf(import_file));
   if (midi) {
     MidiImportSongs read = MidiSongsOfFile(bytes, title, read_midi, timer);
     if (read.songs.empty()) return failed(import_file + ": " + read.reason);

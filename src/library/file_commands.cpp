@@ -30,19 +30,20 @@ bool FileCommands::PickFileName(std::string& buffer, std::string_view default_ex
   return buffer.find('*') == std::string::npos;
 }
 
-int FileCommands::AskSaveChanges(std::string_view question) {
-  const int answer = dialogs_.AskYesNo(question, 'Y', ColorArea::AlertBoxes);
-  if (answer != 1) return answer;
-  if (song_files_.SaveSongs(library_.currentFileName(), SongFiles::EmptyName::Cancels) != 1) return -1;
+Answer FileCommands::AskSaveChanges(std::string_view question) {
+  const Answer answer = dialogs_.AskYesNo(question, 'Y', ColorArea::AlertBoxes);
+  if (answer != Answer::Yes) return answer;
+  const SongFiles::SaveResult saved = song_files_.SaveSongs(library_.currentFileName(), SongFiles::EmptyName::Cancels);
+  if (saved != SongFiles::SaveResult::Saved) return Answer::Cancelled;
   library_.setChanged(false);
-  return 1;
+  return Answer::Yes;
 }
 
 CommandResult FileCommands::SaveCommand() {
   const int message = dialogs_.ShowMessage("Saving songs...", ColorArea::DisplayOfSongs);
-  const int saved = song_files_.SaveSongs(library_.currentFileName());
+  const SongFiles::SaveResult saved = song_files_.SaveSongs(library_.currentFileName());
   if (message >= 0) dialogs_.CloseMessage(message);
-  if (saved == 1) library_.setChanged(false);
+  if (saved != SongFiles::SaveResult::NotSaved) library_.setChanged(false);
   return CommandResult::Nothing;
 }
 
@@ -62,13 +63,13 @@ CommandResult FileCommands::loadSongs(bool append) {
   }
   CommandResult unopened = CommandResult::Nothing;
   if (library_.changed()) {
-    const int answer = AskSaveChanges(texts.question);
-    if (answer < 0) return CommandResult::Cancelled;
-    if (answer == 1) unopened = CommandResult::Redraw;
+    const Answer answer = AskSaveChanges(texts.question);
+    if (answer == Answer::Cancelled) return CommandResult::Cancelled;
+    if (answer == Answer::Yes) unopened = CommandResult::Redraw;
   }
-  if (song_files_.OpenSongFile(buffer) != 1) return unopened;
+  if (song_files_.OpenSongFile(buffer) != SongFiles::OpenResult::Opened) return unopened;
   library_.deletedSongs().FreeList();
-  if (song_files_.LoadSongFile(!append) == 1) {
+  if (song_files_.LoadSongFile(!append) == SongFiles::LoadResult::Loaded) {
     library_.currentFileName() = buffer;
     library_.setChanged(append);
   }
@@ -87,8 +88,10 @@ CommandResult FileCommands::CopyCommand() {
   if (buffer.empty() || buffer == library_.currentFileName()) return CommandResult::Nothing;
   // The songs are written whole into the file: an existing one is replaced
   // only by them, never emptied first.
-  if (song_files_.CreateSongFile(buffer, SongFiles::Overwrite::ByNextWrite) != 1) return CommandResult::Nothing;
-  const bool saved = song_files_.SaveSongs(buffer) == 1;
+  if (song_files_.CreateSongFile(buffer, SongFiles::Overwrite::ByNextWrite) != SongFiles::OpenResult::Opened) {
+    return CommandResult::Nothing;
+  }
+  const bool saved = song_files_.SaveSongs(buffer) == SongFiles::SaveResult::Saved;
   library_.currentFileName() = buffer;
   // A copy that could not be written leaves songs the file does not hold.
   library_.setChanged(changed || !saved);
@@ -98,10 +101,12 @@ CommandResult FileCommands::CopyCommand() {
 CommandResult FileCommands::NewCommand() {
   std::string buffer;
   if (dialogs_.AskFileName(buffer, "Enter new file name.", {}) != key::kEnter) return CommandResult::Cancelled;
-  if (library_.changed() && AskSaveChanges("Save changes before creating new and empty file ?") < 0) {
+  if (library_.changed() && AskSaveChanges("Save changes before creating new and empty file ?") == Answer::Cancelled) {
     return CommandResult::Cancelled;
   }
-  if (!buffer.empty() && song_files_.CreateSongFile(buffer) != 1) return CommandResult::Nothing;
+  if (!buffer.empty() && song_files_.CreateSongFile(buffer) != SongFiles::OpenResult::Opened) {
+    return CommandResult::Nothing;
+  }
   library_.currentFileName() = buffer;
   library_.EmptySelection();
   library_.songs().FreeList();
@@ -112,8 +117,7 @@ CommandResult FileCommands::NewCommand() {
 }
 
 void FileCommands::toFirstSong() {
-  library_.currentSongNumber() = 0;
-  library_.currentRow() = 0;
+  library_.setSongsPosition({});
 }
 
 }  // namespace tarvik

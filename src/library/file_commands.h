@@ -33,10 +33,10 @@ class FileCommands {
   // A name without "*" is used as typed; with "*" the file picker's choice
   // replaces it. True when `buffer` holds a name to use.
   bool PickFileName(std::string& buffer, std::string_view default_extension);
-  // 1 YES (the songs are saved first), 0 NO, -1 Esc. A save that was
-  // cancelled or failed answers -1 too: the changes must not be thrown
+  // Yes when the songs were saved first. A save that was cancelled or
+  // failed answers Cancelled, as Esc does: the changes must not be thrown
   // away unsaved.
-  int AskSaveChanges(std::string_view question);
+  Answer AskSaveChanges(std::string_view question);
 
  private:
   CommandResult loadSongs(bool append);

@@ -10,6 +10,7 @@
 #include "library/export_formats.h"
 #include "library/song_file.h"
 #include "platform/ascii.h"
+#include "platform/file_system.h"
 #include "tui/keyboard_input.h"
 #include "tui/menu_catalogue.h"
 #include "tui/pick_list.h"
@@ -55,14 +56,8 @@ constexpr std::string_view kRenderFailure = "Error writing export file.  No song
 std::string typedFileName(std::string_view typed, std::string_view extension) {
   std::string name(typed);
   for (char& c : name) c = ascii::upper(c);
-  const std::size_t slash = name.rfind('/');
-  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += extension;
+  if (name.find('.', fileNameStart(name)) == std::string::npos) name += extension;
   return name;
-}
-
-std::string_view fileNamePart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::size_t songsWithText(const SongList& songs) {
@@ -108,7 +103,7 @@ ImportExportCommands::NameAnswer ImportExportCommands::askName(std::string& buff
     if (!pickFileName(buffer, extension)) continue;
     if (from_list) {
       chosen.file = buffer;
-      chosen.as_given = std::string(fileNamePart(buffer));
+      chosen.as_given = std::string(fileNameOf(buffer));
     } else {
       chosen.file = typedFileName(buffer, extension);
       chosen.as_given = buffer;
@@ -160,13 +155,14 @@ CommandResult ImportExportCommands::runImport() {
     }
   }
   if (format == kFormatBasic) {
-    return importer_.ImportBasic(chosen.file, chosen.as_given) == 1 ? CommandResult::Redraw : CommandResult::Nothing;
+    const SongImport::ImportResult imported = importer_.ImportBasic(chosen.file, chosen.as_given);
+    return imported == SongImport::ImportResult::Imported ? CommandResult::Redraw : CommandResult::Nothing;
   }
   // Replacing moves the songs aside even when the import then fails, and
   // the main screen must show that.
   const bool moves_songs = !keep_songs && !library_.songs().empty();
-  const int imported = importer_.ImportAscii(chosen.file, keep_songs);
-  return imported == 1 || moves_songs ? CommandResult::Redraw : CommandResult::Nothing;
+  const SongImport::ImportResult imported = importer_.ImportAscii(chosen.file, keep_songs);
+  return imported == SongImport::ImportResult::Imported || moves_songs ? CommandResult::Redraw : CommandResult::Nothing;
 }
 
 int ImportExportCommands::chooseMidiLine(const MidiLineList& lines) {
@@ -202,11 +198,11 @@ CommandResult ImportExportCommands::runExport() {
   int range = library_.selectedSongs().empty() ? kRangeAll : kRangeSelected;
   if (const int key = pick_lists_.PickList(kExportRangeList, range); key != key::kEnter) return notChosen(key);
   if (range == kRangeSelected && library_.selectedSongs().empty()) {
-    dialogs_.AlertBox("No songs selected.", 12, 40);
+    dialogs_.AlertBox("No songs selected.");
     return CommandResult::Cancelled;
   }
   if (range != kRangeSelected && library_.songs().empty()) {
-    dialogs_.AlertBox("No songs to export.", 12, 40);
+    dialogs_.AlertBox("No songs to export.");
     return CommandResult::Cancelled;
   }
 
@@ -248,7 +244,7 @@ CommandResult ImportExportCommands::runExport() {
 
 void ImportExportCommands::exportSound(const std::string& name, bool selected_only, SoundFormat format) {
   if (!render_songs_) {
-    dialogs_.AlertBox(kRenderFailure, 12, 40);
+    dialogs_.AlertBox(kRenderFailure);
     return;
   }
   std::optional<ExportFile> file = exporter_.OpenSoundFile(name);
@@ -276,7 +272,7 @@ void ImportExportCommands::exportSound(const std::string& name, bool selected_on
       if (rendered.error) {
         exporter_.SoundFileFailed(rendered.error);
       } else {
-        dialogs_.AlertBox(kRenderFailure, 12, 40);
+        dialogs_.AlertBox(kRenderFailure);
       }
       return;
     case SoundRenderResult::Outcome::Done:

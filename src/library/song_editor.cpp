@@ -94,6 +94,7 @@ int SongEditor::editField(Field field, std::string& title, std::string& play) {
   };
   const std::uint8_t input = colors_.attribute(ColorArea::InputBoxes);
   open_page_.editing = field;
+  open_page_.editing_depth = line_editor_.editDepth();
   const ScopeGuard between_fields([this] { open_page_.editing.reset(); });
   int ending = 0;
   if (on_title) {
@@ -182,7 +183,7 @@ int SongEditor::EditSong(SongRecord& record) {
     if (ending == key::kEsc) {
       // Without a Tab only the field on the screen was touched: nothing to
       // ask about.
-      if (!tab_used || library_.AskCancelChanges() == 1) return key::kEsc;
+      if (!tab_used || library_.AskCancelChanges() == Answer::Yes) return key::kEsc;
       continue;
     }
     if (ending == key::kEnter || ending == kExitKey) break;
@@ -195,10 +196,28 @@ int SongEditor::EditSong(SongRecord& record) {
   return ending;
 }
 
+bool EditorPage::differs() const {
+  if (song == nullptr || song->text == nullptr) return false;
+  return title != song->text->title() || play != song->text->play();
+}
+
+std::optional<EditorPage> SongEditor::PageAsItStands() const {
+  if (open_page_.record == nullptr) return std::nullopt;
+  EditorPage page{library_.songs().findText(open_page_.record->text), *open_page_.title, *open_page_.play};
+  if (page.song == nullptr) page.song = open_page_.record;
+  if (open_page_.editing) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited(open_page_.editing_depth)) {
+      (*open_page_.editing == Field::Title ? page.title : page.play) = std::move(*typed);
+    }
+  }
+  page.title = std::string(storedTitle(page.title));
+  return page;
+}
+
 bool SongEditor::StoreOpenPage() {
   if (open_page_.record == nullptr) return false;
   if (open_page_.editing) {
-    if (std::optional<std::string> typed = line_editor_.textBeingEdited()) {
+    if (std::optional<std::string> typed = line_editor_.textBeingEdited(open_page_.editing_depth)) {
       *(*open_page_.editing == Field::Title ? open_page_.title : open_page_.play) = std::move(*typed);
     }
   }
@@ -231,20 +250,15 @@ void SongEditor::store(SongRecord& record, std::string_view title, std::string_v
   if (song->text == nullptr) return;
   song->text->set(storedTitle(title), play);
   // The list shows the title as typed until the songs are next loaded.
-  song->setDisplayTitle(title);
-  record.setDisplayTitle(title);
-  if (song->selected != 0) {
-    if (SongRecord* entry = library_.selectedSongs().findText(song->text); entry != nullptr) {
-      entry->setDisplayTitle(title);
-    }
-  }
+  // `record` is the song itself or its Selected Songs entry.
+  library_.SetDisplayTitle(*song, title);
   library_.setChanged(true);
 }
 
 void SongEditor::EditSongs(int current_song_number) {
   const HelpTopicGuard topic(topics_, help_topic::kEditor);
   setUpPage(kEditFunctionBar);
-  SongList& selected = library_.selectedSongs();
+  const SongList& selected = library_.selectedSongs();
   if (selected.empty()) {
     if (SongRecord* song = library_.songs().findNumber(current_song_number); song != nullptr) EditSong(*song);
     return;
@@ -281,20 +295,8 @@ SongRecord* SongEditor::CreateSong(int current_song_number) {
     return nullptr;
   }
   library_.songs().renumber();
-  if (source != nullptr) moveSelection(*source, *created);
+  if (source != nullptr) library_.MoveSelection(*source, *created);
   return created;
-}
-
-void SongEditor::moveSelection(SongRecord& source, SongRecord& copy) {
-  SongRecord* entry = library_.selectedSongs().findText(source.text);
-  source.selected = 0;
-  source.colour_modifier = 0;
-  if (entry == nullptr) return;
-  // The entry keeps its place in the Selected Songs list and its number.
-  entry->text = copy.text;
-  entry->setDisplayTitle(copy.displayTitle());
-  copy.selected = 1;
-  copy.colour_modifier = SongLibrary::kSelectedColourModifier;
 }
 
 }  // namespace tarvik

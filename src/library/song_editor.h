@@ -30,6 +30,18 @@ class SongPreview {
   virtual void SoundNotes(std::string_view play) { (void)play; }
 };
 
+// The page the editor shows, as it stands: the song it edits and the
+// title (as it would be stored) and PLAY string on the screen, typed text
+// included.
+struct EditorPage {
+  SongRecord* song = nullptr;
+  std::string title;
+  std::string play;
+
+  // Whether the page holds anything the song does not.
+  bool differs() const;
+};
+
 // The song editor: a full-screen page with the title on the top row and the
 // PLAY string below a rule, each edited by the line editor. F6 edits the
 // selected songs one after another (or the current song), Ins creates a
@@ -69,6 +81,9 @@ class SongEditor {
   // The Ins command: the new song, or none when there was no memory for it
   // or Esc left it wholly empty (it is then removed again).
   SongRecord* CreateSong(int current_song_number);
+  // While a song is being edited, the page as it stands; none otherwise.
+  // Nothing is stored.
+  std::optional<EditorPage> PageAsItStands() const;
 
  private:
   enum class Field { Title, Play };
@@ -83,8 +98,6 @@ class SongEditor {
   int playByPiano(std::string& play, int& cursor);
   void showPlayField(std::string_view play, int cursor);
   void store(SongRecord& record, std::string_view title, std::string_view play);
-  // The selection follows a copy: the source's entry becomes the copy's.
-  void moveSelection(SongRecord& source, SongRecord& copy);
 
   SongLibrary& library_;
   ScreenDriver& screen_;
@@ -103,6 +116,8 @@ class SongEditor {
     std::string* title = nullptr;
     std::string* play = nullptr;
     std::optional<Field> editing;
+    // The line editor's depth of the field's own edit.
+    std::size_t editing_depth = 0;
   };
   OpenPage open_page_;
   // What StoreOpenPage replaced.

@@ -1,7 +1,6 @@
 #include "library/song_export.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "library/exchange_lists.h"
@@ -100,18 +99,16 @@ Break chooseBreak(std::string_view text, std::size_t start, std::size_t width) {
 }
 
 std::string_view writeFailureText(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+  switch (FileError::causeOf(error)) {
+    case FileError::Cause::DiskFull:
       return "Disk full.  No songs exported.";
-    case EACCES:
-    case EPERM:
-    case EROFS:
+    case FileError::Cause::NotPermitted:
+    case FileError::Cause::ReadOnlyDisk:
       return "Export file cannot be written.  No songs exported.";
-    default:
-      return "Error writing export file.  No songs exported.";
+    case FileError::Cause::Other:
+      break;
   }
+  return "Error writing export file.  No songs exported.";
 }
 
 // Where a file of this name is created: its directories matched without
@@ -222,7 +219,7 @@ SongExport::SongExport(Dialogs& dialogs, PickLists& pick_lists, DosServices& dos
     : dialogs_(dialogs), pick_lists_(pick_lists), dos_(dos), files_(files) {}
 
 std::optional<ExportFile> SongExport::openFailed() {
-  dialogs_.AlertBox(kOpenFailure, 12, 40);
+  dialogs_.AlertBox(kOpenFailure);
   return std::nullopt;
 }
 
@@ -298,7 +295,7 @@ bool SongExport::CloseExportFile(ExportFile& file) {
   whole += file.text();
   whole += file.keptTail();
   if (const FileError error = files_.replaceFile(file.path(), whole)) {
-    dialogs_.AlertBox(writeFailureText(error.error_number), 12, 40);
+    dialogs_.AlertBox(writeFailureText(error.error_number));
     return false;
   }
   return true;
@@ -312,14 +309,12 @@ std::unique_ptr<FileReplacement> SongExport::StartSoundFile(const ExportFile& fi
 }
 
 void SongExport::SoundFileFailed(const FileError& error) {
-  dialogs_.AlertBox(writeFailureText(error.error_number), 12, 40);
+  dialogs_.AlertBox(writeFailureText(error.error_number));
 }
 
 std::string ExportFileName(std::string_view song_file_name, std::string_view extension) {
   if (song_file_name.empty()) return {};
-  const std::size_t slash = song_file_name.rfind('/');
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-  const std::size_t dot = song_file_name.find('.', name_start);
+  const std::size_t dot = song_file_name.find('.', fileNameStart(song_file_name));
   std::string name(song_file_name.substr(0, dot));
   name += extension;
   return name;

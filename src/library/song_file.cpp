@@ -1,8 +1,9 @@
 #include "library/song_file.h"
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "library/song_file_format.h"
 #include "tui/keyboard_input.h"
@@ -11,6 +12,8 @@ namespace tarvik {
 namespace {
 
 constexpr std::size_t kMaxMessageLength = 79;
+// Room for the song file's name in a notice of one screen row.
+constexpr std::size_t kMaxQuestionName = 50;
 
 constexpr std::string_view kReadOnlyNotice = "Song file is read-only; changes cannot be saved to it.";
 constexpr std::string_view kReadOnlyDirectoryNotice = "Song file's directory is read-only; changes cannot be saved.";
@@ -25,20 +28,18 @@ bool directoryTakesNewFiles(const FileSystem& files, const std::string& path) {
 }
 
 std::string_view saveFailureText(int error, bool directory_writable) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
+  switch (FileError::causeOf(error)) {
+    case FileError::Cause::NotPermitted:
       if (!directory_writable) return "Song file's directory is read-only; changes were not saved.";
       return "Song file is read-only; changes were not saved.";
-    case EROFS:
+    case FileError::Cause::ReadOnlyDisk:
       return "Song file is read-only; changes were not saved.";
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case FileError::Cause::DiskFull:
       return "Disk full; changes were not saved.";
-    default:
-      return "Error saving song file; changes were not saved.";
+    case FileError::Cause::Other:
+      break;
   }
+  return "Error saving song file; changes were not saved.";
 }
 
 bool anyShortened(std::string_view bytes) {
@@ -54,8 +55,7 @@ bool anyShortened(std::string_view bytes) {
 
 std::string WrittenNotice(std::size_t count, std::string_view thing, std::string_view done,
                           std::string_view file_name) {
-  const std::size_t slash = file_name.rfind('/');
-  const std::string_view own = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  const std::string_view own = fileNameOf(file_name);
   return std::to_string(count) + " " + std::string(thing) + (count == 1 ? " " : "s ") + std::string(done) + " " +
          std::string(own) + ".";
 }
@@ -88,33 +88,33 @@ constexpr std::string_view kDanglingLink = "Error opening song file.  It links t
 constexpr std::string_view kDanglingLinkCreate = "Error creating file.  It links to a file that does not exist.";
 }  // namespace
 
-int SongFiles::OpenSongFile(std::string& name) {
-  if (name.empty()) return 0;
+SongFiles::OpenResult SongFiles::OpenSongFile(std::string& name) {
+  if (name.empty()) return OpenResult::NotOpened;
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   switch (files_.kind(existing)) {
     case FileSystem::Kind::RegularFile:
       if (files_.mayRead(existing)) {
         openHandle(existing, files_.mayReplace(existing));
-        return 1;
+        return OpenResult::Opened;
       }
       [[fallthrough]];
     case FileSystem::Kind::Other:
       // There is something of that name that cannot be read: offering to
       // create it anew would throw it away.
-      dialogs_.AlertBox("Error opening song file.", 12, 40);
+      dialogs_.AlertBox("Error opening song file.");
       noSongFile(name);
-      return 0;
+      return OpenResult::NotOpened;
     case FileSystem::Kind::Missing:
       break;
   }
   if (!DosServices::danglingLinkTarget(existing).empty()) {
     // Creating it would fail, or make a file somewhere else.
-    dialogs_.AlertBox(kDanglingLink, 12, 40);
+    dialogs_.AlertBox(kDanglingLink);
     noSongFile(name);
-    return 0;
+    return OpenResult::NotOpened;
   }
-  if (dialogs_.AskYesNo("File not found.  Do you want to create it?", 'Y', ColorArea::AlertBoxes) == 1) {
+  if (dialogs_.AskYesNo("File not found.  Do you want to create it?", 'Y', ColorArea::AlertBoxes) == Answer::Yes) {
     const std::string notice = ("Creating file " + name).substr(0, kMaxMessageLength);
     const int message = dialogs_.ShowMessage(notice, ColorArea::DisplayOfSongs);
     const std::string path = creationPath(name);
@@ -122,43 +122,42 @@ int SongFiles::OpenSongFile(std::string& name) {
     if (message >= 0) dialogs_.CloseMessage(message);
     if (!error) {
       openHandle(path, true);
-      return 1;
+      return OpenResult::Opened;
     }
-    dialogs_.AlertBox("Error creating file.", 12, 40);
+    dialogs_.AlertBox("Error creating file.");
   }
   noSongFile(name);
-  return 0;
+  return OpenResult::NotOpened;
 }
 
-int SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
-  if (name.empty()) return 0;
+SongFiles::OpenResult SongFiles::CreateSongFile(std::string& name, Overwrite overwrite) {
+  if (name.empty()) return OpenResult::NotOpened;
   name = SongFileName(name);
   const std::string existing = dos_.resolveName(name);
   const FileSystem::Kind kind = files_.kind(existing);
   const auto failed = [&] {
-    dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate, 12,
-                      40);
+    dialogs_.AlertBox(DosServices::danglingLinkTarget(existing).empty() ? "Error creating file." : kDanglingLinkCreate);
     noSongFile(name);
-    return 0;
+    return OpenResult::NotOpened;
   };
   if (kind == FileSystem::Kind::Missing) {
     const std::string path = creationPath(name);
     if (files_.createFile(path)) return failed();
     openHandle(path, true);
-    return 1;
+    return OpenResult::Opened;
   }
   // A read-only file, or something that is no file, is never overwritten:
   // asking first would promise what cannot be done.
   if (kind != FileSystem::Kind::RegularFile || !files_.mayReplace(existing)) return failed();
-  if (dialogs_.AskYesNo("File exists.  Do you want to overwrite it?", 'Y', ColorArea::AlertBoxes) != 1) {
+  if (dialogs_.AskYesNo("File exists.  Do you want to overwrite it?", 'Y', ColorArea::AlertBoxes) != Answer::Yes) {
     noSongFile(name);
-    return 0;
+    return OpenResult::NotOpened;
   }
   // Emptied by a safe replacement, which also refuses a file whose
   // permissions protect it.
   if (overwrite == Overwrite::Empty && files_.replaceFile(existing, {})) return failed();
   openHandle(existing, true);
-  return 1;
+  return OpenResult::Opened;
 }
 
 namespace {
@@ -190,8 +189,11 @@ std::unique_ptr<SongRecord> loadedSong(SongLibrary& library, SharedSongBytes& sh
 
 }  // namespace
 
-int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
+SongFiles::LoadResult SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
   library_.EmptySelection();
+  // Only a user at the screen can say which version to keep; a batch run
+  // reads the file as it is and leaves the copy for the next start.
+  if (mode == nullptr && library_.songFile().isOpen()) offerUnfinishedSave();
   const int progress = dialogs_.ShowMessage(mode != nullptr ? mode->ProgressText() : "Loading songs...",
                                             ColorArea::DisplayOfSongs);
   const auto closeProgress = [&] {
@@ -200,21 +202,21 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
 
   SongFileHandle& handle = library_.songFile();
   std::string bytes;
-  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity)) {
+  if (!handle.isOpen() || files_.readFile(handle.path, bytes, handle.identity, kSongFileLimits)) {
     closeProgress();
     CloseSongFile();
     library_.currentFileName().clear();
-    dialogs_.AlertBox("Error reading song file.", 12, 40);
-    return 0;
+    dialogs_.AlertBox("Error reading song file.");
+    return LoadResult::NotLoaded;
   }
   const bool had_nul = DropNulBytes(bytes);
   if (mode != nullptr && !mode->BeginLoad()) {
     closeProgress();
-    return 0;
+    return LoadResult::NotLoaded;
   }
   const auto showNotices = [&](bool any_shortened) {
-    if (any_shortened) dialogs_.AlertBox(kShortenedNotice, 12, 40);
-    if (had_nul) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
+    if (any_shortened) dialogs_.AlertBox(kShortenedNotice);
+    if (had_nul) dialogs_.AlertBox(kNulDroppedNotice);
   };
   // A mode hands each song on as it is read and then the program ends:
   // what the user must know of the file comes before the first song.
@@ -269,23 +271,38 @@ int SongFiles::LoadSongFile(bool replace, SongLoadMode* mode) {
     songs.FreeList();
     CloseSongFile();
     library_.currentFileName().clear();
-    dialogs_.AlertBox("WARNING - Low memory; cannot load song file.", 12, 40);
-    return 0;
+    dialogs_.AlertBox("WARNING - Low memory; cannot load song file.");
+    return LoadResult::NotLoaded;
   }
   if (mode == nullptr) showNotices(shortened);
   // The batch modes change nothing, so a read-only file is no news to them.
   if (mode == nullptr && !handle.writable && !handle.read_only_told) {
-    dialogs_.AlertBox(directoryTakesNewFiles(files_, handle.path) ? kReadOnlyNotice : kReadOnlyDirectoryNotice, 12,
-                      40);
+    dialogs_.AlertBox(directoryTakesNewFiles(files_, handle.path) ? kReadOnlyNotice : kReadOnlyDirectoryNotice);
     handle.read_only_told = true;
   }
-  return 1;
+  return LoadResult::Loaded;
+}
+
+void SongFiles::offerUnfinishedSave() {
+  SongFileHandle& handle = library_.songFile();
+  const std::optional<UnfinishedSave> unfinished = files_.unfinishedSave(handle.path);
+  if (!unfinished) return;
+  std::string name = library_.currentFileName();
+  if (name.size() > kMaxQuestionName) name = "..." + name.substr(name.size() - kMaxQuestionName + 3);
+  const int told = dialogs_.ShowMessage("The last save of " + name + " did not finish.", ColorArea::AlertBoxes, 6);
+  const Answer answer = dialogs_.AskYesNo("Put the song file back as it was before that save?", 'Y',
+                                          ColorArea::AlertBoxes, 13);
+  if (told >= 0) dialogs_.CloseMessage(told);
+  // NO keeps both, and the next load asks again.
+  if (answer == Answer::Yes && files_.restoreUnfinishedSave(handle.path, *unfinished)) {
+    dialogs_.AlertBox("Error putting the song file back; it is as the save left it.");
+  }
 }
 
 bool SongFiles::WriteSongFile() {
   SongFileHandle& handle = library_.songFile();
   if (!handle.isOpen()) {
-    dialogs_.AlertBox(saveFailureText(0, true), 12, 40);
+    dialogs_.AlertBox(saveFailureText(0, true));
     return false;
   }
   const SongText empty;
@@ -304,30 +321,32 @@ bool SongFiles::WriteSongFile() {
   if (error.operation == FileError::Operation::Compare) {
     // Another program wrote the file since it was read: its work is not
     // thrown away unless the user says so.
-    if (dialogs_.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != 1) {
-      dialogs_.AlertBox(kNotSavedNotice, 12, 40);
+    if (dialogs_.AskYesNo(kChangedQuestion, 'N', ColorArea::AlertBoxes) != Answer::Yes) {
+      dialogs_.AlertBox(kNotSavedNotice);
       return false;
     }
     handle.identity = files_.identify(handle.path);
     error = files_.replaceFile(handle.path, bytes, handle.identity);
   }
   if (error) {
-    dialogs_.AlertBox(saveFailureText(error.error_number, directoryTakesNewFiles(files_, handle.path)), 12, 40);
+    dialogs_.AlertBox(saveFailureText(error.error_number, directoryTakesNewFiles(files_, handle.path)));
     return false;
   }
   handle.writable = true;
   return true;
 }
 
-int SongFiles::SaveSongs(std::string& name, EmptyName empty_name) {
+SongFiles::SaveResult SongFiles::SaveSongs(std::string& name, EmptyName empty_name) {
   if (name.empty()) {
-    if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) return 0;
-    if (name.empty()) return empty_name == EmptyName::NotWanted ? 1 : 0;
-    if (CreateSongFile(name, Overwrite::ByNextWrite) == 0) return 0;
+    if (dialogs_.AskFileName(name, "Enter name of new file to save your songs in.", {}) != key::kEnter) {
+      return SaveResult::NotSaved;
+    }
+    if (name.empty()) return empty_name == EmptyName::NotWanted ? SaveResult::NotWanted : SaveResult::NotSaved;
+    if (CreateSongFile(name, Overwrite::ByNextWrite) != OpenResult::Opened) return SaveResult::NotSaved;
   }
-  if (!WriteSongFile()) return 0;
+  if (!WriteSongFile()) return SaveResult::NotSaved;
   dialogs_.TellDone(WrittenNotice(library_.songs().size(), "song", "saved to", name));
-  return 1;
+  return SaveResult::Saved;
 }
 
 }  // namespace tarvik

@@ -42,14 +42,24 @@ std::string WrittenNotice(std::size_t count, std::string_view thing, std::string
 // stay current.
 class SongFiles {
  public:
+  enum class OpenResult { Opened, NotOpened };
+  enum class LoadResult { Loaded, NotLoaded };
+  enum class SaveResult {
+    Saved,
+    // An empty answer to the name question: the user wants no file.
+    NotWanted,
+    // Esc, or a failure the user has been told of.
+    NotSaved,
+  };
+
   SongFiles(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
 
   // Opens an existing song file (matching its name without regard to
-  // case), or offers to create it. 1 opened (it is then the open song
-  // file); 0 not: `name` is cleared and the song file open before stays.
+  // case), or offers to create it. Opened: it is then the open song file;
+  // NotOpened: `name` is cleared and the song file open before stays.
   // A file that may be read but not written is opened for browsing and
   // playing; the load tells the user that changes cannot be saved.
-  int OpenSongFile(std::string& name);
+  OpenResult OpenSongFile(std::string& name);
   // What becomes of an existing file the user agrees to overwrite.
   enum class Overwrite {
     // Emptied at once, by a safe replacement.
@@ -60,12 +70,12 @@ class SongFiles {
   };
   // Makes a new empty song file, asking before it replaces an existing one
   // (and before touching it). A file that may not be replaced is not
-  // offered. 1 created, 0 not (as for OpenSongFile).
-  int CreateSongFile(std::string& name, Overwrite overwrite = Overwrite::Empty);
+  // offered. Opened: the new file is the open song file; NotOpened as for
+  // OpenSongFile.
+  OpenResult CreateSongFile(std::string& name, Overwrite overwrite = Overwrite::Empty);
   // Reads every song of the open song file, replacing the song list or
-  // appending to it; with a mode, hands each song to it instead. 1 loaded,
-  // 0 not.
-  int LoadSongFile(bool replace, SongLoadMode* mode = nullptr);
+  // appending to it; with a mode, hands each song to it instead.
+  LoadResult LoadSongFile(bool replace, SongLoadMode* mode = nullptr);
   // Writes the whole song list to the open song file, replacing it safely.
   // False, after telling the user, when it could not be saved; the old file
   // is then untouched.
@@ -78,9 +88,9 @@ class SongFiles {
     // the command that asked must not go on as if the songs were safe.
     Cancels,
   };
-  // 1 saved, or the user chose not to save (an empty answer to the name
-  // question, where it means that); 0 not saved (Esc, or a failure).
-  int SaveSongs(std::string& name, EmptyName empty_name = EmptyName::NotWanted);
+  // Without a current file the user is asked for a name first; an empty
+  // answer gives NotWanted or, with EmptyName::Cancels, NotSaved.
+  SaveResult SaveSongs(std::string& name, EmptyName empty_name = EmptyName::NotWanted);
   // No song file is open afterwards.
   void CloseSongFile();
 
@@ -90,6 +100,9 @@ class SongFiles {
   std::string creationPath(const std::string& name) const;
   void openHandle(const std::string& path, bool writable);
   void noSongFile(std::string& name);
+  // A write in place of the open file that was cut off: the user is told
+  // and may put the file back as it was.
+  void offerUnfinishedSave();
 
   SongLibrary& library_;
   Dialogs& dialogs_;

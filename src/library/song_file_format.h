@@ -1,13 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "library/song_record.h"
+#include "platform/file_system.h"
 
 namespace tarvik {
 
 // A song file is two lines per song, title then PLAY string, each ended by
 // CR LF, in code page 437 bytes. Reading also takes a bare LF, and a Ctrl-Z
 // ends the file as in any DOS text file.
+
+// What of a song file the reader can use, so that no more is held in
+// memory: each line only as far as the longest PLAY string with a CR after
+// it and one character more (which tells that it was cut), and nothing
+// after a Ctrl-Z.
+inline constexpr ReadLimits kSongFileLimits{
+    .max_bytes = SIZE_MAX, .max_line_bytes = kMaxPlayLength + 2, .end_byte = 0x1A};
 
 // One song as read: views into the file's bytes, already cut to the limits.
 struct SongFileEntry {

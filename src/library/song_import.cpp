@@ -1,5 +1,6 @@
 #include "library/song_import.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -10,6 +11,8 @@ namespace tarvik {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+// How much of an import file is read at a time.
+constexpr std::size_t kReadAhead = 64 * 1024;
 constexpr char kTitleMark = '$';
 constexpr std::string_view kOpenFailure = "Error opening import file.  No songs imported.";
 constexpr std::string_view kNoSongs = "No songs found in file.";
@@ -26,20 +29,47 @@ constexpr std::string_view kMidiNotReadable = "This is not a MIDI file Tarvik ca
 
 ImportLineReader::ImportLineReader(std::string_view bytes) : rest_(bytes.substr(0, bytes.find(kCtrlZ))) {}
 
+ImportLineReader::ImportLineReader(FileReader& file) : file_(&file), ended_(false) {}
+
+bool ImportLineReader::fill() {
+  if (ended_) return false;
+  // What is left moves to the front; the view stays at the buffer's end.
+  buffer_.erase(0, buffer_.size() - rest_.size());
+  const std::size_t before = buffer_.size();
+  if (file_->read(buffer_, kReadAhead) || buffer_.size() == before) ended_ = true;
+  const std::size_t mark = buffer_.find(kCtrlZ, before);
+  if (mark != std::string::npos) {
+    buffer_.resize(mark);
+    ended_ = true;
+  }
+  const auto nul = std::remove(buffer_.begin() + static_cast<std::ptrdiff_t>(before), buffer_.end(), '\0');
+  had_nul_ = had_nul_ || nul != buffer_.end();
+  buffer_.erase(nul, buffer_.end());
+  rest_ = buffer_;
+  return true;
+}
+
 int ImportLineReader::ReadTextLine(std::string_view& line) {
-  while (!rest_.empty()) {
+  for (;;) {
+    // A piece, and the line end after it (CR LF), must be in view.
+    while (rest_.size() < kPieceLength + 2 && fill()) {
+    }
+    if (rest_.empty()) break;
     // Only as far as a piece can reach: a line end further on belongs to a
     // later piece, and looking for it each time would make a long line cost
     // the square of its length.
-    const std::size_t end = rest_.substr(0, kPieceLength + 1).find('\n');
+    const std::size_t end = rest_.substr(0, kPieceLength + 1).find_first_of("\r\n");
     std::string_view piece = rest_.substr(0, end);
     if (piece.size() > kPieceLength) {
       // The rest of a long line is the next piece.
       piece = piece.substr(0, kPieceLength);
       rest_.remove_prefix(kPieceLength);
+    } else if (end == std::string_view::npos) {
+      rest_ = {};
     } else {
-      rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
-      if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+      // CR LF, LF, or a CR alone, as some machines wrote their lines.
+      const bool crlf = rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n';
+      rest_.remove_prefix(end + (crlf ? 2 : 1));
     }
     std::size_t start = 0;
     while (start < piece.size() && isBlank(piece[start])) ++start;
@@ -53,11 +83,13 @@ int ImportLineReader::ReadTextLine(std::string_view& line) {
 }
 
 BasicMusicReader::BasicMusicReader(std::string_view bytes) : lines_(bytes) {}
+BasicMusicReader::BasicMusicReader(FileReader& file) : lines_(file) {}
 
 int BasicMusicReader::ReadPlayStrings(std::vector<std::string>& strings) {
   strings.clear();
   std::string_view line;
   while (lines_.ReadTextLine(line) == 1) {
+    if (line_watch_ && ++lines_read_ % watch_every_ == 0 && !line_watch_()) return 0;
     variables_.ReadLine(line, strings);
     if (!strings.empty()) return 1;
   }
@@ -65,6 +97,7 @@ int BasicMusicReader::ReadPlayStrings(std::vector<std::string>& strings) {
 }
 
 AsciiSongReader::AsciiSongReader(std::string_view bytes) : lines_(bytes) {}
+AsciiSongReader::AsciiSongReader(FileReader& file) : lines_(file) {}
 
 bool AsciiSongReader::next(ImportedSong& song) {
   std::string_view line;
@@ -98,11 +131,24 @@ bool AsciiSongReader::next(ImportedSong& song) {
   return true;
 }
 
-std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened) {
+std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened, const std::function<bool()>& stop,
+                                 bool* stopped) {
   BasicMusicReader reader(bytes);
+  return JoinBasicPlayStrings(reader, shortened, stop, stopped);
+}
+
+std::string JoinBasicPlayStrings(BasicMusicReader& reader, bool* shortened, const std::function<bool()>& stop,
+                                 bool* stopped) {
   std::string play;
   bool cut = false;
   std::vector<std::string> strings;
+  if (stopped != nullptr) *stopped = false;
+  // Asked between lines, so that a program of many lines answers at once.
+  reader.setLineWatch(kLinesBetweenStopChecks, [&] {
+    if (!stop || !stop()) return true;
+    if (stopped != nullptr) *stopped = true;
+    return false;
+  });
   while (reader.ReadPlayStrings(strings) == 1) {
     for (const std::string& text : strings) {
       if (play.size() + text.size() > kMaxPlayLength) {
@@ -181,7 +227,7 @@ SongImport::MidiOutcome SongImport::ImportMidi(const std::string& name, std::str
   const std::string path = name.empty() ? name : dos_.resolveName(name);
   if (!path.empty() && files_.identify(path).size_bytes > static_cast<std::int64_t>(kLargestMidiFile)) {
     progress.close();
-    dialogs_.AlertBox(kMidiTooLarge, 12, 40);
+    dialogs_.AlertBox(kMidiTooLarge);
     return MidiOutcome::Failed;
   }
   if (!readImportFile(name, bytes, progress, false)) return MidiOutcome::Failed;
@@ -191,7 +237,7 @@ SongImport::MidiOutcome SongImport::ImportMidi(const std::string& name, std::str
                                          note_timer_, choose);
   if (read.cancelled) return MidiOutcome::Cancelled;
   if (read.songs.empty()) {
-    dialogs_.AlertBox(read.reason, 12, 40);
+    dialogs_.AlertBox(read.reason);
     return MidiOutcome::Failed;
   }
   SongList& songs = library_.songs();
@@ -199,7 +245,7 @@ SongImport::MidiOutcome SongImport::ImportMidi(const std::string& name, std::str
   for (const MidiSong& song : read.songs) {
     std::unique_ptr<SongRecord> record = library_.NewSong(song.title, song.play);
     if (record == nullptr) {
-      dialogs_.AlertBox(kLowMemory, 12, 40);
+      dialogs_.AlertBox(kLowMemory);
       break;
     }
     last = songs.insertAfter(last, std::move(record));
@@ -208,18 +254,29 @@ SongImport::MidiOutcome SongImport::ImportMidi(const std::string& name, std::str
   return MidiOutcome::Imported;
 }
 
+std::unique_ptr<FileReader> SongImport::openImportFile(const std::string& name, Progress& progress) {
+  const std::string path = name.empty() ? name : dos_.resolveName(name);
+  std::unique_ptr<FileReader> reader;
+  if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.openReader(path, reader)) {
+    progress.close();
+    dialogs_.AlertBox(kOpenFailure);
+    return nullptr;
+  }
+  return reader;
+}
+
 bool SongImport::readImportFile(const std::string& name, std::string& bytes, Progress& progress, bool text) {
   const std::string path = name.empty() ? name : dos_.resolveName(name);
   if (path.empty() || files_.kind(path) != FileSystem::Kind::RegularFile || files_.readFile(path, bytes)) {
     progress.close();
-    dialogs_.AlertBox(kOpenFailure, 12, 40);
+    dialogs_.AlertBox(kOpenFailure);
     return false;
   }
   had_nul_ = text && DropNulBytes(bytes);
   return true;
 }
 
-int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
+SongImport::ImportResult SongImport::ImportAscii(const std::string& name, bool keep_songs) {
   SongList& songs = library_.songs();
   if (!keep_songs && !songs.empty()) {
     // The selection goes first: its entries would point at deleted songs.
@@ -228,25 +285,34 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
     // The song list no longer matches the song file, whatever the import
     // brings.
     library_.setChanged(true);
-    library_.currentSongNumber() = 0;
-    library_.currentRow() = 0;
+    library_.setSongsPosition({});
   }
 
   Progress progress(dialogs_);
-  std::string bytes;
-  if (!readImportFile(name, bytes, progress)) return 0;
-  AsciiSongReader reader(bytes);
+  const std::unique_ptr<FileReader> file = openImportFile(name, progress);
+  if (file == nullptr) return ImportResult::NotImported;
+  AsciiSongReader reader(*file);
   ImportedSong song;
   if (!reader.next(song)) {
     progress.close();
-    dialogs_.AlertBox(kNoSongs, 12, 40);
-    return 0;
+    dialogs_.AlertBox(kNoSongs);
+    return ImportResult::NotImported;
   }
 
   SongRecord* last = songs.last();
+  SongRecord* const before = last;
+  const bool changed_before = library_.changed();
   bool low_memory = false;
   bool shortened = false;
+  int read = 0;
   do {
+    if (stop_ && ++read % kLinesBetweenStopChecks == 0 && stop_()) {
+      // Stopped: nothing of this file is added.
+      while (songs.last() != before) songs.unlink(songs.last());
+      songs.renumber();
+      library_.setChanged(changed_before);
+      return ImportResult::NotImported;
+    }
     bool cut = false;
     std::unique_ptr<SongRecord> record = library_.NewSong(song.title, song.play, &cut);
     if (record == nullptr) {
@@ -258,37 +324,39 @@ int SongImport::ImportAscii(const std::string& name, bool keep_songs) {
     library_.setChanged(true);
   } while (reader.next(song));
 
-  library_.currentSongNumber() = 0;
-  library_.currentRow() = 0;
+  library_.setSongsPosition({});
   progress.close();
   if (low_memory) {
-    dialogs_.AlertBox(kLowMemory, 12, 40);
+    dialogs_.AlertBox(kLowMemory);
   } else if (shortened) {
-    dialogs_.AlertBox(kShortened, 12, 40);
+    dialogs_.AlertBox(kShortened);
   }
-  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
-  return 1;
+  if (reader.hadNul()) dialogs_.AlertBox(kNulDroppedNotice);
+  return ImportResult::Imported;
 }
 
-int SongImport::ImportBasic(const std::string& name, std::string_view title) {
+SongImport::ImportResult SongImport::ImportBasic(const std::string& name, std::string_view title) {
   Progress progress(dialogs_);
-  std::string bytes;
-  if (!readImportFile(name, bytes, progress)) return 0;
+  const std::unique_ptr<FileReader> file = openImportFile(name, progress);
+  if (file == nullptr) return ImportResult::NotImported;
+  BasicMusicReader reader(*file);
   bool shortened = false;
-  const std::string play = JoinBasicPlayStrings(bytes, &shortened);
+  bool stopped = false;
+  const std::string play = JoinBasicPlayStrings(reader, &shortened, stop_, &stopped);
+  if (stopped) return ImportResult::NotImported;
   bool cut = false;
   std::unique_ptr<SongRecord> record = library_.NewSong(title.empty() ? std::string_view(name) : title, play, &cut);
   progress.close();
   if (record == nullptr) {
-    dialogs_.AlertBox(kLowMemoryOne, 12, 40);
-    return 1;
+    dialogs_.AlertBox(kLowMemoryOne);
+    return ImportResult::Imported;
   }
   SongList& songs = library_.songs();
   songs.insertAfter(songs.last(), std::move(record));
   library_.setChanged(true);
-  if (shortened || cut) dialogs_.AlertBox(kShortened, 12, 40);
-  if (had_nul_) dialogs_.AlertBox(kNulDroppedNotice, 12, 40);
-  return 1;
+  if (shortened || cut) dialogs_.AlertBox(kShortened);
+  if (reader.hadNul()) dialogs_.AlertBox(kNulDroppedNotice);
+  return ImportResult::Imported;
 }
 
 }  // namespace tarvik

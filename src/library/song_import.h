@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/basic_strings.h"
@@ -17,7 +19,7 @@ namespace tarvik {
 
 // The lines of an import file (ASCII songs or a BASIC program) held in
 // memory, read the way both importers take them: a Ctrl-Z ends the file,
-// CR LF or a bare LF ends a line, leading blanks (and tabs) are removed and
+// CR LF, a bare LF or a bare CR ends a line, leading blanks (and tabs) are removed and
 // lines of nothing but blanks are passed over. A line longer than 254
 // characters comes as several pieces, each read as a line of its own.
 class ImportLineReader {
@@ -25,13 +27,26 @@ class ImportLineReader {
   static constexpr std::size_t kPieceLength = 254;
 
   explicit ImportLineReader(std::string_view bytes);
+  // Reads the file as lines are asked for: no more of it is held than a
+  // piece of a line and what is read ahead. NUL bytes are dropped.
+  explicit ImportLineReader(FileReader& file);
 
-  // 1 with the next line in `line` (a view into the bytes); 0 at the end,
-  // `line` then empty.
+  // 1 with the next line in `line` (a view that holds until the next
+  // call); 0 at the end, `line` then empty.
   int ReadTextLine(std::string_view& line);
+  // The file held NUL bytes (read from a file only).
+  bool hadNul() const { return had_nul_; }
 
  private:
+  // More of the file after what is left; false at its end.
+  bool fill();
+
+  std::string buffer_;
+  // What is left to read: the end of `buffer_`, or of the bytes given.
   std::string_view rest_;
+  FileReader* file_ = nullptr;
+  bool ended_ = true;
+  bool had_nul_ = false;
 };
 
 // The music of a BASIC program's PLAY statements, line by line from the
@@ -42,12 +57,24 @@ class ImportLineReader {
 class BasicMusicReader {
  public:
   explicit BasicMusicReader(std::string_view bytes);
+  explicit BasicMusicReader(FileReader& file);
+  bool hadNul() const { return lines_.hadNul(); }
   // 1 with the non-empty PLAY strings of the next line that has any, in
   // their order; 0 at the end.
   int ReadPlayStrings(std::vector<std::string>& strings);
+  std::size_t partsLookedAt() const { return variables_.partsLookedAt(); }
+  // Called every `every` lines; false ends the reading (as the end of the
+  // file does).
+  void setLineWatch(int every, std::function<bool()> watch) {
+    watch_every_ = every > 0 ? every : 1;
+    line_watch_ = std::move(watch);
+  }
 
  private:
   ImportLineReader lines_;
+  std::function<bool()> line_watch_;
+  int watch_every_ = 1;
+  long long lines_read_ = 0;
   BasicStrings variables_;
 };
 
@@ -68,12 +95,14 @@ struct ImportedSong {
 class AsciiSongReader {
  public:
   explicit AsciiSongReader(std::string_view bytes);
+  explicit AsciiSongReader(FileReader& file);
+  bool hadNul() const { return lines_.hadNul(); }
   // False when there are no more songs.
   bool next(ImportedSong& song);
 
  private:
   ImportLineReader lines_;
-  std::string_view title_line_;
+  std::string title_line_;
   bool have_title_line_ = false;
   bool at_start_ = true;
 };
@@ -82,7 +111,14 @@ class AsciiSongReader {
 // string that would make it longer than 1680 characters is left out
 // (`shortened` then set). A program whose PLAY statements hold only string
 // literals gives the text between the quote after each PLAY and the next.
-std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr);
+// `stop` is asked now and then while the program is read (every
+// kLinesBetweenStopChecks lines); when it says so, reading ends at once
+// and `stopped` is set.
+std::string JoinBasicPlayStrings(std::string_view bytes, bool* shortened = nullptr,
+                                 const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+std::string JoinBasicPlayStrings(BasicMusicReader& reader, bool* shortened = nullptr,
+                                 const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+inline constexpr int kLinesBetweenStopChecks = 256;
 
 // The MIDI reader of the layer that holds libsmf: false with the reason
 // the user is told when the bytes are not a MIDI file it can read.
@@ -109,18 +145,25 @@ inline constexpr std::string_view kNoMidiNotes = "No notes found in the MIDI fil
 // screen.
 class SongImport {
  public:
+  enum class ImportResult { Imported, NotImported };
+
   SongImport(SongLibrary& library, Dialogs& dialogs, DosServices& dos, FileSystem& files);
 
   // The songs of the ASCII file `name` (matched without regard to case),
   // added after the last song. Without `keep_songs` the song list is first
   // moved, as it is, in front of the deleted list, where Undelete finds it;
-  // that happens even when the file then cannot be read. 1 imported, 0 not
-  // (the user has been told why).
-  int ImportAscii(const std::string& name, bool keep_songs);
+  // that happens even when the file then cannot be read. NotImported when
+  // no song was added (the user has been told why).
+  ImportResult ImportAscii(const std::string& name, bool keep_songs);
   // One song, titled `title`, holding all PLAY strings of the BASIC program
   // `name`; a program without any gives a song with an empty PLAY string.
-  // 1 when the file was read, 0 when it could not be opened.
-  int ImportBasic(const std::string& name, std::string_view title);
+  // Imported when the file was read, also when there was then no memory
+  // for the song; NotImported when it could not be opened or the user
+  // stopped the import (nothing is added then).
+  ImportResult ImportBasic(const std::string& name, std::string_view title);
+  // What tells a long import that the user wants it stopped (Esc); the
+  // shell's also ends the program on Ctrl-C. None: imports run to the end.
+  void setStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
   // The songs of one line of the MIDI file `name`, added after the last
   // song; `choose` asks which line when there are several.
   enum class MidiOutcome { Imported, Failed, Cancelled };
@@ -132,6 +175,9 @@ class SongImport {
  private:
   class Progress;
 
+  // The file opened for reading; none, once the user has been told, when
+  // it cannot be read.
+  std::unique_ptr<FileReader> openImportFile(const std::string& name, Progress& progress);
   // False, once the user has been told, when the file cannot be read.
   // A text file loses its NUL bytes (had_nul_ tells); a binary one is kept
   // as it is.
@@ -141,6 +187,7 @@ class SongImport {
   Dialogs& dialogs_;
   DosServices& dos_;
   FileSystem& files_;
+  std::function<bool()> stop_;
   ReadMidiHook read_midi_;
   PlayNoteTimer note_timer_;
   // The file last read held NUL bytes, which were dropped.

@@ -34,7 +34,36 @@ const SongText* SongLibrary::FindSongText(int play_number) const {
   return song != nullptr ? song->text : nullptr;
 }
 
-void SongLibrary::UpdateSelection(SongRecord& song, bool redraw) {
+bool SongLibrary::Select(SongRecord& song, SelectedWindow window) {
+  song.selected = 1;
+  song.colour_modifier = kSelectedColourModifier;
+  UpdateSelection(song, window);
+  return song.selected != 0;
+}
+
+void SongLibrary::Unselect(SongRecord& song, SelectedWindow window) {
+  song.selected = 0;
+  UpdateSelection(song, window);
+}
+
+void SongLibrary::MoveSelection(SongRecord& from, SongRecord& to) {
+  SongRecord* entry = selected_.findText(from.text);
+  from.selected = 0;
+  from.colour_modifier = 0;
+  if (entry == nullptr) return;
+  entry->text = to.text;
+  entry->setDisplayTitle(to.displayTitle());
+  to.selected = 1;
+  to.colour_modifier = kSelectedColourModifier;
+}
+
+void SongLibrary::SetDisplayTitle(SongRecord& song, std::string_view title) {
+  song.setDisplayTitle(title);
+  if (song.selected == 0) return;
+  if (SongRecord* entry = selected_.findText(song.text); entry != nullptr) entry->setDisplayTitle(title);
+}
+
+void SongLibrary::UpdateSelection(SongRecord& song, SelectedWindow window) {
   if (song.selected != 0 && selected_.findText(song.text) != nullptr) {
     // Already selected: one entry per song.
     song.colour_modifier = kSelectedColourModifier;
@@ -52,7 +81,7 @@ void SongLibrary::UpdateSelection(SongRecord& song, bool redraw) {
     entry->setDisplayTitle(song.displayTitle());
     entry->colour_modifier = 0;
     const SongRecord* added = selected_.append(std::move(entry));
-    selected_current_ = -(added->number + 1);
+    selected_position_.number = added->number;
   } else {
     song.colour_modifier = 0;
     if (SongRecord* entry = selected_.findText(song.text); entry != nullptr) {
@@ -61,22 +90,25 @@ void SongLibrary::UpdateSelection(SongRecord& song, bool redraw) {
       // The window's browser finds entries by number, so the entries
       // behind the removed one close up.
       selected_.renumber();
-      selected_current_ = redraw ? -(number + 1) : number;
+      selected_position_.number = number;
     }
   }
   screen().CloseSelectedSongsPortal();
-  if (!selected_.empty() && redraw) ShowSelectedSongs();
+  if (!selected_.empty() && window == SelectedWindow::Redraw) ShowSelectedSongs();
 }
 
 void SongLibrary::ShowSelectedSongs() {
-  if (selected_current_ >= 0) selected_current_ = -1 - selected_current_;
-  selected_row_ = std::min(-1 - selected_current_, kSelectedSongsLastRow);
+  selected_position_.row = std::min(selected_position_.number, kSelectedSongsLastRow);
   screen().ShowSelectedSongsWindow();
 }
 
+void SongLibrary::ShowSelectedSongs(int current_entry) {
+  selected_position_.number = current_entry;
+  ShowSelectedSongs();
+}
+
 void SongLibrary::DeleteSong(SongRecord& song) {
-  song.selected = 0;
-  UpdateSelection(song, true);
+  Unselect(song, SelectedWindow::Redraw);
   deleted_.pushFront(songs_.unlink(&song));
 }
 
@@ -85,17 +117,13 @@ CommandResult SongLibrary::DeleteSelectedSongs(int current_song_number) {
   SongRecord* only_current = nullptr;
   if (selected_.empty()) {
     only_current = songs_.findNumber(current_song_number);
-    if (only_current != nullptr) {
-      only_current->selected = 1;
-      only_current->colour_modifier = kSelectedColourModifier;
-      UpdateSelection(*only_current, true);
-    }
+    if (only_current != nullptr) Select(*only_current, SelectedWindow::Redraw);
     if (selected_.empty()) {
       // No songs at all, or no memory for the entry: nothing to delete.
       return CommandResult::Nothing;
     }
   }
-  if (dialogs_.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false) == 1) {
+  if (dialogs_.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false) == Answer::Yes) {
     changed_ = true;
     // Each entry's song goes to the front of the deleted list in selection
     // order, as one DeleteSong after another would leave them; found by a
@@ -113,12 +141,11 @@ CommandResult SongLibrary::DeleteSelectedSongs(int current_song_number) {
       deleted_.pushFront(songs_.unlink(song));
     }
     selected_.FreeList();
-    selected_current_ = -1;
+    selected_position_.number = 0;
     screen().CloseSelectedSongsPortal();
     songs_.renumber();
   } else if (only_current != nullptr) {
-    only_current->selected = 0;
-    UpdateSelection(*only_current, true);
+    Unselect(*only_current, SelectedWindow::Redraw);
   }
   return CommandResult::Redraw;
 }
@@ -131,14 +158,13 @@ void SongLibrary::ClearSelections() {
     song->colour_modifier = 0;
   }
   selected_.FreeList();
-  selected_current_ = 0;
+  selected_position_.number = 0;
   screen().CloseSelectedSongsPortal();
 }
 
 void SongLibrary::EmptySelection() {
   selected_.FreeList();
-  selected_current_ = 0;
-  selected_row_ = 0;
+  selected_position_ = {};
   screen().CloseSelectedSongsPortal();
   for (SongRecord* song = songs_.head(); song != nullptr; song = song->next) {
     song->selected = 0;
@@ -148,12 +174,12 @@ void SongLibrary::EmptySelection() {
 
 CommandResult SongLibrary::UndeleteSongs() {
   if (deleted_.empty()) {
-    dialogs_.AlertBox("No songs to undelete.", 12, 40);
+    dialogs_.AlertBox("No songs to undelete.");
     return CommandResult::Cancelled;
   }
-  const int answer = dialogs_.AskYesNo("Are you sure you want to undelete songs ?", 'Y', ColorArea::AlertBoxes);
-  if (answer < 0) return CommandResult::Cancelled;
-  if (answer == 0) return CommandResult::Nothing;
+  const Answer answer = dialogs_.AskYesNo("Are you sure you want to undelete songs ?", 'Y', ColorArea::AlertBoxes);
+  if (answer == Answer::Cancelled) return CommandResult::Cancelled;
+  if (answer == Answer::No) return CommandResult::Nothing;
   songs_.appendList(deleted_);
   songs_.renumber();
   return CommandResult::Redraw;
@@ -161,17 +187,17 @@ CommandResult SongLibrary::UndeleteSongs() {
 
 CommandResult SongLibrary::PurgeDeletedSongs() {
   if (deleted_.empty()) {
-    dialogs_.AlertBox("Deleted songs list is empty.", 12, 40);
+    dialogs_.AlertBox("Deleted songs list is empty.");
     return CommandResult::Cancelled;
   }
-  const int answer = dialogs_.AskYesNo("Are you sure you want purge deleted songs ?", 'Y', ColorArea::AlertBoxes);
-  if (answer < 0) return CommandResult::Cancelled;
-  if (answer == 0) return CommandResult::Nothing;
+  const Answer answer = dialogs_.AskYesNo("Are you sure you want purge deleted songs ?", 'Y', ColorArea::AlertBoxes);
+  if (answer == Answer::Cancelled) return CommandResult::Cancelled;
+  if (answer == Answer::No) return CommandResult::Nothing;
   deleted_.FreeList();
   return CommandResult::Redraw;
 }
 
-int SongLibrary::AskCancelChanges() {
+Answer SongLibrary::AskCancelChanges() {
   return dialogs_.AskYesNo("Do you want to cancel your changes ?", 'Y', ColorArea::AlertBoxes);
 }
 

@@ -11,6 +11,7 @@
 #include "tui/command_result.h"
 #include "tui/dialogs.h"
 #include "tui/help_topics.h"
+#include "tui/list_entry.h"
 
 namespace tarvik {
 
@@ -55,6 +56,9 @@ struct SongFileHandle {
 //   holds an entry with its text pointer, and its colour modifier is then 8;
 // - every text block belongs to exactly one song, in the song list or the
 //   deleted list.
+// Whether a change of the selection shows the "Selected Songs" window again.
+enum class SelectedWindow { Keep, Redraw };
+
 class SongLibrary {
  public:
   static constexpr std::uint8_t kSelectedColourModifier = 8;
@@ -72,16 +76,19 @@ class SongLibrary {
   const SongList& songs() const { return songs_; }
   SongList& deletedSongs() { return deleted_; }
   const SongList& deletedSongs() const { return deleted_; }
-  SongList& selectedSongs() { return selected_; }
+  // Entries come and go only through the selection operations below.
   const SongList& selectedSongs() const { return selected_; }
+  // The head as the list browser takes it: the user may carry an entry to
+  // another place in the "Selected Songs" window.
+  SongRecord*& selectedHeadForBrowsing() { return selected_.headPointer(); }
 
-  // The list browsers' positions, in and out: the Display of Songs and the
-  // "Selected Songs" window. A negative selected current (-1 - n) marks a
-  // window to be redrawn with entry n current.
-  int& currentSongNumber() { return current_song_; }
-  int& currentRow() { return current_row_; }
-  int& selectedCurrent() { return selected_current_; }
-  int& selectedRow() { return selected_row_; }
+  // Where the list browsers stand: the Display of Songs and the "Selected
+  // Songs" window. The browsers hand their positions back when they end.
+  ListPosition songsPosition() const { return songs_position_; }
+  void setSongsPosition(ListPosition position) { songs_position_ = position; }
+  int currentSongNumber() const { return songs_position_.number; }
+  ListPosition selectedPosition() const { return selected_position_; }
+  void setSelectedPosition(ListPosition position) { selected_position_ = position; }
 
   // Set when the songs differ from the song file.
   bool changed() const { return changed_; }
@@ -102,12 +109,26 @@ class SongLibrary {
   // 10 or past the last song.
   const SongText* FindSongText(int play_number) const;
 
-  // Brings the Selected Songs list in line with the song's selected flag
-  // (the caller has just set or cleared it); with `redraw` the window is
-  // shown again afterwards.
-  void UpdateSelection(SongRecord& song, bool redraw);
-  // Redraws the "Selected Songs" window without taking keys.
+  // The selection is changed only here, so that a song's selected flag,
+  // its colour modifier and its Selected Songs entry always go together.
+  //
+  // Select gives the song its flag, colour modifier 8 and an entry at the
+  // end of the Selected Songs list, which becomes the window's current
+  // entry; false when there was no memory for the entry (nothing changes).
+  // Unselect takes all three away. With SelectedWindow::Redraw the window
+  // is shown again afterwards.
+  bool Select(SongRecord& song, SelectedWindow window);
+  void Unselect(SongRecord& song, SelectedWindow window);
+  // Hands the selection of `from` to `to` (a copy just made of it): the
+  // entry keeps its place and number and now stands for `to`.
+  void MoveSelection(SongRecord& from, SongRecord& to);
+  // A song's title as lists show it, in the song list and in its Selected
+  // Songs entry.
+  void SetDisplayTitle(SongRecord& song, std::string_view title);
+  // Redraws the "Selected Songs" window without taking keys; with a number,
+  // that entry is current.
   void ShowSelectedSongs();
+  void ShowSelectedSongs(int current_entry);
   // Moves one song to the front of the deleted list (no renumbering).
   void DeleteSong(SongRecord& song);
   // The Del command: the selected songs, or the current one when none is
@@ -121,8 +142,8 @@ class SongLibrary {
   // Redraw when done, Nothing when declined, Cancelled when there was
   // nothing to purge or after Esc.
   CommandResult PurgeDeletedSongs();
-  // The AskYesNo answer to "Do you want to cancel your changes ?".
-  int AskCancelChanges();
+  // The answer to "Do you want to cancel your changes ?".
+  Answer AskCancelChanges();
 
   // Drops the whole selection (before a load, and for New): the entries go,
   // the songs' selected flags and colour modifiers are cleared, and the
@@ -141,13 +162,15 @@ class SongLibrary {
   LibraryScreen no_screen_;
   LibraryScreen* screen_ = nullptr;
 
+  // Brings the Selected Songs list in line with the song's selected flag,
+  // just set or cleared.
+  void UpdateSelection(SongRecord& song, SelectedWindow window);
+
   SongList songs_;
   SongList deleted_;
   SongList selected_;
-  int current_song_ = 0;
-  int current_row_ = 0;
-  int selected_current_ = 0;
-  int selected_row_ = 0;
+  ListPosition songs_position_;
+  ListPosition selected_position_;
   bool changed_ = false;
   std::string current_file_name_;
   SongFileHandle song_file_;

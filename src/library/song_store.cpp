@@ -11,6 +11,7 @@ SongStore::SongStore(Dialogs& dialogs, PickLists& pick_lists, DosServices& dos, 
       importer(library, dialogs, dos, files),
       exporter(dialogs, pick_lists, dos, files),
       commands(library, dialogs, pick_lists, topics, importer, exporter, pick_file_name),
-      file_commands(library, song_files, dialogs, std::move(pick_file_name)) {}
+      file_commands(library, song_files, dialogs, std::move(pick_file_name)),
+      recovery(library, dialogs, pick_lists, files) {}
 
 }  // namespace tarvik

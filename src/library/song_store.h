@@ -6,6 +6,7 @@
 #include "library/song_file.h"
 #include "library/song_import.h"
 #include "library/song_library.h"
+#include "library/song_recovery.h"
 #include "platform/allocation_hook.h"
 #include "platform/pc/dos_services.h"
 #include "platform/file_system.h"
@@ -29,6 +30,7 @@ struct SongStore {
   SongExport exporter;
   ImportExportCommands commands;
   FileCommands file_commands;
+  SongRecovery recovery;
 };
 
 }  // namespace tarvik

@@ -55,7 +55,8 @@ CommandResult ConductorMenu::RunConductorMenu() {
   for (;;) {
     const int key = pick_lists_.PickList(pick_lists::kConductorFunctions, choice, &menu_portal);
     if (key == key::kEsc) {
-      if ((changed || changed_outside_) && dialogs_.AskYesNo("Cancel changes to conductor settings ?", 'Y', ColorArea::AlertBoxes) != 1) {
+      if ((changed || changed_outside_) &&
+          dialogs_.AskYesNo("Cancel changes to conductor settings ?", 'Y', ColorArea::AlertBoxes) != Answer::Yes) {
         continue;
       }
       conductor_ = kept;

@@ -36,7 +36,7 @@ PlayInterpreter::PlayInterpreter(MusicState& music, ConductorSettings& conductor
 
 const BackgroundBuffer& PlayInterpreter::backgroundBuffer() const { return background_.buffer(); }
 
-int PlayInterpreter::PlayString(std::string_view text) {
+PlayEnd PlayInterpreter::PlayString(std::string_view text) {
   const std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
 
@@ -58,7 +58,7 @@ int PlayInterpreter::PlayString(std::string_view text) {
     if (!run.debugging || !debugger_->EndOfString(run.stopped)) break;
   }
   finishString(run);
-  return run.stopped ? 0 : 1;
+  return run.stopped ? PlayEnd::Stopped : PlayEnd::Finished;
 }
 
 void PlayInterpreter::startString(Run& run) {

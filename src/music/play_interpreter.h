@@ -7,6 +7,7 @@
 
 #include "music/background_buffer.h"
 #include "music/music_state.h"
+#include "music/play_end.h"
 #include "music/play_debugger.h"
 #include "platform/pc/clock.h"
 
@@ -46,9 +47,9 @@ class PlayInterpreter {
   PlayInterpreter(const PlayInterpreter&) = delete;
   PlayInterpreter& operator=(const PlayInterpreter&) = delete;
 
-  // 1 when the string ran to its end, 0 when a key stopped it (the key is
-  // left in the keyboard buffer). The string ends at a NUL.
-  int PlayString(std::string_view text);
+  // Stopped when a key stopped the string (the key is left in the keyboard
+  // buffer). The string ends at a NUL.
+  PlayEnd PlayString(std::string_view text);
 
   void SetArticulationNormal() { music_.articulation = MusicState::kNormal; }
   void SetArticulationLegato() { music_.articulation = MusicState::kLegato; }

@@ -21,7 +21,7 @@ void SongDebugger::SetUp(std::string_view text) {
   const std::uint8_t songs = colors_.attribute(ColorArea::DisplayOfSongs);
   portal_ = portals_.openPortal(kTextTop, 0, kKeyRow, kColumns - 1, true, songs);
   if (portal_ == nullptr) {
-    dialogs_.AlertBox(kNoMemoryText, 12, 40);
+    dialogs_.AlertBox(kNoMemoryText);
     debugger_flag_ = false;
     return;
   }

@@ -82,10 +82,10 @@ void SongPlayer::ShowTitleLine(std::string_view text, std::uint8_t attribute) {
   screen_.gotoCell(row, 0);
 }
 
-int SongPlayer::PlaySongByNumber(int play_number, int version) {
+PlayEnd SongPlayer::PlaySongByNumber(int play_number, int version) {
   const std::int16_t kept_tempo = music_.tempo;
   chain_count_ = 0;
-  int result = 1;
+  PlayEnd result = PlayEnd::Finished;
   bool top_saved = false;
   for (;;) {
     music_.ResetPlayDefaults();
@@ -107,7 +107,7 @@ int SongPlayer::PlaySongByNumber(int play_number, int version) {
     // A song leaves the tempo as the run had it, however it ends.
     const ScopeGuard restore_tempo([&] { music_.tempo = kept_tempo; });
     result = playVersion(song->play(), version);
-    if (result != 1 || !music_.chainFlag) break;
+    if (result != PlayEnd::Finished || !music_.chainFlag) break;
     ++play_number;
     ++chain_count_;
   }
@@ -115,18 +115,18 @@ int SongPlayer::PlaySongByNumber(int play_number, int version) {
   return result;
 }
 
-int SongPlayer::playVersion(std::string_view play, int version) {
+PlayEnd SongPlayer::playVersion(std::string_view play, int version) {
   if (version != ConductorSettings::kBrief) return interpreter_.PlayString(play);
   work_ = play::BriefVersion(play, kWorkBufferSize - 1);
   return interpreter_.PlayString(work_);
 }
 
-int SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
+PlayEnd SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
   const std::int16_t kept_tempo = music_.tempo;
   music_.ResetPlayDefaults();
   background_.StopBackgroundMusic();
   portals_.saveRect(0, 0, 0, kColumns - 1, top_row_);
-  int result = 0;
+  PlayEnd result = PlayEnd::Stopped;
   {
     // The cursor of the field being edited would wander with the notes, or
     // stand in the field as if typing went on.
@@ -139,7 +139,7 @@ int SongPlayer::PlaySongText(std::string_view title, std::string_view play) {
     result = playVersion(play, conductor_.version);
     portals_.restoreRect(0, 0, 0, kColumns - 1, top_row_);
   }
-  if (result == 0) keys_.readKeyNoWait();
+  if (result == PlayEnd::Stopped) keys_.readKeyNoWait();
   return result;
 }
 
@@ -164,19 +164,20 @@ void SongPlayer::beginRun() {
   screen_.gotoCell(ScreenDriver::kRows, 0);
 }
 
-int SongPlayer::takeStoppingKey() {
+RunEnd SongPlayer::takeStoppingKey() {
   const std::uint16_t word = keys_.readKeyNoWait();
-  return (word & 0xFF) == key::kEsc ? 1 : 0;
+  return (word & 0xFF) == key::kEsc ? RunEnd::Escaped : RunEnd::Completed;
 }
 
-int SongPlayer::playInRun(int index) {
-  if (PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0 && takeStoppingKey() == 1) {
-    return 1;
+RunEnd SongPlayer::playInRun(int index) {
+  if (PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == PlayEnd::Stopped &&
+      takeStoppingKey() == RunEnd::Escaped) {
+    return RunEnd::Escaped;
   }
   return WaitBetweenSongs();
 }
 
-int SongPlayer::PlayAllSongs(int current_index) {
+RunEnd SongPlayer::PlayAllSongs(int current_index) {
   ++run_depth_;
   const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
@@ -187,7 +188,7 @@ int SongPlayer::PlayAllSongs(int current_index) {
       --chain_count_;
       continue;
     }
-    if (i >= current_index && playInRun(i) == 1) return 1;
+    if (i >= current_index && playInRun(i) == RunEnd::Escaped) return RunEnd::Escaped;
   }
   // ...then the songs before it.
   chain_count_ = 0;
@@ -197,34 +198,33 @@ int SongPlayer::PlayAllSongs(int current_index) {
       --chain_count_;
       continue;
     }
-    if (playInRun(i) == 1) return 1;
+    if (playInRun(i) == RunEnd::Escaped) return RunEnd::Escaped;
   }
-  return 0;
+  return RunEnd::Completed;
 }
 
-int SongPlayer::PlaySelectedSongs(int current_index) {
+RunEnd SongPlayer::PlaySelectedSongs(int current_index) {
   ++run_depth_;
   const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
-  SongList& selected = library_.selectedSongs();
+  const SongList& selected = library_.selectedSongs();
   if (selected.empty()) {
-    if (PlaySongByNumber(current_index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0) {
+    if (PlaySongByNumber(current_index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == PlayEnd::Stopped) {
       keys_.readKeyNoWait();
     }
-    return 0;
+    return RunEnd::Completed;
   }
   int position = 0;
   for (const SongRecord* entry = selected.head(); entry != nullptr; entry = entry->next, ++position) {
-    library_.selectedCurrent() = position;
-    library_.ShowSelectedSongs();
+    library_.ShowSelectedSongs(position);
     const SongRecord* song = library_.songs().findText(entry->text);
     if (song == nullptr) continue;
-    if (playInRun(song->number) == 1) return 1;
+    if (playInRun(song->number) == RunEnd::Escaped) return RunEnd::Escaped;
   }
-  return 0;
+  return RunEnd::Completed;
 }
 
-int SongPlayer::DebugSelectedSongs(int current_index) {
+RunEnd SongPlayer::DebugSelectedSongs(int current_index) {
   if (debugger_ == nullptr) return PlaySelectedSongs(current_index);
   // The flag stands for this run only, however it ends.
   debugger_->setDebugging(true);
@@ -238,16 +238,16 @@ int SongPlayer::randomCandidateCount() const {
   return count;
 }
 
-int SongPlayer::PlayRandomSong() {
+PlayEnd SongPlayer::PlayRandomSong() {
   if (background_.playing()) {
     background_.StopBackgroundMusic();
-    return 1;
+    return PlayEnd::Stopped;
   }
   // Gathered anew for every song: the list may change between songs.
   const int count = randomCandidateCount();
-  if (count == 0) return 0;
+  if (count == 0) return PlayEnd::Finished;
   const int index = static_cast<int>(random_() % static_cast<std::uint32_t>(count));
-  return PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version) == 0 ? 1 : 0;
+  return PlaySongByNumber(index + SongLibrary::kFirstSongPlayNumber, conductor_.version);
 }
 
 void SongPlayer::PlaySongsRandomly() {
@@ -255,18 +255,18 @@ void SongPlayer::PlaySongsRandomly() {
   const ScopeGuard run_over([&] { --run_depth_; });
   beginRun();
   for (;;) {
-    if (PlayRandomSong() == 1 && takeStoppingKey() == 1) return;
-    if (WaitBetweenSongs() == 1) return;
+    if (PlayRandomSong() == PlayEnd::Stopped && takeStoppingKey() == RunEnd::Escaped) return;
+    if (WaitBetweenSongs() == RunEnd::Escaped) return;
   }
 }
 
-int SongPlayer::WaitBetweenSongs() {
+RunEnd SongPlayer::WaitBetweenSongs() {
   const int steps = 64 >> std::clamp<int>(conductor_.waitIndex, 0, ConductorSettings::kMaxWaitIndex);
   for (int step = 0; step < steps; ++step) {
     tone_.Delay(64);
     if (keys_.pollKey()) return takeStoppingKey();
   }
-  return 0;
+  return RunEnd::Completed;
 }
 
 }  // namespace tarvik

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "music/music_state.h"
+#include "music/play_end.h"
 
 namespace tarvik {
 
@@ -40,36 +41,34 @@ class SongPlayer {
   SongPlayer(const SongPlayer&) = delete;
   SongPlayer& operator=(const SongPlayer&) = delete;
 
-  // Play number: position in the song list + 10. 1 when the last song
-  // played ran to its end, 0 when a key stopped it (the key is left
-  // waiting).
-  int PlaySongByNumber(int play_number, int version);
+  // Play number: position in the song list + 10. How the last song played
+  // ended; a key that stopped it is left waiting.
+  PlayEnd PlaySongByNumber(int play_number, int version);
   // A few notes at once (the editor's piano keys): from the play defaults,
   // under the Conductor, without a title line; a key cuts them short and
   // stays waiting. The music state is left as it was.
   void SoundNotes(std::string_view play);
-  // From the current song to the last, then from the first: 1 when the
-  // user ended the run with Esc, 0 when every song was played.
-  int PlayAllSongs(int current_index);
+  // From the current song to the last, then from the first.
+  RunEnd PlayAllSongs(int current_index);
   // The selected songs in their order, or the current song when none is
-  // selected; 1 when the user ended the run with Esc.
-  int PlaySelectedSongs(int current_index);
+  // selected.
+  RunEnd PlaySelectedSongs(int current_index);
   // PlaySelectedSongs under the song debugger: every song is shown and
   // stepped through. Without a debugger it plays them plainly.
-  int DebugSelectedSongs(int current_index);
+  RunEnd DebugSelectedSongs(int current_index);
   void setDebugger(SongDebugger* debugger) { debugger_ = debugger; }
   // A song that is not stored, as PlaySongByNumber plays one (the Conductor's
   // version, the title line on the top row, put back afterwards) but with
   // no chaining and the Function Bar left alone. A key stops it and is
-  // dropped. 1 when it ran to its end.
-  int PlaySongText(std::string_view title, std::string_view play);
-  // 1 when Esc ended the wait (and with it the play run).
-  int WaitBetweenSongs();
+  // dropped.
+  PlayEnd PlaySongText(std::string_view title, std::string_view play);
+  // Escaped when Esc ended the wait, and with it the play run.
+  RunEnd WaitBetweenSongs();
   // Songs of the list in random order, with the wait between them, until Esc.
   void PlaySongsRandomly();
-  // 1 when a key stopped the song (or background music was stopped
-  // instead), 0 when it ran to its end or there was nothing to play.
-  int PlayRandomSong();
+  // Stopped when a key stopped the song, or background music was stopped
+  // instead; Finished when it ran to its end or there was nothing to play.
+  PlayEnd PlayRandomSong();
   // Random play draws from every song of the list.
   int randomCandidateCount() const;
   // At start-up, from the clock.
@@ -85,12 +84,12 @@ class SongPlayer {
  private:
   // Every play run starts with no chain pending and the run's Function Bar.
   void beginRun();
-  // Reads the key that stopped a song or a wait: 1 for Esc.
-  int takeStoppingKey();
+  // Reads the key that stopped a song or a wait: Escaped for Esc.
+  RunEnd takeStoppingKey();
   // The Full or Brief version of `play`, as the interpreter's result.
-  int playVersion(std::string_view play, int version);
-  // One song of a play run: 1 when Esc ended the run.
-  int playInRun(int index);
+  PlayEnd playVersion(std::string_view play, int version);
+  // One song of a play run and the wait after it.
+  RunEnd playInRun(int index);
 
   SongLibrary& library_;
   PlayInterpreter& interpreter_;

@@ -60,8 +60,7 @@ void copySongs(const SongLibrary& from, SongLibrary& to) {
     const SongRecord* song = from.songs().findText(entry->text);
     SongRecord* copy = song != nullptr ? to.songs().findNumber(song->number) : nullptr;
     if (copy == nullptr) continue;
-    copy->selected = 1;
-    to.UpdateSelection(*copy, false);
+    to.Select(*copy, SelectedWindow::Keep);
   }
 }
 

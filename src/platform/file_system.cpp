@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/scope_guard.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,11 +11,16 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -37,11 +44,6 @@ std::string realTarget(const std::string& path) {
   return resolved;
 }
 
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -54,8 +56,39 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int readAll(int fd, std::string& bytes) {
+// Appends what `limits` let through of a chunk, keeping count of where
+// the current line stands; false once nothing more is to be read.
+bool keepOf(std::string_view chunk, const ReadLimits& limits, std::size_t& line_length, std::string& bytes) {
+  if (limits.end_byte >= 0) {
+    const std::size_t end = chunk.find(static_cast<char>(limits.end_byte));
+    if (end != std::string_view::npos) {
+      keepOf(chunk.substr(0, end), limits, line_length, bytes);
+      return false;
+    }
+  }
+  while (!chunk.empty() && bytes.size() < limits.max_bytes) {
+    const std::size_t room = limits.max_bytes - bytes.size();
+    if (limits.max_line_bytes == SIZE_MAX) {
+      bytes.append(chunk.substr(0, room));
+      break;
+    }
+    const std::size_t line_end = chunk.find('\n');
+    const std::string_view line = chunk.substr(0, line_end);
+    const std::size_t kept =
+        std::min({line.size(), limits.max_line_bytes - std::min(line_length, limits.max_line_bytes), room});
+    bytes.append(line.substr(0, kept));
+    line_length += line.size();
+    if (line_end == std::string_view::npos) break;
+    if (bytes.size() < limits.max_bytes) bytes.push_back('\n');
+    line_length = 0;
+    chunk.remove_prefix(line_end + 1);
+  }
+  return bytes.size() < limits.max_bytes;
+}
+
+int readAll(int fd, std::string& bytes, const ReadLimits& limits = {}) {
   char chunk[65536];
+  std::size_t line_length = 0;
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got == 0) return 0;
@@ -63,7 +96,7 @@ int readAll(int fd, std::string& bytes) {
       if (errno == EINTR) continue;
       return errno;
     }
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (!keepOf(std::string_view(chunk, static_cast<std::size_t>(got)), limits, line_length, bytes)) return 0;
   }
 }
 
@@ -88,7 +121,7 @@ FileIdentity identityOf(const struct stat& st) {
 }
 
 // Our temporaries beside a file are ".NAME.<process id>-<counter>.tmp".
-std::string temporaryPrefix(const std::string& target) { return "." + baseOf(target).substr(0, kTempBaseLength) + "."; }
+std::string temporaryPrefix(const std::string& target) { return "." + std::string(fileNameOf(target).substr(0, kTempBaseLength)) + "."; }
 
 std::string temporaryStem(const std::string& target) {
   return directoryOf(target) + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "-";
@@ -109,6 +142,45 @@ pid_t temporaryOwner(std::string_view name, std::string_view prefix) {
 }
 
 bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// The copy aside of a write in place is ".NAME.<pid>-<counter>.<size>-<time>.old":
+// the size and modification time (ns) the file had before the write, so
+// that a file cut by a killed save can be told from the one copied.
+constexpr std::string_view kCopyAsideSuffix = ".old";
+
+std::string copyAsideSuffix(const struct stat& st) {
+  return "." + std::to_string(st.st_size) + "-" +
+         std::to_string(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec) +
+         std::string(kCopyAsideSuffix);
+}
+
+struct CopyAsideName {
+  pid_t owner = 0;
+  std::int64_t size_bytes = 0;
+  std::int64_t modified_ns = 0;
+};
+
+template <typename Number>
+bool takeNumber(std::string_view& text, Number& number, char then) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end == text.data() || end == text.data() + text.size() || *end != then) return false;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return true;
+}
+
+std::optional<CopyAsideName> copyAsideName(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix || !name.ends_with(kCopyAsideSuffix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(kCopyAsideSuffix.size() - 1);  // keeps the "." that ends the time
+  CopyAsideName parsed;
+  unsigned counter = 0;
+  if (!takeNumber(name, parsed.owner, '-') || !takeNumber(name, counter, '.') ||
+      !takeNumber(name, parsed.size_bytes, '-') || !takeNumber(name, parsed.modified_ns, '.') || !name.empty() ||
+      parsed.owner <= 0) {
+    return std::nullopt;
+  }
+  return parsed;
+}
 
 // A save killed part of the way leaves its temporary behind (the copy aside
 // of a write in place, or a new file between its naming and its rename).
@@ -134,6 +206,18 @@ void removeStaleTemporaries(const std::string& target) {
 
 }  // namespace
 
+FileError::Cause FileError::causeOf(int error_number) {
+  switch (error_number) {
+    case EACCES:
+    case EPERM: return Cause::NotPermitted;
+    case EROFS: return Cause::ReadOnlyDisk;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Cause::DiskFull;
+    default: return Cause::Other;
+  }
+}
+
 std::string FileError::describe() const {
   static constexpr const char* kNames[] = {"",      "inspect", "open",   "read",   "create",
                                            "write", "flush",   "rename", "compare"};
@@ -151,11 +235,15 @@ FileError FileSystem::replaceFile(const std::string& path, std::string_view byte
 }
 
 std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const std::filesystem::path directory = std::filesystem::path(path).parent_path();
+  return directory.empty() ? "." : directory.string();
 }
+
+std::size_t fileNameStart(std::string_view path) {
+  return path.size() - std::filesystem::path(path).filename().native().size();
+}
+
+std::string_view fileNameOf(std::string_view path) { return path.substr(fileNameStart(path)); }
 
 // A file of ours beside the target, under a name no other file has (O_EXCL:
 // never through a link planted there) and that the file picker hides (the
@@ -175,10 +263,11 @@ struct PosixFileSystem::Temporary {
   }
 };
 
-FileError PosixFileSystem::createTemporary(const std::string& target, unsigned mode, Temporary& temporary) {
+FileError PosixFileSystem::createTemporary(const std::string& target, unsigned mode, Temporary& temporary,
+                                            const std::string& suffix) {
   const std::string stem = temporaryStem(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary.path = stem + std::to_string(++temp_counter_) + ".tmp";
+    temporary.path = stem + std::to_string(++temp_counter_) + suffix;
     temporary.fd.reset(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (temporary.fd) {
       temporary.named = true;
@@ -251,7 +340,8 @@ FileIdentity PosixFileSystem::identify(const std::string& path) const {
   return identityOf(st);
 }
 
-FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const {
+FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                                     const ReadLimits& limits) const {
   bytes.clear();
   identity = {};
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -262,12 +352,49 @@ FileError PosixFileSystem::readFile(const std::string& path, std::string& bytes,
   // Taken before reading: a write by another program while we read shows
   // as a change at the next save.
   identity = identityOf(st);
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  if (const int error = readAll(fd.get(), bytes); error != 0) {
+  // Room for what may be kept; a file read line by line keeps what it
+  // keeps, whatever its size.
+  if (limits.max_line_bytes == SIZE_MAX) bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), limits.max_bytes));
+  if (const int error = readAll(fd.get(), bytes, limits); error != 0) {
     bytes.clear();
     identity = {};
     return failed(Operation::Read, path, error);
   }
+  return {};
+}
+
+namespace {
+
+class PosixFileReader final : public FileReader {
+ public:
+  PosixFileReader(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  FileError read(std::string& bytes, std::size_t most) override {
+    const std::size_t before = bytes.size();
+    bytes.resize(before + most);
+    for (;;) {
+      const ssize_t got = ::read(fd_.get(), bytes.data() + before, most);
+      if (got < 0 && errno == EINTR) continue;
+      bytes.resize(before + (got > 0 ? static_cast<std::size_t>(got) : 0));
+      return got < 0 ? FileError{Operation::Read, path_, errno} : FileError{};
+    }
+  }
+
+ private:
+  UniqueFd fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+FileError PosixFileSystem::openReader(const std::string& path, std::unique_ptr<FileReader>& reader) const {
+  reader.reset();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return failed(Operation::Open, path);
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return failed(Operation::Inspect, path);
+  if (!S_ISREG(st.st_mode)) return failed(Operation::Inspect, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  reader = std::make_unique<PosixFileReader>(std::move(fd), path);
   return {};
 }
 
@@ -299,7 +426,7 @@ FileError PosixFileSystem::replaceFile(const std::string& path, std::string_view
   if (had_old && (old.st_nlink > 1 || old.st_uid != ::geteuid())) return writeInPlace(target, bytes);
 
   Temporary temporary;
-  if (FileError error = createUnnamedTemporary(target, 0666, temporary)) return error;
+  if (FileError error = createUnnamedTemporary(target, private_ ? 0600 : 0666, temporary)) return error;
   if (had_old) {
     // A group can only be given where we may (one we are in); where not, a
     // rename would hand the file to our own group.
@@ -310,7 +437,7 @@ FileError PosixFileSystem::replaceFile(const std::string& path, std::string_view
       temporary.discard({});
       return writeInPlace(target, bytes);
     }
-    if (::fchmod(temporary.fd.get(), old.st_mode & 07777) != 0) {
+    if (::fchmod(temporary.fd.get(), private_ ? 0600 : old.st_mode & 07777) != 0) {
       return temporary.discard(failed(Operation::Write, temporary.path));
     }
   }
@@ -341,7 +468,7 @@ FileError PosixFileSystem::writeInPlace(const std::string& target, std::string_v
   // The old contents wait on the disk beside the file until the new ones
   // are there: a crash in between loses neither. Only we may read them.
   Temporary copy;
-  if (FileError error = createTemporary(target, 0600, copy)) return error;
+  if (FileError error = createTemporary(target, 0600, copy, copyAsideSuffix(st))) return error;
   const int copied = writeAll(copy.fd.get(), before);
   if (copied != 0 || ::fsync(copy.fd.get()) != 0 || copy.fd.close() != 0) {
     const FileError error = failed(Operation::Write, copy.path, copied != 0 ? copied : errno);
@@ -359,6 +486,63 @@ FileError PosixFileSystem::writeInPlace(const std::string& target, std::string_v
   }
   ::unlink(copy.path.c_str());
   syncDirectory(directoryOf(target));
+  return {};
+}
+
+FileError PosixFileSystem::replacePrivateFile(const std::string& path, std::string_view bytes) {
+  private_ = true;
+  const ScopeGuard done([this] { private_ = false; });
+  return replaceFile(path, bytes);
+}
+
+std::optional<UnfinishedSave> PosixFileSystem::unfinishedSave(const std::string& path) {
+  const std::string target = realTarget(path);
+  const std::string prefix = temporaryPrefix(target);
+  const std::string directory = directoryOf(target);
+  const UniqueDir listing(::opendir(directory.c_str()));
+  if (!listing) return std::nullopt;
+  std::string now;
+  bool now_read = false;
+  std::optional<UnfinishedSave> newest;
+  std::int64_t newest_time = 0;
+  const int dir_fd = ::dirfd(listing.get());
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::optional<CopyAsideName> parsed = copyAsideName(entry->d_name, prefix);
+    // A save under way in another process is not cut off.
+    if (!parsed || (parsed->owner != ::getpid() && processRuns(parsed->owner))) continue;
+    struct stat st{};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const std::string copy_path = directory + "/" + entry->d_name;
+    if (!now_read) {
+      now_read = true;
+      FileIdentity ignored;
+      if (readFile(target, now, ignored)) now.clear();
+    }
+    std::string copied;
+    FileIdentity copied_identity;
+    if (readFile(copy_path, copied, copied_identity)) continue;
+    // A copy short of the size it records was cut while it was being made,
+    // before the file was touched; one the file still equals is no loss.
+    if (static_cast<std::int64_t>(copied.size()) != parsed->size_bytes || copied == now) {
+      ::unlinkat(dir_fd, entry->d_name, 0);
+      continue;
+    }
+    const std::int64_t made = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (!newest || made > newest_time) {
+      newest = UnfinishedSave{copy_path, parsed->size_bytes, parsed->modified_ns};
+      newest_time = made;
+    }
+  }
+  return newest;
+}
+
+FileError PosixFileSystem::restoreUnfinishedSave(const std::string& path, const UnfinishedSave& save) {
+  std::string bytes;
+  if (FileError error = readFile(save.copy_path, bytes)) return error;
+  if (FileError error = replaceFile(path, bytes)) return error;
+  if (::unlink(save.copy_path.c_str()) != 0) return failed(Operation::Write, save.copy_path);
+  syncDirectory(directoryOf(save.copy_path));
   return {};
 }
 

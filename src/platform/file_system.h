@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,19 @@ namespace tarvik {
 struct FileError {
   // Compare: the file is no longer the one that was read (FileIdentity).
   enum class Operation : std::uint8_t { None, Inspect, Open, Read, Create, Write, Flush, Rename, Compare };
+  // What the user is told a failure was; the one place that reads errno
+  // values for the user's sake.
+  enum class Cause : std::uint8_t {
+    // The file, or its directory, may not be written (EACCES, EPERM).
+    NotPermitted,
+    // The whole file system is mounted read-only.
+    ReadOnlyDisk,
+    // No room: the disk or the user's quota is full, or the file would be
+    // larger than a file may be.
+    DiskFull,
+    Other,
+  };
+  static Cause causeOf(int error_number);
 
   Operation operation = Operation::None;
   std::string path;
@@ -38,6 +52,35 @@ struct FileIdentity {
   std::int64_t modified_ns = 0;
 
   bool operator==(const FileIdentity&) const = default;
+};
+
+// How much of a file its reader can use.
+struct ReadLimits {
+  // Bytes from the start, at most.
+  std::size_t max_bytes = SIZE_MAX;
+  // Of each line (ended by LF) the first this many bytes, its LF besides.
+  std::size_t max_line_bytes = SIZE_MAX;
+  // Reading ends before the first such byte (a DOS end-of-file mark);
+  // -1: none.
+  int end_byte = -1;
+};
+
+// A regular file opened for reading piece by piece, for a reader that
+// keeps little of what it reads (an import): the file is never held whole.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // Appends the next piece (at most `most` bytes) to `bytes`; nothing at
+  // the end of the file.
+  virtual FileError read(std::string& bytes, std::size_t most) = 0;
+};
+
+// A write in place that was cut off: the copy of the file's contents from
+// before it, and what the file was then.
+struct UnfinishedSave {
+  std::string copy_path;
+  std::int64_t size_bytes = 0;
+  std::int64_t modified_ns = 0;
 };
 
 // A new version of a file, written a piece at a time (a sound file may be
@@ -97,13 +140,22 @@ class FileSystem {
   // The file a path names now (through a symbolic link); empty when there
   // is none.
   virtual FileIdentity identify(const std::string& path) const = 0;
-  // The whole of a regular file, and what it was as it was read; a FIFO,
-  // device or directory is an error, and opening one never blocks.
-  virtual FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const = 0;
+  // A regular file as far as `limits` let a reader use it, and what it was
+  // as it was read; a FIFO, device or directory is an error, and opening
+  // one never blocks. What lies past the limits is never held in memory.
+  virtual FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                             const ReadLimits& limits) const = 0;
+  // The whole file.
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const {
+    return readFile(path, bytes, identity, ReadLimits{});
+  }
   FileError readFile(const std::string& path, std::string& bytes) const {
     FileIdentity ignored;
-    return readFile(path, bytes, ignored);
+    return readFile(path, bytes, ignored, ReadLimits{});
   }
+  // The file opened for reading piece by piece; the same errors as
+  // readFile, told at once.
+  virtual FileError openReader(const std::string& path, std::unique_ptr<FileReader>& reader) const = 0;
   // A new empty file; fails when one of that name exists.
   virtual FileError createFile(const std::string& path) = 0;
   // Replaces the file's contents without ever leaving it half written: a
@@ -114,8 +166,21 @@ class FileSystem {
   // cannot be kept, is written in place instead, its old contents copied
   // aside until the new ones are on the disk. On any failure the old file
   // is left as it was. What an earlier save that was killed left beside
-  // the file is removed first.
+  // the file is removed first, except the copy aside of a write in place
+  // that did not finish: that one stays until the user has seen it
+  // (unfinishedSave).
   virtual FileError replaceFile(const std::string& path, std::string_view bytes) = 0;
+  // As replaceFile, for a file only its owner may read (mode 0600, whatever
+  // the file had before).
+  virtual FileError replacePrivateFile(const std::string& path, std::string_view bytes) = 0;
+  // The copy aside left by a write in place of this file that was cut off
+  // (the newest, when there are several), whose contents the file no longer
+  // holds; none when there is no such copy. A copy the file still equals
+  // byte for byte is removed here: nothing was lost.
+  virtual std::optional<UnfinishedSave> unfinishedSave(const std::string& path) = 0;
+  // The copy's contents put back in the file by a safe replacement, then
+  // the copy removed.
+  virtual FileError restoreUnfinishedSave(const std::string& path, const UnfinishedSave& save) = 0;
   // The same, but only while the file is still the one `loaded` describes:
   // otherwise the file is left alone and the error's operation is Compare.
   // After a replacement `loaded` describes the new file.
@@ -138,27 +203,42 @@ class PosixFileSystem : public FileSystem {
   bool directoryWritable(const std::string& directory) const override;
   FileIdentity identify(const std::string& path) const override;
   using FileSystem::readFile;
-  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity) const override;
+  FileError readFile(const std::string& path, std::string& bytes, FileIdentity& identity,
+                     const ReadLimits& limits) const override;
+  FileError openReader(const std::string& path, std::unique_ptr<FileReader>& reader) const override;
   FileError createFile(const std::string& path) override;
   using FileSystem::replaceFile;
   FileError replaceFile(const std::string& path, std::string_view bytes) override;
+  FileError replacePrivateFile(const std::string& path, std::string_view bytes) override;
+  std::optional<UnfinishedSave> unfinishedSave(const std::string& path) override;
+  FileError restoreUnfinishedSave(const std::string& path, const UnfinishedSave& save) override;
   std::unique_ptr<FileReplacement> startReplacement(const std::string& path, FileError& error) override;
   std::string absolutePath(const std::string& path) const override;
 
  private:
   struct Temporary;
+  // `suffix` ends the name: ".tmp" for what a later save may remove.
+  FileError createTemporary(const std::string& target, unsigned mode, Temporary& temporary,
+                            const std::string& suffix = ".tmp");
   class StreamedReplacement;
-  FileError createTemporary(const std::string& target, unsigned mode, Temporary& temporary);
   // Unnamed until it is linked into place, where the file system allows.
   FileError createUnnamedTemporary(const std::string& target, unsigned mode, Temporary& temporary);
   FileError nameTemporary(const std::string& target, Temporary& temporary);
   FileError writeInPlace(const std::string& target, std::string_view bytes);
 
   unsigned temp_counter_ = 0;
+  // Set for the time of a replacePrivateFile.
+  bool private_ = false;
 };
 
-// The directory part of a path: "." for a bare name, "/" at the root.
+// The parts of a path, split where std::filesystem splits them.
+// The directory part: "." for a bare name, "/" at the root.
 std::string directoryOf(const std::string& path);
+// Where the file's own name begins: after the last "/", so that a dot in a
+// directory's name is never taken for an extension.
+std::size_t fileNameStart(std::string_view path);
+// The file's own name; empty when the path ends in "/".
+std::string_view fileNameOf(std::string_view path);
 
 // A log that is written as the program runs (not replaced): emptied and
 // opened for appending, but only when it is a regular file of our own with

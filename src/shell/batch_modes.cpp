@@ -6,7 +6,7 @@ namespace tarvik {
 
 bool PlayOnlyMode::TakeSong(SongRecord&) {
   ++songs_taken_;
-  return player_.PlayAllSongs(0) != 1;
+  return player_.PlayAllSongs(0) != RunEnd::Escaped;
 }
 
 }  // namespace tarvik

@@ -89,14 +89,6 @@ constexpr int barNumber(const std::array<BarItem, N>& bar, std::string_view text
   return -1;
 }
 
-// The "Selected Songs" window's current entry as a plain number: the
-// library leaves it as -1 - n when it asks for the window to be redrawn.
-int& selectedNumber(SongLibrary& library) {
-  int& current = library.selectedCurrent();
-  if (current < 0) current = -1 - current;
-  return current;
-}
-
 CommandResult runItem(std::span<const MenuItem> items, int item, MainLoop& loop) {
   if (item < 0 || static_cast<std::size_t>(item) >= items.size()) return CommandResult::Nothing;
   return items[static_cast<std::size_t>(item)].run(loop);
@@ -215,8 +207,10 @@ void MainLoop::run() {
     ListLayout layout = songsLayout();
     layout.endKeys = kSongEndKeys;
     layout.endScanKeys = kSongEndScanKeys;
-    const BrowseResult<SongRecord> browsed = browser_.BrowseList(
-        layout, library_.songs().headPointer(), library_.currentSongNumber(), library_.currentRow(), &songs_portal_);
+    ListPosition position = library_.songsPosition();
+    const BrowseResult<SongRecord> browsed =
+        browser_.BrowseList(layout, library_.songs().headPointer(), position, &songs_portal_);
+    library_.setSongsPosition(position);
     browser_.counterPosition() = {};
     input_.setInsertKeyAllowed(false);
     full_redraw = dispatch(browsed.key, browsed.entry);
@@ -247,17 +241,19 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
       }
       return false;
     case key::kEnter:
-      if (dialogs_.AskYesNo("Are you sure you want to exit ? ", 'N', ColorArea::AlertBoxes) == 1) exits_.ExitProgram();
+      if (dialogs_.AskYesNo("Are you sure you want to exit ? ", 'N', ColorArea::AlertBoxes) == Answer::Yes) {
+        exits_.ExitProgram();
+      }
       return false;
     case key::kEsc:
-      if (!library_.changed() || library_.AskCancelChanges() == 1) exits_.FinishProgram();
+      if (!library_.changed() || library_.AskCancelChanges() == Answer::Yes) exits_.FinishProgram();
       return false;
     case key::kDel: return library_.DeleteSelectedSongs(current) == CommandResult::Redraw;
     case key::kF3:
-      if (entry != nullptr) {
-        entry->selected = entry->selected ? 0 : 1;
-        entry->colour_modifier = 8;
-        library_.UpdateSelection(*entry, true);
+      if (entry != nullptr && entry->selected != 0) {
+        library_.Unselect(*entry, SelectedWindow::Redraw);
+      } else if (entry != nullptr) {
+        library_.Select(*entry, SelectedWindow::Redraw);
       }
       return false;
     case key::kF4: {
@@ -283,8 +279,8 @@ bool MainLoop::dispatch(int end_key, SongRecord* entry) {
       input_.requestStatusRedraw();
       if (const SongRecord* created = editor_.CreateSong(current); created != nullptr) {
         // The new song becomes current, one row further down.
-        library_.currentSongNumber() = created->number;
-        if (created->number > 0) ++library_.currentRow();
+        const int row = library_.songsPosition().row;
+        library_.setSongsPosition({.number = created->number, .row = created->number > 0 ? row + 1 : row});
       }
       return true;
     case key::kF9: {
@@ -362,8 +358,10 @@ ListLayout MainLoop::songsLayout() const {
 }
 
 void MainLoop::redrawSongList() {
-  int current = library_.currentSongNumber();
-  browser_.DrawList(songsLayout(), library_.songs().head(), current, library_.currentRow(), &songs_portal_);
+  // The current song stays as it was; only the row follows the list.
+  ListPosition position = library_.songsPosition();
+  browser_.DrawList(songsLayout(), library_.songs().head(), position, &songs_portal_);
+  library_.setSongsPosition({.number = library_.currentSongNumber(), .row = position.row});
 }
 
 ListLayout MainLoop::selectedSongsLayout() const {
@@ -380,8 +378,9 @@ ListLayout MainLoop::selectedSongsLayout() const {
 }
 
 void MainLoop::drawSelectedSongs() {
-  browser_.DrawList(selectedSongsLayout(), library_.selectedSongs().head(), selectedNumber(library_),
-                    library_.selectedRow(), &selected_portal_);
+  ListPosition position = library_.selectedPosition();
+  browser_.DrawList(selectedSongsLayout(), library_.selectedSongs().head(), position, &selected_portal_);
+  library_.setSelectedPosition(position);
 }
 
 void MainLoop::ShowSelectedSongsWindow() { drawSelectedSongs(); }
@@ -395,16 +394,14 @@ void MainLoop::SoundNotes(std::string_view play) { player_.SoundNotes(play); }
 void MainLoop::UnselectSongs() {
   while (!library_.selectedSongs().empty()) {
     const int message = dialogs_.ShowMessage("Select songs to UN-Select.", ColorArea::Help, 8, 24);
+    ListPosition position = library_.selectedPosition();
     const BrowseResult<SongRecord> chosen =
-        browser_.BrowseList(selectedSongsLayout(), library_.selectedSongs().headPointer(), selectedNumber(library_),
-                            library_.selectedRow(), &selected_portal_);
+        browser_.BrowseList(selectedSongsLayout(), library_.selectedHeadForBrowsing(), position, &selected_portal_);
+    library_.setSelectedPosition(position);
     dialogs_.CloseMessage(message);
     if (chosen.key != key::kEnter || chosen.entry == nullptr) return;
     SongRecord* song = library_.songs().findText(chosen.entry->text);
-    if (song != nullptr) {
-      song->selected = 0;
-      library_.UpdateSelection(*song, false);
-    }
+    if (song != nullptr) library_.Unselect(*song, SelectedWindow::Keep);
     redrawSongList();
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -69,6 +71,8 @@ class MainLoop final : public LibraryScreen, public SongPreview, public MainScre
   static std::span<const ItemList> PullDownItems();
   void RedrawMainScreen() override;
   void UnselectSongs();
+  // The song editor's page while a song is being edited.
+  std::optional<EditorPage> editorPage() const { return editor_.PageAsItStands(); }
 
   // The song library's screen.
   void ShowSelectedSongsWindow() override;

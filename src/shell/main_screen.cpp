@@ -1,6 +1,7 @@
 #include "shell/main_screen.h"
 
 #include "platform/cp437.h"
+#include "platform/file_system.h"
 #include "tui/area_attributes.h"
 #include "tui/keyboard_input.h"
 #include "tui/portal.h"
@@ -53,7 +54,7 @@ std::string MainScreen::fileLineName(const std::string& song_file_name) {
   if (song_file_name.empty()) return "<NO FILE>";
   // The file's own name, without the folders it is in (whose names may hold
   // dots) and without its extension.
-  std::string name = song_file_name.substr(song_file_name.rfind('/') + 1);
+  std::string name(fileNameOf(song_file_name));
   if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   // Names are kept as typed beyond ASCII; shown, every letter is a capital.
   for (char& c : name) c = static_cast<char>(cp437Upper(static_cast<std::uint8_t>(c)));

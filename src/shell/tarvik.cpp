@@ -46,6 +46,18 @@ void Tarvik::installHooks() {
   };
   tui_.hooks.hotKey = [this](int character, int scan) { return hot_keys_.HotKeyDispatch(character, scan); };
   tui_.hooks.isHotKey = [this](int character, int scan) { return hot_keys_.IsHotKey(character, scan); };
+  // A long import hears Esc (it stops, nothing imported) and Ctrl-C (the
+  // program ends the Ctrl-Break way) as it goes; other keys wait.
+  songs_.importer.setStopCheck([this] {
+    KeyboardInput& input = tui_.input;
+    if (!input.keyAvailable()) return false;
+    const KeyRead waiting = input.peekKey();
+    if (waiting.pasted) return false;
+    if (waiting.character == 0 && waiting.scan == 0) BreakHandler();
+    if (waiting.character != key::kEsc) return false;
+    input.readKeyNoWait();
+    return true;
+  });
   InstallMidiImport(songs_.importer);
   // A typed character with no code page 437 form is refused as any key is.
   pc_.keyboard.setRefusalHandler([this] { tui_.hooks.Beep(); });
@@ -121,7 +133,10 @@ void Tarvik::startUp(const CommandLine& command_line) {
   // Without a terminal nobody could answer the name prompt.
   if (songs_.library.currentFileName().empty() && host_.interactive) askSongFileName();
   openSongFile();
-  songs_.library.currentSongNumber() = 0;
+  // A batch run has ended in openSongFile; only a user at the screen is
+  // offered what a stopped run kept.
+  if (host_.interactive) songs_.recovery.OfferRecoveredSongs();
+  songs_.library.setSongsPosition({.number = 0, .row = songs_.library.songsPosition().row});
 }
 
 void Tarvik::applyStartupOptions() {
@@ -160,7 +175,7 @@ void Tarvik::openSongFile() {
   const StartupOptions& options = qualifiers_.options();
   const bool batch = options.playOnly || options.exportSongs;
   const std::string given = songs_.library.currentFileName();
-  if (songs_.song_files.OpenSongFile(songs_.library.currentFileName()) != 1) {
+  if (songs_.song_files.OpenSongFile(songs_.library.currentFileName()) != SongFiles::OpenResult::Opened) {
     // With a terminal the program goes on without a song file; a script
     // must learn that nothing was done.
     if (!batch || host_.interactive) return;
@@ -185,9 +200,9 @@ void Tarvik::openSongFile() {
                        : options.playOnly  ? static_cast<SongLoadMode*>(&play_only)
                                            : nullptr;
   const std::string shown = songs_.library.currentFileName();
-  const int loaded = songs_.song_files.LoadSongFile(true, mode);
+  const SongFiles::LoadResult loaded = songs_.song_files.LoadSongFile(true, mode);
   if (!batch) return;
-  if (loaded != 1 && !songs_.library.songFile().isOpen()) {
+  if (loaded != SongFiles::LoadResult::Loaded && !songs_.library.songFile().isOpen()) {
     failBatch(cp437NameToUtf8(shown) + ": cannot read the song file.");
   } else if (!options.exportSongs && play_only.songsTaken() == 0) {
     // A run that played nothing has not done its job.
@@ -228,7 +243,8 @@ void Tarvik::ExitProgram() {
   if (songs_.library.changed()) {
     // YES to leaving with changed songs is YES to keeping them: a name left
     // empty stops the exit instead of throwing them away.
-    if (songs_.song_files.SaveSongs(songs_.library.currentFileName(), SongFiles::EmptyName::Cancels) != 1) {
+    if (songs_.song_files.SaveSongs(songs_.library.currentFileName(), SongFiles::EmptyName::Cancels) !=
+        SongFiles::SaveResult::Saved) {
       if (page_stored) main_loop_.TakeBackEditorPage();
       return;
     }
@@ -261,6 +277,9 @@ void Tarvik::ByeScreen() {
 }
 
 void Tarvik::BreakHandler() {
+  // Before anything else, while the terminal may already be gone: the
+  // unsaved songs, the editor's page among them.
+  songs_.recovery.KeepUnsavedSongs(main_loop_.editorPage());
   broken_off_ = true;
   BreakScreen();
   music_.tone.SpeakerOff();

@@ -15,8 +15,8 @@ void BoxDialogs::TellDone(std::string_view text) { input_.queueStatusNotice(text
 
 void BoxDialogs::AlertBox(std::string_view message, int row, int column) { boxes_.AlertBox(message, row, column); }
 
-int BoxDialogs::AskYesNo(std::string_view question, char default_answer, ColorArea area, int row, int column,
-                         bool centred) {
+Answer BoxDialogs::AskYesNo(std::string_view question, char default_answer, ColorArea area, int row, int column,
+                            bool centred) {
   return boxes_.AskYesNo(row, column, centred, question, default_answer, colors_.attribute(area));
 }
 

@@ -27,8 +27,8 @@ class BoxDialogs final : public Dialogs {
   BoxDialogs& operator=(const BoxDialogs&) = delete;
 
   void AlertBox(std::string_view message, int row = 12, int column = 40) override;
-  int AskYesNo(std::string_view question, char default_answer, ColorArea area, int row = 12, int column = 40,
-               bool centred = true) override;
+  Answer AskYesNo(std::string_view question, char default_answer, ColorArea area, int row = 12, int column = 40,
+                  bool centred = true) override;
   int ShowMessage(std::string_view text, ColorArea area, int row = 12, int column = 40) override;
   // Closes the notice and any opened after it that are still open.
   void CloseMessage(int handle) override;

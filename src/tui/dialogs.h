@@ -7,6 +7,10 @@
 
 namespace tarvik {
 
+// The answer to a YES/NO question. Esc, and a box that could not be shown,
+// give Cancelled, which changes nothing.
+enum class Answer { No, Yes, Cancelled };
+
 // The message boxes and the file-name prompt, as the rest of the program
 // calls them. Rows and columns are the box's centre unless `centred` is off.
 class Dialogs {
@@ -14,8 +18,8 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // One message and "Press <Esc> to continue."; waits for Esc.
   virtual void AlertBox(std::string_view message, int row = 12, int column = 40) = 0;
-  // 1 YES, 0 NO, -1 Esc. A default answer of 'n' or 'N' starts on NO.
-  virtual int AskYesNo(std::string_view question, char default_answer, ColorArea area, int row = 12,
+  // A default answer of 'n' or 'N' starts on NO.
+  virtual Answer AskYesNo(std::string_view question, char default_answer, ColorArea area, int row = 12,
                        int column = 40, bool centred = true) = 0;
   // A notice that stays until CloseMessage; returns its handle, or -1 when
   // it could not be shown. The text may hold one line feed.

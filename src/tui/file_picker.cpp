@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/allocation_hook.h"
+#include "platform/file_system.h"
 #include "platform/pc/dos_services.h"
 #include "tui/area_attributes.h"
 #include "tui/dialogs.h"
@@ -38,13 +39,6 @@ std::string_view nameOf(const TextEntry& entry) {
   return whole != nullptr ? std::string_view(whole->name) : std::string_view(entry.text);
 }
 
-// Where the name begins: just after the last "/", so that a dot in a
-// directory's name is no extension.
-std::size_t nameStart(std::string_view pattern) {
-  const std::size_t slash = pattern.rfind('/');
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
 ListLayout pickerLayout(std::string_view title, std::uint8_t attribute) {
   ListLayout layout;
   layout.row = kCentreRow;
@@ -68,7 +62,7 @@ FilePickers::FilePickers(ListBrowser& browser, Dialogs& dialogs, DosServices& do
     : browser_(browser), dialogs_(dialogs), dos_(dos), colors_(colors), allocation_(allocation) {}
 
 std::optional<std::string> FilePickers::FilePicker(std::string& pattern, std::string_view default_extension) {
-  const std::size_t name_start = nameStart(pattern);
+  const std::size_t name_start = fileNameStart(pattern);
   if (pattern.find('.', name_start) == std::string::npos) pattern += default_extension;
   const std::string directory = pattern.substr(0, name_start);
 
@@ -91,9 +85,8 @@ std::optional<std::string> FilePickers::FilePicker(std::string& pattern, std::st
   } while (dos_.findNext(found));
 
   const ListLayout layout = pickerLayout(pattern, colors_.attribute(ColorArea::PullDownMenus));
-  int current = 0;
-  int cursor_row = 0;
-  const BrowseResult<TextEntry> chosen = browser_.BrowseList(layout, files.headPointer(), current, cursor_row);
+  ListPosition position;
+  const BrowseResult<TextEntry> chosen = browser_.BrowseList(layout, files.headPointer(), position);
   if (chosen.entry == nullptr || !allocation_.mayAllocate()) return std::nullopt;
   std::string full_name = directory + std::string(nameOf(*chosen.entry));
   if (full_name.find('.') == std::string::npos) full_name += '.';

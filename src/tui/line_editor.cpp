@@ -295,9 +295,8 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
   LineEditSession session(screen_, text, size, attribute, row, column);
   if (extras.cursor != nullptr) session.setCursor(*extras.cursor);
   session.drawField();
-  const LineEditSession* outer = session_;
-  session_ = &session;
-  const ScopeGuard end_of_session([this, outer] { session_ = outer; });
+  sessions_.push_back(&session);
+  const ScopeGuard end_of_session([this] { sessions_.pop_back(); });
 
   const bool printable_only = extras.songText || extras.fileName;
   const auto typeChecked = [&](std::uint8_t ch, bool insert) {
@@ -368,8 +367,13 @@ int LineEditor::LineEdit(std::string& text, int size, std::uint8_t attribute, st
 }
 
 std::optional<std::string> LineEditor::textBeingEdited() const {
-  if (session_ == nullptr) return std::nullopt;
-  return session_->trimmed();
+  if (sessions_.empty()) return std::nullopt;
+  return sessions_.back()->trimmed();
+}
+
+std::optional<std::string> LineEditor::textBeingEdited(std::size_t depth) const {
+  if (depth >= sessions_.size()) return std::nullopt;
+  return sessions_[depth]->trimmed();
 }
 
 }  // namespace tarvik

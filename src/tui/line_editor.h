@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -13,8 +14,23 @@ class LineEditSession;
 class ScreenDriver;
 struct TuiHooks;
 
+// A look at a field while it is being edited, for code that runs inside
+// the edit (the Ctrl-Break path keeping unsaved work).
+class FieldWatch {
+ public:
+  // The text as it stands, without trailing blanks, as the edit would
+  // return it; none while no edit is under way.
+  std::optional<std::string> text() const;
+
+ private:
+  friend class LineEditor;
+  std::function<std::string_view()> read_;
+};
+
 // What a caller may add to plain line editing.
 struct LineEditExtras {
+  // Shows the text while the edit lasts.
+  FieldWatch* watch = nullptr;
   // The text goes into a song file: characters that a text line there cannot
   // hold (the control codes below 32: NUL, line ends, the end-of-file mark)
   // are refused with a beep.
@@ -57,12 +73,18 @@ class LineEditor {
   // middle of an edit (a Hot Key that saves and leaves) and must keep what
   // the user has typed.
   std::optional<std::string> textBeingEdited() const;
+  // The same for the edit that was opened when editDepth() said `depth`,
+  // however many edits have opened over it since (a name box over the song
+  // editor keeps its text to itself).
+  std::optional<std::string> textBeingEdited(std::size_t depth) const;
+  std::size_t editDepth() const { return sessions_.size(); }
 
  private:
   ScreenDriver& screen_;
   KeyboardInput& input_;
   const TuiHooks& hooks_;
-  const LineEditSession* session_ = nullptr;
+  // The edits going on, the innermost last.
+  std::vector<const LineEditSession*> sessions_;
 };
 
 }  // namespace tarvik

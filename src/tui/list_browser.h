@@ -84,8 +84,7 @@ class ListBrowser {
   // Browses `list` (its head, rewritten when the user reorders entries)
   // until one of the layout's ending keys.
   //
-  // `current` is the number of the entry under the cursor, in and out.
-  // `cursor_row` is the cursor's row below the first list row, in and out.
+  // `position` is where the cursor stands, in and out.
   //
   // With `kept_portal`, the window stays open afterwards, stored there, and
   // a later call with that handle still open draws into it without a new
@@ -94,15 +93,14 @@ class ListBrowser {
   //
   // When the window could not be opened nothing has changed.
   template <BrowsableEntry Entry>
-  BrowseResult<Entry> BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row,
+  BrowseResult<Entry> BrowseList(const ListLayout& layout, Entry*& list, ListPosition& position,
                                  PortalHandle* kept_portal = nullptr);
 
-  // Shows `list` as BrowseList would, with entry `current` under the
-  // cursor, and reads no key: the redraw of a list that waits idle.
-  // `current` and `cursor_row` come back fitted to the list.
+  // Shows `list` as BrowseList would, with the cursor at `position`, and
+  // reads no key: the redraw of a list that waits idle. `position` comes
+  // back fitted to the list.
   template <BrowsableEntry Entry>
-  void DrawList(const ListLayout& layout, Entry* list, int& current, int& cursor_row,
-                PortalHandle* kept_portal = nullptr);
+  void DrawList(const ListLayout& layout, Entry* list, ListPosition& position, PortalHandle* kept_portal = nullptr);
 
   // counterPosition: where the counter goes; the caller sets it before
   // browsing (the main screen's song counter) and clears it afterwards.
@@ -144,12 +142,12 @@ class ListBrowser {
 
   enum class KeyOutcome { Continue, End };
 
-  // Opens the window on `list` at `current`, lets `use` have the walk,
+  // Opens the window on `list` at `position`, lets `use` have the walk,
   // closes or keeps the window and writes the position back. The entry
   // under the cursor; none for an empty list or when no window opened.
   template <BrowsableEntry Entry, class Use>
-  Entry* withWindow(const ListLayout& layout, Entry*& list, int& current, int& cursor_row,
-                    PortalHandle* kept_portal, Use use);
+  Entry* withWindow(const ListLayout& layout, Entry*& list, ListPosition& position, PortalHandle* kept_portal,
+                    Use use);
   template <BrowsableEntry Entry>
   int browseKeys(ListWalk<Entry>& walk, const Window& window, const ListLayout& layout, int total);
   template <BrowsableEntry Entry>
@@ -232,7 +230,7 @@ class EntryList {
 };
 
 template <BrowsableEntry Entry, class Use>
-Entry* ListBrowser::withWindow(const ListLayout& layout, Entry*& list, int& current, int& cursor_row,
+Entry* ListBrowser::withWindow(const ListLayout& layout, Entry*& list, ListPosition& position,
                                PortalHandle* kept_portal, Use use) {
   PortalHandle own_portal;
   PortalHandle& portal = kept_portal != nullptr ? *kept_portal : own_portal;
@@ -245,19 +243,20 @@ Entry* ListBrowser::withWindow(const ListLayout& layout, Entry*& list, int& curr
   if (!prepareWindow(layout, static_cast<int>(std::min<std::size_t>(widest, 255)), portal, window)) return nullptr;
 
   ListWalk<Entry> walk(list, window.rows());
-  walk.start(std::clamp(current, 0, std::max(total - 1, 0)), std::clamp(cursor_row, 0, std::max(total - 1, 0)));
+  walk.start(std::clamp(position.number, 0, std::max(total - 1, 0)),
+             std::clamp(position.row, 0, std::max(total - 1, 0)));
   use(walk, window, total);
   leave(window, layout, window.firstRow + walk.offset(), portal, kept_portal != nullptr);
-  cursor_row = walk.offset();
-  current = walk.current() != nullptr ? walk.current()->number : 0;
+  position.row = walk.offset();
+  position.number = walk.current() != nullptr ? walk.current()->number : 0;
   return walk.current();
 }
 
 template <BrowsableEntry Entry>
-BrowseResult<Entry> ListBrowser::BrowseList(const ListLayout& layout, Entry*& list, int& current, int& cursor_row,
+BrowseResult<Entry> ListBrowser::BrowseList(const ListLayout& layout, Entry*& list, ListPosition& position,
                                             PortalHandle* kept_portal) {
   BrowseResult<Entry> result;
-  result.entry = withWindow(layout, list, current, cursor_row, kept_portal,
+  result.entry = withWindow(layout, list, position, kept_portal,
                             [&](ListWalk<Entry>& walk, const Window& window, int total) {
                               result.key = browseKeys(walk, window, layout, total);
                             });
@@ -266,9 +265,9 @@ BrowseResult<Entry> ListBrowser::BrowseList(const ListLayout& layout, Entry*& li
 }
 
 template <BrowsableEntry Entry>
-void ListBrowser::DrawList(const ListLayout& layout, Entry* list, int& current, int& cursor_row,
+void ListBrowser::DrawList(const ListLayout& layout, Entry* list, ListPosition& position,
                            PortalHandle* kept_portal) {
-  withWindow(layout, list, current, cursor_row, kept_portal,
+  withWindow(layout, list, position, kept_portal,
              [&](ListWalk<Entry>& walk, const Window& window, int total) {
                drawEntries(walk, window, layout);
                drawCounter(walk.current() != nullptr ? walk.current()->number + 1 : 0, total);

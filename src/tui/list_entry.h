@@ -27,6 +27,14 @@ struct ListEntry {
   std::uint8_t colour_modifier = 0;
 };
 
+// Where a list browser stands on a list: the number of the entry under the
+// cursor and the cursor's row below the window's first list row.
+struct ListPosition {
+  int number = 0;
+  int row = 0;
+  bool operator==(const ListPosition&) const = default;
+};
+
 // A record the list browser can show: the fields above, and the line it
 // shows for the record.
 template <class Entry>

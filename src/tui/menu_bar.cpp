@@ -20,8 +20,6 @@ constexpr int kFirstItemColumn = 2;
 constexpr int kItemGap = 2;
 constexpr int kHintColumn = ScreenDriver::kColumns - 1 - static_cast<int>(Menus::kHotKeysHint.size());
 constexpr std::uint8_t kBarMark = 179;
-// Single frame with the junctions under the bar's marks.
-constexpr int kPullDownFlags = kFrameSingle | pick_flags::kPullDown;
 
 // What a key does while an item of the bar itself is selected.
 enum class BarMove { Open, Next, Previous, First, Last, Leave };
@@ -189,9 +187,16 @@ int Menus::MenuBar(ItemList items, int& bar_index, int& pull_index, std::span<co
     int choice = pull_index;
     const int column = drawBar(bar_items, bar_index, true);
     const int item_length = length(bar_items[static_cast<std::size_t>(bar_index)]);
-    const int result =
-        pick_lists_.PickList(kBarRow + 1, column - 2, false, choice, {}, pull_downs[static_cast<std::size_t>(bar_index)],
-                             pull_down, kPullDownFlags, end_scans::kPullDownMoves, {}, nullptr, item_length);
+    // A single frame with the junctions under the bar's marks.
+    const int result = pick_lists_.PickList({.row = kBarRow + 1,
+                                             .column = column - 2,
+                                             .centred = false,
+                                             .items = pull_downs[static_cast<std::size_t>(bar_index)],
+                                             .attribute = pull_down,
+                                             .pullDown = true,
+                                             .pullDownWidth = item_length,
+                                             .endScanKeys = end_scans::kPullDownMoves},
+                                            choice);
     drawBar(bar_items, -1, false);
     switch (result) {
       case key::kUp:

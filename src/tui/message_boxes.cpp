@@ -127,15 +127,21 @@ PortalHandle MessageBoxes::ShowMessage(std::string_view text, int row, int colum
   return box;
 }
 
-int MessageBoxes::AskYesNo(int row, int column, bool centred, std::string_view question, char default_answer,
-                           std::uint8_t attribute) {
+Answer MessageBoxes::AskYesNo(int row, int column, bool centred, std::string_view question, char default_answer,
+                              std::uint8_t attribute) {
   // The items are NO then YES, so the chosen index is the answer.
   int choice = default_answer == 'n' || default_answer == 'N' ? 0 : 1;
-  const int result = pick_lists_.PickList(row, column, centred, choice, untilNul(question), menu_items::kNoYes,
-                                          attribute, kFrameSingle | pick_flags::kFlushKeys);
+  const int result = pick_lists_.PickList({.row = row,
+                                           .column = column,
+                                           .centred = centred,
+                                           .title = untilNul(question),
+                                           .items = menu_items::kNoYes,
+                                           .attribute = attribute,
+                                           .flushKeys = true},
+                                          choice);
   // A box that cannot be shown is answered as if cancelled: nothing changes.
-  if (result != key::kEnter) return -1;
-  return choice;
+  if (result != key::kEnter) return Answer::Cancelled;
+  return choice == 1 ? Answer::Yes : Answer::No;
 }
 
 int MessageBoxes::InputBox(int row, int column, std::string_view title, std::string_view prompt,
@@ -151,7 +157,7 @@ int MessageBoxes::InputBox(int row, int column, std::string_view title, std::str
   for (std::string_view line : key_lines) width = std::max(width, length(untilNul(line)));
   width += 5;
   if (width > kColumns) {
-    AlertBox(kWindowTooWide, 12, 40);
+    AlertBox(kWindowTooWide);
     return 0;
   }
   const int help_count = static_cast<int>(help_lines.size());

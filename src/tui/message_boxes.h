@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "tui/dialogs.h"
 #include "tui/portal.h"
 
 namespace tarvik {
@@ -34,10 +35,10 @@ class MessageBoxes {
   // the caller closes the handle (with closePortal); none when it could not
   // be shown.
   PortalHandle ShowMessage(std::string_view text, int row, int column, std::uint8_t attribute);
-  // 1 YES, 0 NO, -1 Esc (and when the box cannot be shown). A default answer
+  // Cancelled after Esc and when the box cannot be shown. A default answer
   // of 'n' or 'N' starts on NO, anything else on YES.
-  int AskYesNo(int row, int column, bool centred, std::string_view question, char default_answer,
-               std::uint8_t attribute);
+  Answer AskYesNo(int row, int column, bool centred, std::string_view question, char default_answer,
+                  std::uint8_t attribute);
   // Help lines, key lines and a one-line field of field_width cells in which
   // `text` is edited. Returns the key that ended editing (the line editor's
   // end_keys and end_scan_keys), or 0 when the box cannot be shown. `text`

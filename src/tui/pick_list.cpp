@@ -68,18 +68,33 @@ PickLists::PickLists(ScreenDriver& screen, Portals& portals, KeyboardInput& inpu
                      const TuiHooks& hooks)
     : screen_(screen), portals_(portals), input_(input), colors_(colors), hooks_(hooks) {}
 
-int PickLists::PickList(const PickListUse& use, int& choice, PortalHandle* kept_portal) {
-  return PickList(use.row, use.column, true, choice, use.title, use.items, colors_.attribute(use.area), kFrameSingle,
-                  use.endScanKeys, use.footer2, use.keptPortal ? kept_portal : nullptr);
+int PickLists::PickList(const PickListUse& use, int& choice, PortalHandle* kept_portal, PickStart start) {
+  return PickList({.row = use.row,
+                   .column = use.column,
+                   .title = use.title,
+                   .items = use.items,
+                   .attribute = colors_.attribute(use.area),
+                   .endScanKeys = use.endScanKeys,
+                   .footer2 = use.footer2,
+                   .keptPortal = use.keptPortal ? kept_portal : nullptr,
+                   .start = start},
+                  choice);
 }
 
-int PickLists::PickList(int row, int column, bool centred, int& choice, std::string_view title, ItemList items,
-                        std::uint8_t attribute, int flags, std::string_view end_scan_keys, std::string_view footer2,
-                        PortalHandle* kept_portal, int pull_down_width) {
+int PickLists::PickList(const PickListOptions& options, int& choice) {
+  const int row = options.row;
+  const int column = options.column;
+  const bool centred = options.centred;
+  const std::string_view title = options.title;
+  const ItemList items = options.items;
+  const std::uint8_t attribute = options.attribute;
+  const std::string_view end_scan_keys = options.endScanKeys;
+  const std::string_view footer2 = options.footer2;
+  PortalHandle* const kept_portal = options.keptPortal;
   // Nothing to choose from: as if cancelled, which changes nothing.
   if (items.empty()) return key::kEsc;
   const int count = static_cast<int>(items.size());
-  const int style = flags & pick_flags::kStyleMask;
+  const int style = options.frame;
   const bool framed = style != kFrameBlank;
   const int footer_length = !end_scan_keys.empty() && !footer2.empty() ? textLength(footer2) : 0;
   const std::uint8_t bright = attribute | kBrightBit;
@@ -127,10 +142,10 @@ int PickLists::PickList(int row, int column, bool centred, int& choice, std::str
       const PortalDrawing drawing(portals_);
       portals_.fillRect(at.top, at.left, at.bottom, at.right, attribute);
       if (framed) portals_.drawFrame(at.top, at.left, at.bottom, at.right, style);
-      if ((flags & pick_flags::kPullDown) != 0) {
+      if (options.pullDown) {
         screen_.gotoCell(at.top, at.left + 1);
         screen_.putChar(box::kUpJunction);
-        screen_.gotoCell(at.top, at.left + 2 + pull_down_width);
+        screen_.gotoCell(at.top, at.left + 2 + options.pullDownWidth);
         screen_.putChar(box::kUpJunction);
       }
       if (!title.empty()) {
@@ -193,8 +208,8 @@ int PickLists::PickList(int row, int column, bool centred, int& choice, std::str
   lightFrame(bright);
   int result = 0;
   int bar_row = 0;
-  if (choice < 0) {
-    choice = std::min(-1 - choice, at.last_row - at.first_row);
+  if (options.start == PickStart::ChooseAtOnce) {
+    choice = std::clamp(choice, 0, at.last_row - at.first_row);
     bar_row = at.first_row + choice;
     result = key::kEnter;
     flash(bar_row);
@@ -206,7 +221,7 @@ int PickLists::PickList(int row, int column, bool centred, int& choice, std::str
     } else {
       putMark(bar_row, ' ');
     }
-    if ((flags & pick_flags::kFlushKeys) != 0) {
+    if (options.flushKeys) {
       // A Ctrl-Break typed ahead still counts.
       while (input_.keyAvailable()) {
         const KeyRead waiting = input_.peekKey();

@@ -13,14 +13,41 @@ class KeyboardInput;
 class ScreenDriver;
 struct TuiHooks;
 
-// Pick list flags: the low four bits are the frame style (0: no frame).
-namespace pick_flags {
-inline constexpr int kStyleMask = 0x0F;
-// A Pull Down Menu: junctions in its top edge under the Menu Bar's marks.
-inline constexpr int kPullDown = 32;
-// Keys typed before the list appeared are thrown away.
-inline constexpr int kFlushKeys = 64;
-}  // namespace pick_flags
+// How a pick list begins: with the bar on the choice, reading keys, or
+// with the choice taken at once and no key read (a kept list drawn to stand
+// behind what comes next, or answered by the program itself).
+enum class PickStart { ReadKeys, ChooseAtOnce };
+
+// What a pick list shows and how it ends, filled by name:
+//   PickList({.title = "Select Tempo", .items = kTempo, .attribute = a}, choice)
+// Every member has an initialiser, so a call names only what it changes.
+struct PickListOptions {
+  // The list's centre, or its top left corner when not centred.
+  int row = 12;
+  int column = 40;
+  bool centred = true;
+  // Empty: none.
+  std::string_view title{};
+  ItemList items{};
+  std::uint8_t attribute = 0x07;
+  // Frame style; kFrameBlank for none.
+  int frame = kFrameSingle;
+  // A Pull Down Menu: junctions in its top edge under the marks of a Menu
+  // Bar item `pullDownWidth` long.
+  bool pullDown = false;
+  int pullDownWidth = 0;
+  // Keys typed before the list appeared are thrown away.
+  bool flushKeys = false;
+  // Scan codes of the extended keys that end the list besides Enter and
+  // Esc; empty: none. footer2 shows only with them.
+  std::string_view endScanKeys{};
+  std::string_view footer2{};
+  // With a Portal the list stays on the screen afterwards, dimmed and with
+  // ">" on the last choice, and a later call with the same Portal reuses
+  // it; its owner closes it.
+  PortalHandle* keptPortal = nullptr;
+  PickStart start = PickStart::ReadKeys;
+};
 
 // Results besides key::kEnter, key::kEsc and the extended key codes.
 inline constexpr int kPickListNoPortal = -1;
@@ -34,20 +61,15 @@ class PickLists {
             const TuiHooks& hooks);
 
   // Returns 13 when an item was chosen (`choice` then holds its index), 27
-  // for Esc, 256 + scan code for an extended key listed in end_scan_keys
+  // for Esc, 256 + scan code for an extended key listed in endScanKeys
   // (`choice` holds the item under the bar), or -1 when the Portal cannot be
-  // opened. On entry `choice` is the item to put the bar on; -1 - n chooses
-  // item n at once without reading a key. An empty title, end_scan_keys or
-  // footer2 means none; footer2 shows only with end_scan_keys. With
-  // kept_portal the list stays on the screen afterwards, dimmed and with ">"
-  // on the last choice, and a later call with the same Portal reuses it;
-  // its owner closes it. pull_down_width counts only with kPullDown.
-  int PickList(int row, int column, bool centred, int& choice, std::string_view title, ItemList items,
-               std::uint8_t attribute, int flags, std::string_view end_scan_keys = {},
-               std::string_view footer2 = {}, PortalHandle* kept_portal = nullptr, int pull_down_width = 0);
+  // opened. On entry `choice` is the item to put the bar on, or the item
+  // chosen at once.
+  int PickList(const PickListOptions& options, int& choice);
   // One of the program's centred lists with a single frame; a list that is
   // kept needs its Portal.
-  int PickList(const PickListUse& use, int& choice, PortalHandle* kept_portal = nullptr);
+  int PickList(const PickListUse& use, int& choice, PortalHandle* kept_portal = nullptr,
+               PickStart start = PickStart::ReadKeys);
 
   // listActive: set while a pick list waits for keys, so that the Hot Keys
   // dispatcher leaves F1 and Alt-H to it.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -22,10 +25,10 @@ namespace {
 class RecordingDialogs final : public Dialogs {
  public:
   void AlertBox(std::string_view message, int, int) override { alerts.emplace_back(message); }
-  int AskYesNo(std::string_view question, char default_answer, ColorArea, int, int, bool) override {
+  Answer AskYesNo(std::string_view question, char default_answer, ColorArea, int, int, bool) override {
     questions.push_back(std::string(question) + " [" + default_answer + "]");
-    if (answers.empty()) return 1;
-    const int answer = answers.front();
+    if (answers.empty()) return Answer::Yes;
+    const Answer answer = answers.front();
     answers.pop_front();
     return answer;
   }
@@ -34,7 +37,7 @@ class RecordingDialogs final : public Dialogs {
   int AskFileName(std::string&, std::string_view, std::string_view) override { return key::kEsc; }
   std::vector<std::string> alerts;
   std::vector<std::string> questions;
-  std::deque<int> answers;
+  std::deque<Answer> answers;
 };
 
 constexpr std::uint8_t kColour = 3;
@@ -110,6 +113,31 @@ TEST(ColorScheme, StoredColoursComeBackAtStartUp) {
   again.SetupColors(kColorFileName, kColour);
   EXPECT_EQ(again.colours(), colors.colours());
   EXPECT_EQ(again.attribute(ColorArea::Help), 0x46);
+}
+
+// A colour file is sixteen bytes: one of gigabytes (sparse here) is read no
+// further, so a start under a memory limit still comes up with its colours.
+TEST(ColorScheme, AHugeColourFileIsReadOnlyAsFarAsColoursGo) {
+  test::TempDirectory temp;
+  temp.write("TARVIK.CLR", "2057174706310546");
+  ASSERT_EQ(::truncate("TARVIK.CLR", std::int64_t{3} << 30), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    DosServices dos;
+    PosixFileSystem files;
+    ColorScheme colors(dos, files);
+    colors.SetupColors(kColorFileName, kColour);
+    ::_exit(colors.attribute(ColorArea::MenuBar) == 0x20 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the start ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ColorScheme, TheColourFileIsFoundWhateverItsCase) {
@@ -248,7 +276,7 @@ TEST(ColorScheme, AColourFileChangedByAnotherProgramIsOverwrittenOnlyAfterYes) {
   ColorScheme colors(dos, files);
   colors.SetupColors(kColorFileName, kColour);
   temp.write("TARVIK.CLR", "2222222222222222 and more");
-  dialogs.answers = {0};
+  dialogs.answers = {Answer::No};
   EXPECT_FALSE(colors.SaveColors(kColorFileName, dialogs));
   EXPECT_EQ(dialogs.questions,
             std::vector<std::string>{"The color file was changed by another program. Overwrite it? [N]"});
@@ -353,7 +381,7 @@ TEST(ColorScheme, ASettingsColourFileChangedByAnotherProgramIsAskedAbout) {
   ColorScheme colors(dos, files);
   colors.SetupColors(kColorFileName, kColour);
   temp.write("home/.config/tarvik/TARVIK.CLR", "2222222222222222 and more");
-  dialogs.answers = {0};
+  dialogs.answers = {Answer::No};
   EXPECT_FALSE(colors.SaveColors(dialogs));
   EXPECT_EQ(dialogs.questions,
             std::vector<std::string>{"The color file was changed by another program. Overwrite it? [N]"});

@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/terminal_lib.sh"
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 e2e_init file_audio_session "$build/tarvik"
-toneprint=$build/src/platform/toneprint/toneprint
+toneprint=$build/tools/toneprint/toneprint
 [[ -x $toneprint ]] || { echo "file_audio_session: no toneprint in $build" >&2; exit 2; }
 
 # Background music: eight quarters at 120, four seconds, C of octave 4 up.

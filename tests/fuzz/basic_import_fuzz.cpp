@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = tarvik::fuzz::ScratchDirectory::get().write("TUNE.BAS", bytes);
   tarvik::fuzz::FuzzMachine machine;
   tarvik::SongLibrary& library = machine.songs.library;
-  if (machine.songs.importer.ImportBasic(path, "Tune") != 1) {
+  if (machine.songs.importer.ImportBasic(path, "Tune") != tarvik::SongImport::ImportResult::Imported) {
     tarvik::fuzz::finding("a BASIC program was not read");
   }
   const tarvik::SongRecord* song = library.songs().head();

@@ -153,7 +153,7 @@ class ScratchDirectory {
 class QuietDialogs final : public Dialogs {
  public:
   void AlertBox(std::string_view, int, int) override { ++alerts; }
-  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return 0; }
+  Answer AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return Answer::No; }
   int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
   void CloseMessage(int) override {}
   int AskFileName(std::string&, std::string_view, std::string_view) override { return 27; }

@@ -33,10 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarvik::fuzz::FuzzMachine machine;
   machine.keys.setBudget({kKeyAfter, kKeyAfterPolls, kIdlePolls, kPollsAfterKeyPerByte * static_cast<long>(size) + 64});
   const PitClocks start = machine.clock.now();
-  const int result = machine.engine.interpreter.PlayString(text);
-  if (result != 0 && result != 1) tarvik::fuzz::finding("PlayString gave neither 0 nor 1");
+  const tarvik::PlayEnd result = machine.engine.interpreter.PlayString(text);
   if (machine.keys.keyGiven()) {
-    if (result != 0) tarvik::fuzz::finding("a waiting key did not stop the string");
+    if (result != tarvik::PlayEnd::Stopped) tarvik::fuzz::finding("a waiting key did not stop the string");
     // The note sounding when the key came is cut at once.
     if (machine.clock.now() != machine.keys.keyTime()) tarvik::fuzz::finding("music went on after a key");
   } else if (machine.clock.now() - start > kKeyAfter) {

@@ -19,7 +19,9 @@ Songs load(std::string_view bytes) {
   tarvik::fuzz::FuzzMachine machine;
   tarvik::SongLibrary& library = machine.songs.library;
   library.songFile().path = tarvik::fuzz::ScratchDirectory::get().write("SONGS.SNG", bytes);
-  if (machine.songs.song_files.LoadSongFile(true) != 1) tarvik::fuzz::finding("a song file did not load");
+  if (machine.songs.song_files.LoadSongFile(true) != tarvik::SongFiles::LoadResult::Loaded) {
+    tarvik::fuzz::finding("a song file did not load");
+  }
   Songs songs;
   int number = 0;
   for (const tarvik::SongRecord* song = library.songs().head(); song != nullptr; song = song->next, ++number) {

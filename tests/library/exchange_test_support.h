@@ -42,9 +42,7 @@ struct ExchangeRig {
   void select(int number) {
     SongRecord* song = library.songs().findNumber(number);
     ASSERT_NE(song, nullptr);
-    song->selected = 1;
-    song->colour_modifier = SongLibrary::kSelectedColourModifier;
-    library.UpdateSelection(*song, false);
+    library.Select(*song, SelectedWindow::Keep);
   }
   std::vector<std::string> plays() const {
     std::vector<std::string> found;

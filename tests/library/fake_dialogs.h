@@ -35,18 +35,18 @@ class FakeDialogs final : public Dialogs {
     calls.push_back({Kind::Alert, std::string(message), 0, ColorArea::AlertBoxes, row, column, true, open_.size()});
   }
 
-  int AskYesNo(std::string_view question, char default_answer, ColorArea area, int row, int column,
-               bool centred) override {
+  Answer AskYesNo(std::string_view question, char default_answer, ColorArea area, int row, int column,
+                  bool centred) override {
     calls.push_back({Kind::Question, std::string(question), default_answer, area, row, column, centred, open_.size()});
     if (topics != nullptr) question_topics.push_back(topics->current());
     if (answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << question;
-      return -1;
+      return Answer::Cancelled;
     }
     const int answer = answers.front();
     answers.pop_front();
     if (answer == kCtrlBreak) throw CtrlBreak{};
-    return answer;
+    return scriptedAnswer(answer);
   }
 
   int ShowMessage(std::string_view text, ColorArea area, int row, int column) override {
@@ -92,7 +92,8 @@ class FakeDialogs final : public Dialogs {
   }
 
   std::vector<Call> calls;
-  // Answers to AskYesNo, in order: 1 YES, 0 NO, -1 Esc, kCtrlBreak.
+  // Answers to AskYesNo, in order, short as a script: 1 YES, 0 NO, -1 Esc,
+  // kCtrlBreak.
   std::deque<int> answers;
   // The answer that ends the program inside the box, as Ctrl-Break does.
   static constexpr int kCtrlBreak = 0x0300;
@@ -106,6 +107,11 @@ class FakeDialogs final : public Dialogs {
   std::vector<int> question_topics;
 
  private:
+  static Answer scriptedAnswer(int answer) {
+    if (answer == 1) return Answer::Yes;
+    return answer == 0 ? Answer::No : Answer::Cancelled;
+  }
+
   std::set<int> open_;
   int next_handle_ = 0;
 };
@@ -116,8 +122,8 @@ class FakeLibraryScreen final : public LibraryScreen {
   explicit FakeLibraryScreen(SongLibrary& library) : library_(library) {}
   void ShowSelectedSongsWindow() override {
     ++shown;
-    last_shown_current = library_.selectedCurrent();
-    last_shown_row = library_.selectedRow();
+    last_shown_current = library_.selectedPosition().number;
+    last_shown_row = library_.selectedPosition().row;
   }
   void CloseSelectedSongsPortal() override { ++closed; }
 

@@ -36,8 +36,8 @@ class FileCommandsTest : public ::testing::Test {
     library.setScreen(&screen);
     writeBytes("SONGS.SNG", "One\r\nD\r\nTwo\r\nE\r\n");
     library.currentFileName() = "SONGS.SNG";
-    EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), 1);
-    EXPECT_EQ(song_files.LoadSongFile(true), 1);
+    EXPECT_EQ(song_files.OpenSongFile(library.currentFileName()), SongFiles::OpenResult::Opened);
+    EXPECT_EQ(song_files.LoadSongFile(true), SongFiles::LoadResult::Loaded);
   }
   void typeName(const std::string& name) { dialogs.file_names.push_back({kEnter, name}); }
 

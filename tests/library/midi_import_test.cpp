@@ -284,8 +284,7 @@ TEST_P(MidiRoundTrip, ImportedSongPlaysTheExportedTones) {
   const std::vector<SpeakerNote> original = heard(rig, {{GetParam().first, GetParam().second}});
   // Exported as "Selected songs only" would write it.
   SongRecord& song = *rig.songs.library.songs().head();
-  song.selected = 1;
-  rig.songs.library.UpdateSelection(song, false);
+  rig.songs.library.Select(song, SelectedWindow::Keep);
   SongRender render(rig.songs.library, rig.engine.conductor, rig.colors, rig.pc.keyboard, rig.clock);
   SoundRenderRequest request;
   request.format = SoundFormat::Midi;

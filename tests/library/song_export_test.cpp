@@ -238,9 +238,12 @@ TEST_F(ExportFileTest, FailuresAreToldAndNeverTakenForSuccess) {
 
 class ExportModeTest : public ExportFileTest {
  protected:
-  int exportSongFile(const std::string& name) {
+  // Loaded when the file was opened and read through.
+  SongFiles::LoadResult exportSongFile(const std::string& name) {
     library.currentFileName() = name;
-    if (song_files.OpenSongFile(library.currentFileName()) != 1) return -1;
+    if (song_files.OpenSongFile(library.currentFileName()) != SongFiles::OpenResult::Opened) {
+      return SongFiles::LoadResult::NotLoaded;
+    }
     return song_files.LoadSongFile(true, &mode);
   }
 
@@ -251,7 +254,7 @@ class ExportModeTest : public ExportFileTest {
 TEST_F(ExportModeTest, EverySongIsWrittenAndNoneIsKept) {
   const std::string long_play = spacedCommands(120);
   writeBytes("Demo.Sng", "$First\r\nT120 CDE\r\nSecond\r\n" + long_play + "\r\n");
-  ASSERT_EQ(exportSongFile("demo.sng"), 1);
+  ASSERT_EQ(exportSongFile("demo.sng"), SongFiles::LoadResult::Loaded);
   EXPECT_TRUE(mode.exported());
   EXPECT_EQ(mode.songsWritten(), 2);
   std::string expected;
@@ -268,7 +271,7 @@ TEST_F(ExportModeTest, TheExportFileIsFoundWithoutRegardToCase) {
   writeBytes("TUNES.SNG", "A\r\nC\r\n");
   writeBytes("tunes.dat", "OLD\r\n");
   widgets.keys.text("a");
-  ASSERT_EQ(exportSongFile("TUNES.SNG"), 1);
+  ASSERT_EQ(exportSongFile("TUNES.SNG"), SongFiles::LoadResult::Loaded);
   EXPECT_EQ(readBytes("tunes.dat"), "OLD\r\n$A\r\nC\r\n \r\n");
   EXPECT_EQ(directoryNames(dir.path()), (std::set<std::string>{"TUNES.SNG", "tunes.dat"}));
 }
@@ -277,12 +280,12 @@ TEST_F(ExportModeTest, CancellingOrAFullDiskExportsNothing) {
   writeBytes("TUNES.SNG", "A\r\nC\r\n");
   writeBytes("TUNES.DAT", "OLD\r\n");
   widgets.keys.key(kEsc);
-  EXPECT_EQ(exportSongFile("TUNES.SNG"), 0);
+  EXPECT_EQ(exportSongFile("TUNES.SNG"), SongFiles::LoadResult::NotLoaded);
   EXPECT_FALSE(mode.exported());
 
   files.replace_error = ENOSPC;
   widgets.keys.key(kEnter);
-  EXPECT_EQ(exportSongFile("TUNES.SNG"), 1);
+  EXPECT_EQ(exportSongFile("TUNES.SNG"), SongFiles::LoadResult::Loaded);
   EXPECT_FALSE(mode.exported());
   EXPECT_EQ(dialogs.alerts(), (Strings{"Disk full.  No songs exported."}));
   EXPECT_EQ(readBytes("TUNES.DAT"), "OLD\r\n");

@@ -1,9 +1,14 @@
 #include "library/song_import.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,18 +16,50 @@
 #include "exchange_test_support.h"
 #include "library/song_export.h"
 #include "library/song_file.h"
+#include "library/song_file_format.h"
+#include "platform/unique_fd.h"
 
 namespace tarvik {
 namespace {
 
 using Strings = std::vector<std::string>;
+using enum SongImport::ImportResult;
 
-Strings allLines(std::string_view bytes) {
-  ImportLineReader reader(bytes);
+// A file read a few bytes at a time, so that line ends, pieces and marks
+// fall across the reads.
+class TrickleReader final : public FileReader {
+ public:
+  TrickleReader(std::string_view bytes, std::size_t step) : rest_(bytes), step_(step) {}
+  FileError read(std::string& bytes, std::size_t most) override {
+    const std::size_t n = std::min({step_, most, rest_.size()});
+    bytes.append(rest_.substr(0, n));
+    rest_.remove_prefix(n);
+    return {};
+  }
+
+ private:
+  std::string_view rest_;
+  std::size_t step_;
+};
+
+Strings linesOf(ImportLineReader& reader) {
   Strings lines;
   std::string_view line;
   while (reader.ReadTextLine(line) == 1) lines.emplace_back(line);
   EXPECT_TRUE(line.empty()) << "the end leaves the line empty";
+  return lines;
+}
+
+// The lines of the bytes, read whole and read from a file in every size of
+// step: each way gives the same lines.
+Strings allLines(std::string_view bytes) {
+  ImportLineReader reader(bytes);
+  const Strings lines = linesOf(reader);
+  for (std::size_t step : {1, 2, 3, 7, 255, 256, 4096}) {
+    TrickleReader file(bytes, step);
+    ImportLineReader from_file(file);
+    EXPECT_EQ(linesOf(from_file), lines) << "read " << step << " bytes at a time";
+  }
   return lines;
 }
 
@@ -41,6 +78,10 @@ TEST(ImportLineReader, TakesLinesTheDosWay) {
   const std::string long_line = std::string(254, 'C') + std::string(46, 'D');
   const std::vector<Case> cases = {
       {"CR LF and bare LF", "one\r\ntwo\nthree", {"one", "two", "three"}},
+      {"a bare CR", "10 REM tune\r20 PLAY \"C\"\r\r30 END\r", {"10 REM tune", "20 PLAY \"C\"", "30 END"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "b"}},
+      {"254 before a CR LF", std::string(254, 'M') + "\r\nN", {std::string(254, 'M'), "N"}},
+      {"254 before a bare CR", std::string(254, 'O') + "\rP", {std::string(254, 'O'), "P"}},
       {"leading blanks and tabs go, trailing ones stay", "   a b  \r\n\t\t$T\r\n", {"a b  ", "$T"}},
       {"lines of blanks are skipped", "a\r\n    \r\n\r\n\t \r\nb\r\n", {"a", "b"}},
       {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}},
@@ -51,6 +92,7 @@ TEST(ImportLineReader, TakesLinesTheDosWay) {
       {"a long last line without a line end", std::string(600, 'L'),
        {std::string(254, 'L'), std::string(254, 'L'), std::string(92, 'L')}},
       {"an empty file", "", {}},
+      {"Ctrl-Z after a long line", std::string(300, 'Q') + "\x1aR\r\n", {std::string(254, 'Q'), std::string(46, 'Q')}},
   };
   for (const Case& c : cases) EXPECT_EQ(allLines(c.bytes), c.lines) << c.name;
 }
@@ -204,6 +246,16 @@ TEST(JoinBasicPlayStrings, ReadsPlayArgumentsAsStringExpressions) {
        "10 A$ = \"T120 O3 L4 \": B$ = \"FFGA AGFE\"\n20 C$ = A$ + B$: PRINT \"Ode\"\n"
        "30 PLAY C$ + \"DDEF F.E8E2\"\n40 PLAY \"X\" + VARPTR$(B$)",
        "T120 O3 L4 FFGA AGFEDDEF F.E8E2FFGA AGFE"},
+      {"a program saved with CR line ends", "10 REM Ode\r20 A$ = \"CDE\"\r30 PLAY A$\r", "CDE"},
+      {"X naming its variable in the music", "10 A$ = \"CDE\"\n20 PLAY \"T120 XA$;G\"", "T120 CDEG"},
+      {"in any case, with blanks, in a value",
+       "10 tune$ = \"CDE\"\n20 B$ = \"x TUNE$;F\": A$ = \"XB$;G\"\n30 PLAY A$", "CDEFG"},
+      {"two together", R"(10 A$ = "C": PLAY "XA$;XA$;D")", "CCD"},
+      {"played as the variable is then", "10 B$ = \"XA$;G\"\n20 A$ = \"CDE\"\n30 PLAY B$", "CDEG"},
+      {"joined from two strings", R"(10 A$ = "C": PLAY "XA" + "$;D")", "CD"},
+      {"without its semicolon or its $ it is no command", R"(10 A$ = "C": PLAY "XA$D XA;E")", "XA$D XA;E"},
+      {"an unknown variable plays nothing", R"(10 PLAY "CXZ$;D")", "CD"},
+      {"a named X that plays itself stops", "10 A$ = \"C XA$;\"\n20 PLAY A$", "C C C C C C C C C "},
       {"references that multiply end", R"(10 A$ = "X" + VARPTR$(A$) + "CX" + VARPTR$(A$): PLAY A$)",
        std::string(511, 'C')},
   };
@@ -229,6 +281,26 @@ TEST(JoinBasicPlayStrings, AVariableTooLongForASongIsLeftOut) {
   EXPECT_EQ(found[0], std::string(BasicStrings::kLongest, 'C'));
 }
 
+// Strings that multiply references to a string of nothing: each PLAY of
+// them would look at thousands of parts for no music. The work stays
+// within what the file's size and its music pay for, and music after them
+// still plays.
+TEST(BasicMusicReader, ReferencesThatPlayNothingCountAgainstTheWork) {
+  std::string program = "10 A$ = \"X\" + VARPTR$(Z$)\r\n";
+  for (int i = 0; i < 10; ++i) program += "20 A$ = A$ + A$\r\n";
+  program += "30 B$ = \"CDE\": PLAY \"X\" + VARPTR$(B$)\r\n";
+  for (int i = 0; i < 1000; ++i) program += "40 PLAY A$\r\n";
+  program += "50 PLAY \"G\" + \"XB$;\"\r\n";
+  BasicMusicReader reader(program);
+  std::string music;
+  Strings strings;
+  while (reader.ReadPlayStrings(strings) == 1) {
+    for (const std::string& text : strings) music += text;
+  }
+  EXPECT_EQ(music, "CDEGCDE");
+  EXPECT_LE(reader.partsLookedAt(), BasicStrings::kWorkBudget + program.size() + music.size());
+}
+
 class SongImportTest : public ::testing::Test, protected ExchangeRig {};
 
 TEST_F(SongImportTest, OneHugeLineIsReadPieceByPiece) {
@@ -237,7 +309,7 @@ TEST_F(SongImportTest, OneHugeLineIsReadPieceByPiece) {
   std::string play = "T120";
   play.resize(kLength, 'C');
   writeBytes("HUGE.DAT", "$Huge\r\n" + play + "D\r\n$Next\r\nE\r\n");
-  ASSERT_EQ(importer.ImportAscii("HUGE.DAT", true), 1);
+  ASSERT_EQ(importer.ImportAscii("HUGE.DAT", true), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Huge", "Next"}));
   // Pieces that would pass the limit are left out: six of 254 fit, and so
   // does the last (4194305 = 16513 * 254 + 3 characters).
@@ -251,7 +323,7 @@ TEST_F(SongImportTest, TheProgressMessageStandsWhileReadingAndGoesBeforeAnyAlert
   writeBytes("TUNE.BAS", "10 PLAY \"CDE\"\r\n");
   struct Case {
     const char* name;
-    std::function<int()> import;
+    std::function<SongImport::ImportResult()> import;
     Strings alerts;
   };
   const std::vector<Case> cases = {
@@ -283,8 +355,8 @@ TEST_F(SongImportTest, OnlyARegularFileIsRead) {
   for (const char* name : {"PIPE.DAT", "FOLDER.DAT"}) {
     dialogs.calls.clear();
     // A FIFO with no writer would block an ordinary open for ever.
-    EXPECT_EQ(importer.ImportAscii(name, true), 0) << name;
-    EXPECT_EQ(importer.ImportBasic(name, name), 0) << name;
+    EXPECT_EQ(importer.ImportAscii(name, true), NotImported) << name;
+    EXPECT_EQ(importer.ImportBasic(name, name), NotImported) << name;
     EXPECT_EQ(dialogs.alerts(), (Strings(2, "Error opening import file.  No songs imported."))) << name;
   }
   EXPECT_TRUE(library.songs().empty());
@@ -292,9 +364,9 @@ TEST_F(SongImportTest, OnlyARegularFileIsRead) {
 
 TEST_F(SongImportTest, AddedSongsFollowTheSongListWithTheirNumbers) {
   addSong("Old", "C");
-  library.currentSongNumber() = 0;
+  library.setSongsPosition({});
   writeBytes("tunes.dat", "comment\r\n$One\r\nCDE\r\n \r\n$Two\r\nGAB\r\n \r\n");
-  ASSERT_EQ(importer.ImportAscii("TUNES.DAT", true), 1);
+  ASSERT_EQ(importer.ImportAscii("TUNES.DAT", true), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old", "One", "Two"}));
   EXPECT_EQ(plays(), (Strings{"C", "CDE", "GAB"}));
   EXPECT_TRUE(library.changed());
@@ -308,13 +380,13 @@ TEST_F(SongImportTest, ReplacingMovesTheSongsAsideAndUndeleteBringsThemBackAfter
   addSong("Old B", "D");
   library.deletedSongs().append(library.NewSong("Deleted before", "E"));
   select(1);
-  library.currentSongNumber() = 1;
+  library.setSongsPosition({.number = 1, .row = 1});
   writeBytes("NEW.DAT", "$New 1\r\nA\r\n \r\n$New 2\r\nB\r\n \r\n");
-  ASSERT_EQ(importer.ImportAscii("NEW.DAT", false), 1);
+  ASSERT_EQ(importer.ImportAscii("NEW.DAT", false), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"New 1", "New 2"}));
   EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"Old A", "Old B", "Deleted before"}));
   EXPECT_TRUE(library.selectedSongs().empty());
-  EXPECT_EQ(library.currentSongNumber(), 0);
+  EXPECT_EQ(library.songsPosition(), (ListPosition{0, 0}));
   expectConsistent(library);
 
   dialogs.answers.push_back(1);
@@ -325,12 +397,12 @@ TEST_F(SongImportTest, ReplacingMovesTheSongsAsideAndUndeleteBringsThemBackAfter
 
 TEST_F(SongImportTest, FailuresAreToldAndTheMovedSongsWaitInTheDeletedList) {
   addSong("Old", "C");
-  EXPECT_EQ(importer.ImportAscii("NONE.DAT", true), 0);
+  EXPECT_EQ(importer.ImportAscii("NONE.DAT", true), NotImported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old"}));
   EXPECT_FALSE(library.changed());
 
   writeBytes("TEXT.DAT", "just a letter\r\nno songs here\r\n");
-  EXPECT_EQ(importer.ImportAscii("TEXT.DAT", false), 0);
+  EXPECT_EQ(importer.ImportAscii("TEXT.DAT", false), NotImported);
   EXPECT_TRUE(library.songs().empty());
   EXPECT_EQ(titlesOf(library.deletedSongs()), (Strings{"Old"}));
   EXPECT_TRUE(library.changed()) << "the song list no longer matches the song file";
@@ -341,7 +413,7 @@ TEST_F(SongImportTest, FailuresAreToldAndTheMovedSongsWaitInTheDeletedList) {
 TEST_F(SongImportTest, LowMemoryStopsTheImportAndKeepsWhatWasRead) {
   writeBytes("MANY.DAT", "$A\r\nC\r\n$B\r\nD\r\n$C\r\nE\r\n");
   allocation.failAllocation(3, true);  // A's record and text, then B's record
-  ASSERT_EQ(importer.ImportAscii("MANY.DAT", true), 1);
+  ASSERT_EQ(importer.ImportAscii("MANY.DAT", true), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"A"}));
   EXPECT_EQ(dialogs.alerts(), (Strings{"WARNING - Low memory; not all songs were imported."}));
   expectConsistent(library);
@@ -349,7 +421,7 @@ TEST_F(SongImportTest, LowMemoryStopsTheImportAndKeepsWhatWasRead) {
 
 TEST_F(SongImportTest, OverlongTitlesAndStringsAreCutAndTold) {
   writeBytes("LONG.DAT", "$" + std::string(90, 'T') + "\r\nC\r\n");
-  ASSERT_EQ(importer.ImportAscii("LONG.DAT", true), 1);
+  ASSERT_EQ(importer.ImportAscii("LONG.DAT", true), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{std::string(kMaxTitleLength, 'T')}));
   EXPECT_EQ(dialogs.alerts(), (Strings{"Some titles or songs were too long and have been shortened."}));
 }
@@ -365,7 +437,7 @@ TEST_F(SongImportTest, ExportedSongsImportAsTheyWere) {
   std::string file;
   for (const auto& [title, play] : songs) AppendAsciiSong(file, title, play);
   writeBytes("ROUND.DAT", file);
-  ASSERT_EQ(importer.ImportAscii("round.dat", true), 1);
+  ASSERT_EQ(importer.ImportAscii("round.dat", true), Imported);
   ASSERT_EQ(library.songs().size(), songs.size());
   const SongRecord* song = library.songs().head();
   for (const auto& [title, play] : songs) {
@@ -378,20 +450,91 @@ TEST_F(SongImportTest, ExportedSongsImportAsTheyWere) {
   EXPECT_TRUE(dialogs.alerts().empty());
 }
 
+// A long import asks now and then whether to stop (Esc); stopped, it adds
+// nothing, and the song list and its changed flag are as they were.
+TEST_F(SongImportTest, ALongImportStopsWhenAskedAndAddsNothing) {
+  std::string program;
+  std::string ascii;
+  for (int i = 0; i < 40'000; ++i) {
+    program += std::to_string(i) + " PLAY \"C\"\r\n";
+    ascii += "$Song " + std::to_string(i) + "\r\nC\r\n";
+  }
+  writeBytes("MANY.BAS", program);
+  writeBytes("MANY.DAT", ascii);
+  addSong("Old", "C");
+  library.setChanged(false);
+  struct Case {
+    const char* what;
+    std::function<SongImport::ImportResult(SongImport&)> import;
+  };
+  const Case cases[] = {
+      {"BASIC", [](SongImport& i) { return i.ImportBasic("MANY.BAS", "many"); }},
+      {"ASCII", [](SongImport& i) { return i.ImportAscii("MANY.DAT", true); }},
+  };
+  for (const Case& c : cases) {
+    dialogs.calls.clear();
+    int asked = 0;
+    importer.setStopCheck([&] { return ++asked == 3; });
+    EXPECT_EQ(c.import(importer), NotImported) << c.what;
+    EXPECT_EQ(asked, 3) << c.what;
+    EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old"})) << c.what;
+    EXPECT_FALSE(library.changed()) << c.what;
+    EXPECT_EQ(dialogs.openMessages(), 0u) << c.what;
+    EXPECT_TRUE(dialogs.alerts().empty()) << c.what;
+    // Not stopped, the same import asks all the way through.
+    asked = 0;
+    importer.setStopCheck([&] { return ++asked < 0; });
+    EXPECT_EQ(c.import(importer), Imported) << c.what;
+    EXPECT_GE(asked, 40'000 / kLinesBetweenStopChecks) << c.what;
+    library.songs().FreeList();
+    addSong("Old", "C");
+    library.setChanged(false);
+  }
+  expectConsistent(library);
+}
+
+// An import file is read as it is taken: one of hundreds of megabytes
+// (NULs here, dropped as any are) imports under a memory limit far below
+// its size, the music after it included.
+TEST_F(SongImportTest, AHugeImportFileIsReadAsItIsTaken) {
+  writeBytes("HUGE.BAS", "10 PLAY \"CDE\"\r\n");
+  {
+    const std::string tail = "\r\n20 PLAY \"G\"\r\n";
+    const UniqueFd fd(::open("HUGE.BAS", O_WRONLY));
+    ASSERT_EQ(::pwrite(fd.get(), tail.data(), tail.size(), std::int64_t{128} << 20),
+              static_cast<ssize_t>(tail.size()));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{96} << 20, rlim_t{96} << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    const bool imported = importer.ImportBasic("HUGE.BAS", "huge") == Imported && plays() == Strings{"CDEG"} &&
+                          dialogs.alerts() == Strings{std::string(kNulDroppedNotice)};
+    ::_exit(imported ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the import ended on signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(SongImportTest, ABasicProgramGivesOneSongTitledAsGiven) {
   addSong("Old", "C");
   writeBytes("prog.bas", "10 REM music\r\n20 PLAY \"T120\": PLAY \"CDE\"\r\n30 play \"X\"\r\n40 PLAY \"GAB\"\r\n");
-  ASSERT_EQ(importer.ImportBasic("PROG.BAS", "prog"), 1);
+  ASSERT_EQ(importer.ImportBasic("PROG.BAS", "prog"), Imported);
   EXPECT_EQ(titlesOf(library.songs()), (Strings{"Old", "prog"}));
   EXPECT_EQ(plays(), (Strings{"C", "T120CDEGAB"}));
   EXPECT_EQ(library.songs().last()->number, 1);
   EXPECT_TRUE(library.changed());
 
   writeBytes("EMPTY.BAS", "10 PRINT \"HELLO\"\r\n");
-  ASSERT_EQ(importer.ImportBasic("EMPTY.BAS", "EMPTY.BAS"), 1);
+  ASSERT_EQ(importer.ImportBasic("EMPTY.BAS", "EMPTY.BAS"), Imported);
   EXPECT_EQ(plays(), (Strings{"C", "T120CDEGAB", ""}));
 
-  EXPECT_EQ(importer.ImportBasic("NONE.BAS", "none"), 0);
+  EXPECT_EQ(importer.ImportBasic("NONE.BAS", "none"), NotImported);
   EXPECT_EQ(dialogs.alerts(), (Strings{"Error opening import file.  No songs imported."}));
   expectConsistent(library);
 }
@@ -400,23 +543,24 @@ class NulByteTest : public ::testing::Test, protected ExchangeRig {
  protected:
   enum class Reader { SongFile, Ascii, Basic };
 
-  int read(Reader reader, const std::string& bytes) {
+  // Whether the reader took the file.
+  bool read(Reader reader, const std::string& bytes) {
     library.songs().FreeList();
     dialogs.calls.clear();
     switch (reader) {
       case Reader::SongFile:
         writeBytes("NUL.SNG", bytes);
         library.currentFileName() = "nul";
-        if (song_files.OpenSongFile(library.currentFileName()) != 1) return 0;
-        return song_files.LoadSongFile(true);
+        if (song_files.OpenSongFile(library.currentFileName()) != SongFiles::OpenResult::Opened) return false;
+        return song_files.LoadSongFile(true) == SongFiles::LoadResult::Loaded;
       case Reader::Ascii:
         writeBytes("NUL.DAT", bytes);
-        return importer.ImportAscii("NUL.DAT", true);
+        return importer.ImportAscii("NUL.DAT", true) == Imported;
       case Reader::Basic:
         writeBytes("NUL.BAS", bytes);
-        return importer.ImportBasic("NUL.BAS", "prog");
+        return importer.ImportBasic("NUL.BAS", "prog") == Imported;
     }
-    return 0;
+    return false;
   }
 
   SongFiles song_files{library, dialogs, dos, files};
@@ -446,7 +590,7 @@ TEST_F(NulByteTest, OnlyTheNulGoesAndTheUserIsToldOnce) {
        "10 PLAY \"\0D\0\"\r\n20 PLAY \"E\": PLAY \"F\"\r\n30 PLAY \"G\"\r\n"s, {"prog"}, {"DEFG"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read(c.reader, c.bytes), 1) << c.name;
+    EXPECT_TRUE(read(c.reader, c.bytes)) << c.name;
     EXPECT_EQ(titlesOf(library.songs()), c.titles) << c.name;
     EXPECT_EQ(plays(), c.plays) << c.name;
     EXPECT_EQ(dialogs.alerts(), (Strings{kNulNotice})) << c.name;
@@ -456,14 +600,14 @@ TEST_F(NulByteTest, OnlyTheNulGoesAndTheUserIsToldOnce) {
 
 TEST_F(NulByteTest, AFileWithoutNulIsNotMentioned) {
   for (Reader reader : {Reader::SongFile, Reader::Ascii, Reader::Basic}) {
-    EXPECT_EQ(read(reader, "$A\r\nPLAY \"C\"\r\n"), 1);
+    EXPECT_TRUE(read(reader, "$A\r\nPLAY \"C\"\r\n"));
     EXPECT_TRUE(dialogs.alerts().empty());
   }
 }
 
 TEST_F(NulByteTest, TheNextSaveKeepsTheRestOfTheLine) {
   using namespace std::string_literals;
-  ASSERT_EQ(read(Reader::SongFile, "Nul\0Title\r\nC\0DE\r\nNext\r\nG\r\n"s), 1);
+  ASSERT_TRUE(read(Reader::SongFile, "Nul\0Title\r\nC\0DE\r\nNext\r\nG\r\n"s));
   ASSERT_TRUE(song_files.WriteSongFile());
   EXPECT_EQ(readBytes("NUL.SNG"), "NulTitle\r\nCDE\r\nNext\r\nG\r\n");
 }

@@ -31,15 +31,9 @@ class SongLibraryTest : public ::testing::Test {
   }
   // F3 on the main screen.
   void select(int number) {
-    SongRecord& chosen = song(number);
-    chosen.selected = 1;
-    chosen.colour_modifier = 8;
-    library.UpdateSelection(chosen, true);
+    library.Select(song(number), SelectedWindow::Redraw);
   }
-  void unselect(int number) {
-    song(number).selected = 0;
-    library.UpdateSelection(song(number), true);
-  }
+  void unselect(int number) { library.Unselect(song(number), SelectedWindow::Redraw); }
 
   FakeDialogs dialogs;
   AllocationHook allocation;
@@ -125,11 +119,11 @@ TEST_F(SongLibraryTest, FindSongTextCountsPlayNumbersFromTen) {
 TEST_F(SongLibraryTest, SelectingAppendsEntriesAndRedrawsTheWindow) {
   addSongs({"A", "B", "C"});
   select(2);
-  EXPECT_EQ(library.selectedCurrent(), -1);
+  EXPECT_EQ(library.selectedPosition(), (ListPosition{0, 0}));
   EXPECT_EQ(screen.shown, 1);
   select(0);
   EXPECT_EQ(titlesOf(library.selectedSongs()), (Strings{"C", "A"}));
-  EXPECT_EQ(screen.last_shown_current, -2);
+  EXPECT_EQ(screen.last_shown_current, 1);
   EXPECT_EQ(screen.last_shown_row, 1);
   EXPECT_EQ(library.selectedSongs().head()->text, song(2).text) << "entries share the song's text";
   EXPECT_EQ(library.selectedSongs().head()->colour_modifier, 0);
@@ -141,23 +135,24 @@ TEST_F(SongLibraryTest, SelectingAppendsEntriesAndRedrawsTheWindow) {
 
   // Without redraw the Portal is closed and not shown again.
   const int shown = screen.shown;
-  song(1).selected = 1;
-  song(1).colour_modifier = 8;
-  library.UpdateSelection(song(1), false);
+  const int closed = screen.closed;
+  EXPECT_TRUE(library.Select(song(1), SelectedWindow::Keep));
   EXPECT_EQ(screen.shown, shown);
+  EXPECT_EQ(screen.closed, closed + 1);
   EXPECT_EQ(library.selectedSongs().size(), 3u);
+  EXPECT_EQ(library.selectedPosition().number, 2) << "the new entry is current";
+  expectConsistent(library);
 }
 
-TEST_F(SongLibraryTest, ShowSelectedSongsTurnsCurrentIntoRedrawFormAndCapsTheRow) {
-  library.selectedCurrent() = 14;
-  library.ShowSelectedSongs();
-  EXPECT_EQ(library.selectedCurrent(), -15);
-  EXPECT_EQ(library.selectedRow(), 10);
-  library.ShowSelectedSongs();  // already in redraw form
-  EXPECT_EQ(library.selectedCurrent(), -15);
-  library.selectedCurrent() = 2;
-  library.ShowSelectedSongs();
-  EXPECT_EQ(library.selectedRow(), 2);
+TEST_F(SongLibraryTest, ShowSelectedSongsPutsTheCurrentEntryOnARowOfTheWindow) {
+  library.ShowSelectedSongs(14);
+  EXPECT_EQ(library.selectedPosition(), (ListPosition{14, 10}));
+  EXPECT_EQ(screen.last_shown_current, 14);
+  EXPECT_EQ(screen.last_shown_row, 10);
+  library.ShowSelectedSongs();  // shown again, it stays where it was
+  EXPECT_EQ(library.selectedPosition(), (ListPosition{14, 10}));
+  library.ShowSelectedSongs(2);
+  EXPECT_EQ(library.selectedPosition(), (ListPosition{2, 2}));
 }
 
 TEST_F(SongLibraryTest, EqualTitlesStayDistinctBecauseEntriesMatchByText) {
@@ -180,7 +175,7 @@ TEST_F(SongLibraryTest, UnselectingClosesUpTheEntryNumbers) {
   unselect(1);
   EXPECT_EQ(numbersOf(library.selectedSongs()), (std::vector<int>{0, 1}));
   // The window shows the entry that moved into the removed one's place.
-  EXPECT_EQ(library.selectedCurrent(), -2);
+  EXPECT_EQ(library.selectedPosition(), (ListPosition{1, 1}));
   unselect(0);
   unselect(2);
   EXPECT_TRUE(library.selectedSongs().empty());
@@ -191,12 +186,38 @@ TEST_F(SongLibraryTest, UnselectingClosesUpTheEntryNumbers) {
 TEST_F(SongLibraryTest, ASelectionWithoutMemoryForItsEntryIsNotMade) {
   addSongs({"A"});
   allocation.failAllocation(1);
-  select(0);
+  EXPECT_FALSE(library.Select(song(0), SelectedWindow::Redraw));
   EXPECT_TRUE(library.selectedSongs().empty());
   EXPECT_EQ(song(0).selected, 0);
   EXPECT_EQ(song(0).colour_modifier, 0);
   EXPECT_TRUE(dialogs.calls.empty()) << "nothing is reported";
   expectConsistent(library);
+}
+
+TEST_F(SongLibraryTest, ASelectionHandedToACopyKeepsItsPlaceAndStaysWhole) {
+  addSongs({"A", "B", "C"});
+  select(1);
+  select(0);
+  SongRecord& copy = *library.songs().append(library.NewSong("B copy", "C"));
+  library.MoveSelection(song(1), copy);
+  EXPECT_EQ(titlesOf(library.selectedSongs()), (Strings{"B copy", "A"}));
+  EXPECT_EQ(library.selectedSongs().head()->displayTitle(), "B copy");
+  EXPECT_EQ(numbersOf(library.selectedSongs()), (std::vector<int>{0, 1}));
+  EXPECT_EQ(song(1).selected, 0);
+  EXPECT_EQ(song(1).colour_modifier, 0);
+  EXPECT_EQ(copy.colour_modifier, SongLibrary::kSelectedColourModifier);
+  expectConsistent(library);
+}
+
+TEST_F(SongLibraryTest, ASongsNewTitleReachesItsSelectedSongsEntry) {
+  addSongs({"A", "B"});
+  select(1);
+  library.SetDisplayTitle(song(1), "Renamed");
+  library.SetDisplayTitle(song(0), "Not selected");
+  ASSERT_EQ(library.selectedSongs().size(), 1u);
+  EXPECT_EQ(library.selectedSongs().head()->displayTitle(), "Renamed");
+  EXPECT_EQ(song(1).displayTitle(), "Renamed");
+  EXPECT_EQ(song(0).displayTitle(), "Not selected");
 }
 
 TEST_F(SongLibraryTest, NewSongWithoutMemoryGivesNone) {
@@ -335,7 +356,7 @@ TEST_F(SongLibraryTest, ClearSelectionsUnselectsEverySong) {
 
 TEST_F(SongLibraryTest, AskCancelChangesAsksWithYesAsDefault) {
   dialogs.answers = {1};
-  EXPECT_EQ(library.AskCancelChanges(), 1);
+  EXPECT_EQ(library.AskCancelChanges(), Answer::Yes);
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.calls[0].text, "Do you want to cancel your changes ?");
   EXPECT_EQ(dialogs.calls[0].default_answer, 'Y');

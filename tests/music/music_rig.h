@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ namespace tarvik::music_test {
 class SilentDialogs final : public Dialogs {
  public:
   void AlertBox(std::string_view, int, int) override {}
-  int AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return -1; }
+  Answer AskYesNo(std::string_view, char, ColorArea, int, int, bool) override { return Answer::Cancelled; }
   int ShowMessage(std::string_view, ColorArea, int, int) override { return -1; }
   void CloseMessage(int) override {}
   int AskFileName(std::string&, std::string_view, std::string_view) override { return key::kEsc; }
@@ -80,10 +81,10 @@ struct MusicRig {
   }
 
   // Plays one string from a quiet start and returns the sound it made.
-  std::vector<Segment> play(std::string_view play_text, int* result = nullptr) {
+  std::vector<Segment> play(std::string_view play_text, std::optional<PlayEnd>* result = nullptr) {
     audio.clear();
     start_ = clock.now();
-    const int r = interpreter.PlayString(play_text);
+    const PlayEnd r = interpreter.PlayString(play_text);
     if (result != nullptr) *result = r;
     return segments();
   }

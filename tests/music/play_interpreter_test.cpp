@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,9 @@ TEST(PlayStringTest, NotesAndCommands) {
   };
   for (const StringCase& c : cases) {
     MusicRig rig;
-    int result = -1;
+    std::optional<PlayEnd> result;
     EXPECT_EQ(rig.play(c.text, &result), expectedSegments(c.sound)) << c.text;
-    EXPECT_EQ(result, 1) << c.text;
+    EXPECT_EQ(result, PlayEnd::Finished) << c.text;
   }
 }
 
@@ -154,9 +155,9 @@ TEST(PlayStringTest, AKeyCutsTheSoundingNoteAndStopsTheString) {
   MusicRig rig;
   // Typed while C sounds: C ends there.
   rig.keys.keyAt(rig.clock.now() + 1000, test::ScriptedKeys::keyWordFor('x'));
-  int result = -1;
+  std::optional<PlayEnd> result;
   EXPECT_EQ(rig.play("CDE", &result), (std::vector<Segment>{{1137, 1000}}));
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, PlayEnd::Stopped);
   // The key is left for the caller.
   EXPECT_EQ(rig.input.readKeyNoWait() & 0xFF, 'x');
 }
@@ -173,17 +174,19 @@ TEST(PlayStringTest, KeysThatArriveDuringALongNoteCutItAtOnce) {
     PitClocks at;
     std::uint16_t key_word;
     std::vector<Segment> sound;
-    int result;  // -1: the program ended
+    std::optional<PlayEnd> result;  // none: the program ended
   };
   const Case cases[] = {
-      {"Esc in a four-minute note", "T1 L1 C", 10 * kSecond, test::keys::kEsc, {{1137, 10 * kSecond}}, 0},
+      {"Esc in a four-minute note", "T1 L1 C", 10 * kSecond, test::keys::kEsc, {{1137, 10 * kSecond}},
+       PlayEnd::Stopped},
       {"x in a four-minute rest", "T1 L1 P1 C", 10 * kSecond, test::ScriptedKeys::keyWordFor('x'), {{0, 10 * kSecond}},
-       0},
+       PlayEnd::Stopped},
       {"x in the silent part", "T1 L1 MS C D", 200 * kSecond, test::ScriptedKeys::keyWordFor('x'),
-       {{1137, kStaccatoSound}, {0, 200 * kSecond - kStaccatoSound}}, 0},
-      {"Ctrl-Break ends the program", "T1 L1 C D", 10 * kSecond, test::keys::kCtrlBreak, {{1137, 10 * kSecond}}, -1},
+       {{1137, kStaccatoSound}, {0, 200 * kSecond - kStaccatoSound}}, PlayEnd::Stopped},
+      {"Ctrl-Break ends the program", "T1 L1 C D", 10 * kSecond, test::keys::kCtrlBreak, {{1137, 10 * kSecond}},
+       std::nullopt},
       {"a Hot Key waits for the note's end", "T60 C D", kSecond / 2, kAltF,
-       expectedSegments({atTempo(note(4, 0), 60), atTempo(note(4, 2), 60)}), 1},
+       expectedSegments({atTempo(note(4, 0), 60), atTempo(note(4, 2), 60)}), PlayEnd::Finished},
   };
   for (const Case& c : cases) {
     MusicRig rig;
@@ -195,13 +198,13 @@ TEST(PlayStringTest, KeysThatArriveDuringALongNoteCutItAtOnce) {
     };
     rig.hooks.breakHandler = [] { throw ProgramEnd{}; };
     rig.keys.keyAt(rig.clock.now() + c.at, c.key_word);
-    int result = -1;
+    std::optional<PlayEnd> result;
     std::vector<Segment> sound;
     try {
       sound = rig.play(c.text, &result);
     } catch (const ProgramEnd&) {
       sound = rig.segments();
-      result = -1;
+      result = std::nullopt;
     }
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(sound, c.sound) << c.what;
@@ -216,9 +219,9 @@ TEST(PlayStringTest, AKeyEndsRepeatsAtOnceEvenWithoutNotes) {
   text += "T120";
   for (int i = 0; i < 8; ++i) text += ")65535";
   const PitClocks before = rig.clock.now();
-  int result = -1;
+  std::optional<PlayEnd> result;
   EXPECT_TRUE(rig.play(text, &result).empty());
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, PlayEnd::Stopped);
   EXPECT_EQ(rig.clock.now(), before);
 }
 
@@ -238,9 +241,9 @@ TEST(PlayStringTest, AGroupPassWithoutNotesIsNotRepeated) {
   };
   for (const StringCase& c : cases) {
     MusicRig rig;
-    int result = -1;
+    std::optional<PlayEnd> result;
     EXPECT_EQ(rig.play(c.text, &result), expectedSegments(c.sound)) << c.text;
-    EXPECT_EQ(result, 1) << c.text;
+    EXPECT_EQ(result, PlayEnd::Finished) << c.text;
   }
 }
 
@@ -248,22 +251,22 @@ TEST(PlayStringTest, AGroupPassWithoutNotesIsNotRepeated) {
 // repeated either: the string ends and the music starts.
 TEST(PlayStringTest, PassesIntoAFullBackgroundBufferAreNotRepeated) {
   MusicRig rig;
-  int result = -1;
+  std::optional<PlayEnd> result;
   rig.play("((MBa)65535)65535", &result);
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, PlayEnd::Finished);
   EXPECT_EQ(rig.music.backgroundCount, BackgroundBuffer::kMaxEntries);
   // Background music begun anew in every pass is written a bounded number
   // of times, however the counts multiply.
   rig.play("(((MBaMF)65535)65535)65535", &result);
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, PlayEnd::Finished);
 }
 
 TEST(PlayStringTest, AKeyInsideALongRepeatEndsIt) {
   MusicRig rig;
   rig.keys.keyAt(rig.clock.now() + 1000, test::ScriptedKeys::keyWordFor('x'));
-  int result = -1;
+  std::optional<PlayEnd> result;
   EXPECT_EQ(rig.play("(C)65535D", &result), (std::vector<Segment>{{1137, 1000}}));
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, PlayEnd::Stopped);
 }
 
 // Note display.
@@ -335,9 +338,9 @@ TEST(NoteDisplayTest, TheColumnWrapsAndTheDisplayCanBeOff) {
 
 TEST(BackgroundStringTest, AQuarterNoteIsTenTicks) {
   MusicRig rig;
-  int result = -1;
+  std::optional<PlayEnd> result;
   EXPECT_TRUE(rig.play("MBC", &result).empty());
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, PlayEnd::Finished);
   const std::vector<std::uint8_t> entry(rig.interpreter.backgroundBuffer().bytes.begin(),
                                         rig.interpreter.backgroundBuffer().bytes.begin() + 6);
   EXPECT_EQ(entry, (std::vector<std::uint8_t>{0x01, 0x09, 0x71, 0x04, 0xFF, 0xFF}));
@@ -446,9 +449,9 @@ TEST(DebuggerHookTest, EveryCommandIsAStep) {
   MusicRig rig;
   RecordingDebugger debugger;
   rig.interpreter.setDebugger(&debugger);
-  int result = -1;
+  std::optional<PlayEnd> result;
   rig.play("C D E", &result);
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, PlayEnd::Finished);
   EXPECT_EQ(debugger.setups, std::vector<std::string>{"C D E"});
   EXPECT_EQ(debugger.steps, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(debugger.ends, std::vector<bool>{false});
@@ -465,10 +468,10 @@ TEST(DebuggerHookTest, RestartKeepsTheStateAndStopEndsTheString) {
   RecordingDebugger stopping;
   stopping.stop_at = 1;
   rig.interpreter.setDebugger(&stopping);
-  int result = -1;
+  std::optional<PlayEnd> result;
   EXPECT_EQ(rig.play("CD", &result), expectedSegments({note(3, 0)}));
   EXPECT_EQ(stopping.ends, std::vector<bool>{true});
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, PlayEnd::Finished);
 }
 
 TEST(DebuggerHookTest, NoDebuggerWhenTheFlagIsOff) {

@@ -46,7 +46,7 @@ TEST(RandomPlay, EverySongOfALongListIsACandidate) {
   for (int pass = 0; pass < 600; ++pass) {
     // An empty string marks where the song's sound starts.
     rig.play("");
-    EXPECT_EQ(rig.player.PlayRandomSong(), 0);
+    EXPECT_EQ(rig.player.PlayRandomSong(), PlayEnd::Finished);
     const std::vector<std::uint16_t> tones = tonesOf(rig.segments());
     ASSERT_FALSE(tones.empty());
     ASSERT_TRUE(note_of.count(tones[0]) == 1);

@@ -27,7 +27,7 @@ class SongDebuggerTest : public ::testing::Test {
     }
     return out;
   }
-  int debug(int current = 0) {
+  RunEnd debug(int current = 0) {
     rig.audio.clear();
     return rig.player.DebugSelectedSongs(current);
   }
@@ -67,7 +67,7 @@ TEST_F(SongDebuggerTest, StepModeTakesOneSpaceForEveryCommand) {
         EXPECT_EQ(tones(), (std::vector<std::uint16_t>{kC, kD, kE}));
       })
       .key(kEsc);
-  EXPECT_EQ(debug(), 0);
+  EXPECT_EQ(debug(), RunEnd::Completed);
   EXPECT_TRUE(rig.keys.empty());
   EXPECT_FALSE(rig.engine.debugger.Debugging());
   // The Portal is closed: the screen under it is back.
@@ -130,8 +130,7 @@ TEST_F(SongDebuggerTest, SelectedSongsAreDebuggedOneAfterAnother) {
   rig.addSong("two", "D");
   rig.conductor.waitIndex = ConductorSettings::kMaxWaitIndex;
   for (SongRecord* song = rig.library.songs().head(); song != nullptr; song = song->next) {
-    song->selected = 1;
-    rig.library.UpdateSelection(*song, true);
+    rig.library.Select(*song, SelectedWindow::Redraw);
   }
   rig.keys.key(kSpace).key(kEsc).then([&] { EXPECT_EQ(rig.rowText(1).substr(0, 2), "D "); }).key(kSpace).key(kEsc);
   debug();

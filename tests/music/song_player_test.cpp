@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,9 @@ class SongPlayerTest : public ::testing::Test {
 
 TEST_F(SongPlayerTest, AllSongsFromTheThirdThenFromTheFirst) {
   fiveSongs();
-  int result = -1;
+  std::optional<RunEnd> result;
   const std::vector<Segment> sound = run([&] { result = rig.player.PlayAllSongs(2); });
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, RunEnd::Completed);
   EXPECT_EQ(tonesOf(sound), (std::vector<std::uint16_t>{kE, kF, kG, kC, kD}));
   // A wait of about two seconds after each song.
   for (PitClocks gap : gapsOf(sound)) EXPECT_GT(gap, 2 * kPitClocksPerSecond - kPitClocksPerSecond / 10);
@@ -102,7 +103,7 @@ TEST_F(SongPlayerTest, EveryRunStartsWithNoChainPending) {
 
 TEST_F(SongPlayerTest, AChainAtTheLastSongEndsQuietly) {
   rig.addSong("one", "CJ");
-  EXPECT_EQ(rig.player.PlaySongByNumber(10, ConductorSettings::kFull), 1);
+  EXPECT_EQ(rig.player.PlaySongByNumber(10, ConductorSettings::kFull), PlayEnd::Finished);
   EXPECT_EQ(rig.player.chainCount(), 0);
 }
 
@@ -119,9 +120,9 @@ TEST_F(SongPlayerTest, AKeyStopsTheSongAtItsNextNote) {
   rig.addSong("one", "CDE");
   rig.addSong("two", "G");
   rig.keys.keyAt(1000, test::ScriptedKeys::keyWordFor('x'));
-  int result = -1;
+  std::optional<RunEnd> result;
   const std::vector<Segment> sound = run([&] { result = rig.player.PlayAllSongs(0); });
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, RunEnd::Completed);
   EXPECT_EQ(tonesOf(sound), (std::vector<std::uint16_t>{kC, kG}));
   // The key was taken; the wait came after the stopped song.
   EXPECT_FALSE(rig.keyboard.keyAvailable());
@@ -132,9 +133,9 @@ TEST_F(SongPlayerTest, EscDuringASongEndsTheRun) {
   rig.addSong("one", "CDE");
   rig.addSong("two", "G");
   rig.keys.keyAt(1000, test::keys::kEsc);
-  int result = -1;
+  std::optional<RunEnd> result;
   const std::vector<Segment> sound = run([&] { result = rig.player.PlayAllSongs(0); });
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, RunEnd::Escaped);
   EXPECT_EQ(tonesOf(sound), (std::vector<std::uint16_t>{kC}));
 }
 
@@ -146,9 +147,9 @@ TEST_F(SongPlayerTest, KeysDuringTheWait) {
   rig.keys.keyAt(kPitClocksPerSecond, test::ScriptedKeys::keyWordFor('x'));
   // ...and Esc in D's wait ends the run.
   rig.keys.keyAt(3 * kPitClocksPerSecond / 2, test::keys::kEsc);
-  int result = -1;
+  std::optional<RunEnd> result;
   const std::vector<Segment> sound = run([&] { result = rig.player.PlayAllSongs(0); });
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, RunEnd::Escaped);
   EXPECT_EQ(tonesOf(sound), (std::vector<std::uint16_t>{kC, kD}));
   EXPECT_LT(gapsOf(sound)[0], kPitClocksPerSecond);
 }
@@ -156,7 +157,7 @@ TEST_F(SongPlayerTest, KeysDuringTheWait) {
 TEST_F(SongPlayerTest, TheWaitFollowsTheConductor) {
   rig.conductor.waitIndex = 6;
   const PitClocks before = rig.clock.now();
-  EXPECT_EQ(rig.player.WaitBetweenSongs(), 0);
+  EXPECT_EQ(rig.player.WaitBetweenSongs(), RunEnd::Completed);
   // One Delay(64): about 31 milliseconds.
   EXPECT_EQ(rig.clock.now() - before, 123 * 301);
 }
@@ -172,8 +173,7 @@ TEST_F(SongPlayerTest, SelectedSongsInTheirOrder) {
   fiveSongs();
   for (int number : {3, 0}) {
     SongRecord* song = rig.library.songs().findNumber(number);
-    song->selected = 1;
-    rig.library.UpdateSelection(*song, false);
+    rig.library.Select(*song, SelectedWindow::Keep);
   }
   const std::vector<Segment> sound = run([&] { rig.player.PlaySelectedSongs(2); });
   EXPECT_EQ(tonesOf(sound), (std::vector<std::uint16_t>{kF, kC}));

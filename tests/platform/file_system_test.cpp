@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "support/temp_directory.h"
 
@@ -140,6 +143,38 @@ TEST(FileSystemTest, ANameTakenBesideTheFileIsNeverWrittenThrough) {
   EXPECT_TRUE(std::filesystem::is_symlink(planted));
 }
 
+TEST(FileSystemTest, APathSplitsIntoItsDirectoryAndItsName) {
+  struct Case {
+    std::string path;
+    std::string directory;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"SONGS.SNG", ".", "SONGS.SNG"},
+      {"/SONGS.SNG", "/", "SONGS.SNG"},
+      {"/home/me/SONGS.SNG", "/home/me", "SONGS.SNG"},
+      {"MY.DIR/SONGS", "MY.DIR", "SONGS"},
+      {"music/", "music", ""},
+      {"/", "/", ""},
+      {"", ".", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
+    EXPECT_EQ(fileNameOf(c.path), c.name) << c.path;
+    EXPECT_EQ(fileNameStart(c.path), c.path.size() - c.name.size()) << c.path;
+  }
+}
+
+TEST(FileSystemTest, EachErrorNumberHasTheCauseTheUserIsTold) {
+  using Cause = FileError::Cause;
+  const std::pair<int, Cause> cases[] = {
+      {EACCES, Cause::NotPermitted}, {EPERM, Cause::NotPermitted}, {EROFS, Cause::ReadOnlyDisk},
+      {ENOSPC, Cause::DiskFull},     {EDQUOT, Cause::DiskFull},    {EFBIG, Cause::DiskFull},
+      {EIO, Cause::Other},           {ENOENT, Cause::Other},       {0, Cause::Other},
+  };
+  for (const auto& [error_number, cause] : cases) EXPECT_EQ(FileError::causeOf(error_number), cause) << error_number;
+}
+
 TEST(FileSystemTest, ErrorsSayWhatFailedAndWhere) {
   test::TempDirectory dir;
   std::filesystem::create_directory("DIR.SNG");
@@ -198,6 +233,52 @@ TEST(FileSystemTest, DirectoryOfAPath) {
   const Case cases[] = {
       {"SONGS.SNG", "."}, {"/SONGS.SNG", "/"}, {"a/SONGS.SNG", "a"}, {"/home/me/SONGS.SNG", "/home/me"}};
   for (const Case& c : cases) EXPECT_EQ(directoryOf(c.path), c.directory) << c.path;
+}
+
+// A reader keeps only what it can use: so much from the start, so much of
+// each line, nothing after an end mark; the rest is never held.
+TEST(FileSystemTest, ALimitedReadKeepsOnlyWhatItsReaderCanUse) {
+  test::TempDirectory dir;
+  const std::string long_line(200'000, 'L');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ReadLimits limits;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"the whole file", "ab\ncd", {}, "ab\ncd"},
+      {"the start", "0123456789", {.max_bytes = 4}, "0123"},
+      {"each line's start", "abcdef\r\nxy\n\nlong line\n", {.max_line_bytes = 3}, "abc\nxy\n\nlon\n"},
+      {"a line longer than a read", long_line + "\nend", {.max_line_bytes = 5}, "LLLLL\nend"},
+      {"up to an end mark", "ab\ncd\x1a" + long_line, {.end_byte = 0x1a}, "ab\ncd"},
+      {"all three", "abcdef\nghijkl\x1amore", {.max_bytes = 6, .max_line_bytes = 2, .end_byte = 0x1a}, "ab\ngh"},
+  };
+  PosixFileSystem files;
+  for (const Case& c : cases) {
+    dir.write("FILE", c.bytes);
+    std::string bytes;
+    FileIdentity identity;
+    EXPECT_FALSE(files.readFile("FILE", bytes, identity, c.limits)) << c.what;
+    EXPECT_EQ(bytes, c.kept) << c.what;
+    EXPECT_EQ(identity, files.identify("FILE")) << c.what;
+  }
+}
+
+// A file of gigabytes (here one without a line end, as a runaway program
+// might leave) costs a limited reader no more memory than it keeps.
+TEST(FileSystemTest, AHugeFileIsReadInTheMemoryItsReaderKeeps) {
+  test::TempDirectory dir;
+  {
+    const UniqueFd fd(::open("HUGE", O_WRONLY | O_CREAT, 0644));
+    ASSERT_EQ(::ftruncate(fd.get(), std::int64_t{3} << 30), 0);
+  }
+  PosixFileSystem files;
+  std::string bytes;
+  FileIdentity identity;
+  EXPECT_FALSE(files.readFile("HUGE", bytes, identity, {.max_bytes = 16}));
+  EXPECT_EQ(bytes, std::string(16, '\0'));
+  EXPECT_LT(bytes.capacity(), std::size_t{1} << 20);
 }
 
 // A process id that no process has: a child that has ended and been
@@ -338,6 +419,94 @@ TEST(FileSystemTest, SavesKilledAtRandomLeaveNothingBehind) {
     EXPECT_FALSE(files.replaceFile("SONGS.SNG", old));
     EXPECT_EQ(namesIn(dir.path()), Names{"SONGS.SNG"}) << "round " << round;
   }
+}
+
+// A write in place killed at any moment: the file is the old contents or
+// the new, or the copy aside holds the old whole and is offered back; no
+// save that follows removes that copy unseen.
+TEST(FileSystemTest, WritesInPlaceKilledAtRandomLeaveTheOldContentsToBePutBack) {
+  test::TempDirectory dir;
+  const std::string versions[] = {std::string(3 << 20, 'o'), std::string(3 << 20, 'a'), std::string(2 << 20, 'b')};
+  const auto isVersion = [&](const std::string& bytes) {
+    return bytes == versions[0] || bytes == versions[1] || bytes == versions[2];
+  };
+  int offered = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (const std::string& name : namesIn(dir.path())) std::filesystem::remove(name);
+    dir.write("SONGS.SNG", versions[0]);
+    std::filesystem::create_hard_link("SONGS.SNG", "LINK.SNG");
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      ::close(started[0]);
+      PosixFileSystem files;
+      for (unsigned n = 1;; ++n) {
+        if (::write(started[1], "s", 1) != 1) ::_exit(1);
+        files.replaceFile("SONGS.SNG", versions[n % 2 + 1]);
+      }
+    }
+    ::close(started[1]);
+    char byte = 0;
+    for (int i = 0; i <= round % 2; ++i) ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ::usleep(static_cast<useconds_t>(round * 397 % 9000));
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+    ::close(started[0]);
+
+    PosixFileSystem files;
+    const std::string now = dir.read("SONGS.SNG");
+    const std::optional<UnfinishedSave> cut = files.unfinishedSave("SONGS.SNG");
+    if (!cut) {
+      EXPECT_TRUE(isVersion(now)) << "round " << round << ": " << now.size() << " bytes and nothing to put back";
+      continue;
+    }
+    ++offered;
+    const std::string kept = dir.read(std::filesystem::path(cut->copy_path).filename().string());
+    EXPECT_TRUE(isVersion(kept)) << "round " << round << ": a copy of " << kept.size() << " bytes";
+    // Not put back yet: a save goes on around the copy and leaves it.
+    EXPECT_FALSE(files.replaceFile("SONGS.SNG", "newer"));
+    ASSERT_TRUE(files.unfinishedSave("SONGS.SNG")) << "round " << round;
+    EXPECT_FALSE(files.restoreUnfinishedSave("SONGS.SNG", *cut));
+    EXPECT_EQ(dir.read("SONGS.SNG"), kept) << "round " << round;
+    EXPECT_EQ(dir.read("LINK.SNG"), kept) << "round " << round;
+    EXPECT_FALSE(files.unfinishedSave("SONGS.SNG")) << "round " << round;
+    EXPECT_EQ(namesIn(dir.path()), (Names{"LINK.SNG", "SONGS.SNG"})) << "round " << round;
+  }
+  // Where the kill falls is up to the machine; the point is that no round
+  // loses both versions, and the test says when it never cut a write.
+  if (offered == 0) std::cerr << "no write in place was cut in any round\n";
+}
+
+// The copy's name says what the file was before the write; one the file
+// still equals, or one cut before it was whole (the file not yet touched),
+// is no loss and goes without a word.
+TEST(FileSystemTest, ACopyAsideIsOfferedOnlyWhenTheFileNoLongerHoldsIt) {
+  test::TempDirectory dir;
+  dir.write("SONGS.SNG", "half new and half");
+  const pid_t ended = endedProcess();
+  const std::string prefix = ".SONGS.SNG." + std::to_string(ended) + "-";
+  const std::string cut = prefix + "1.5-1700000000000000000.old";
+  const std::string whole = prefix + "2.17-1700000000000000001.old";
+  dir.write(cut, "old!!");
+  dir.write(whole, "half new and half");
+  const std::string unfinished_copy = prefix + "3.9-1700000000000000002.old";
+  dir.write(unfinished_copy, "old!!");
+  const std::string running = ".SONGS.SNG." + std::to_string(::getppid()) + "-1.5-17.old";
+  dir.write(running, "other");
+  PosixFileSystem files;
+  const std::optional<UnfinishedSave> found = files.unfinishedSave("SONGS.SNG");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(std::filesystem::path(found->copy_path).filename().string(), cut);
+  EXPECT_EQ(found->size_bytes, 5);
+  EXPECT_EQ(found->modified_ns, 1700000000000000000);
+  EXPECT_EQ(namesIn(dir.path()), (Names{"SONGS.SNG", cut, running}));
+  EXPECT_FALSE(files.replaceFile("SONGS.SNG", "new"));
+  EXPECT_EQ(namesIn(dir.path()), (Names{"SONGS.SNG", cut, running}));
+  EXPECT_FALSE(files.restoreUnfinishedSave("SONGS.SNG", *found));
+  EXPECT_EQ(dir.read("SONGS.SNG"), "old!!");
+  EXPECT_EQ(namesIn(dir.path()), (Names{"SONGS.SNG", running}));
 }
 
 // Saving another user's file by rename would make it a new file of ours,

@@ -316,7 +316,7 @@ TEST(SongEditor, InsOnTheWindowsLastRowKeepsTheNewSongInSight) {
       .key(keys::kEnter)
       .then([&] {
         EXPECT_EQ(m.program->library().currentSongNumber(), 21);
-        EXPECT_EQ(m.program->library().currentRow(), 20);
+        EXPECT_EQ(m.program->library().songsPosition().row, 20);
         EXPECT_NE(rowText(m, 21).find("Added"), std::string::npos) << m.screen();
       });
   leaveSaving(m);

@@ -80,6 +80,45 @@ TEST(LineEditorPaste, ALongPasteFillsThePlayField) {
   EXPECT_EQ(rig.beeps, 1);
 }
 
+// A paste of megabytes: what no field could take is dropped as it
+// arrives, and a Ctrl-C pressed during it acts before anything still
+// waiting of it is typed.
+TEST(LineEditorPaste, AHugePasteIsCutAsItArrivesAndCtrlCActsAtOnce) {
+  const std::string huge(4 << 20, 'C');
+  struct Case {
+    const char* what;
+    bool ctrl_c;
+  };
+  for (const Case c : {Case{"typed to the end", false}, Case{"broken off by Ctrl-C", true}}) {
+    SCOPED_TRACE(c.what);
+    WidgetRig rig;
+    struct Broken {};
+    std::size_t typed_at_break = 0;
+    rig.hooks.breakHandler = [&] {
+      typed_at_break = rig.editor.textBeingEdited()->size();
+      throw Broken{};
+    };
+    rig.keys.then([&] {
+      paste(rig, huge);
+      if (c.ctrl_c) rig.keyboard.pushKey(0);
+    });
+    rig.keys.key(kEnter);
+    rig.screen.gotoCell(2, 0);
+    std::string text;
+    if (c.ctrl_c) {
+      EXPECT_THROW(rig.editor.LineEdit(text, 1680, kField, ""), Broken);
+      EXPECT_EQ(typed_at_break, 0u);
+      EXPECT_EQ(rig.beeps, 0);
+    } else {
+      EXPECT_EQ(rig.editor.LineEdit(text, 1680, kField, ""), key::kEnter);
+      EXPECT_EQ(text, std::string(1680, 'C'));
+      EXPECT_EQ(rig.beeps, 1);
+      // Nothing of the paste is left over for whoever reads keys next.
+      EXPECT_FALSE(rig.keyboard.keyAvailable());
+    }
+  }
+}
+
 // A name box takes no control character from a paste either: a pasted Tab
 // would go into the file's name. One beep for the paste.
 TEST(LineEditorPaste, ANameTakesNoControlCharacterFromAPaste) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,37 @@ TEST(LineEditor, BiosOutputGivesTheSamePicture) {
     images.push_back(rig.display.shown());
   }
   EXPECT_EQ(images[0], images[1]);
+}
+
+// What runs in the middle of an edit (a break, a Hot Key that saves) asks
+// for the text of its own edit: a box opened over it keeps its text apart.
+TEST(LineEditor, EachEditKeepsItsOwnTextWhileAnotherRunsOverIt) {
+  WidgetRig rig;
+  std::optional<std::string> outer_seen;
+  std::optional<std::string> inner_seen;
+  std::size_t outer_depth = 99;
+  LineEditExtras outer;
+  outer.extraKey = [&](int pressed, std::string_view) {
+    if (pressed != key::kF4) return;
+    LineEditExtras inner;
+    inner.extraKey = [&](int, std::string_view) {
+      outer_seen = rig.editor.textBeingEdited(outer_depth);
+      inner_seen = rig.editor.textBeingEdited();
+    };
+    std::string name;
+    rig.screen.gotoCell(10, 0);
+    rig.editor.LineEdit(name, 20, 0x07, "", {}, inner);
+  };
+  for (const Keys& k : {Keys{"song", kF4, "name", kF4, kEnter, kEnter}}) {
+    for (std::uint16_t word : k.words) rig.keys.key(word);
+  }
+  outer_depth = rig.editor.editDepth();
+  rig.screen.gotoCell(2, 0);
+  std::string text;
+  EXPECT_EQ(rig.editor.LineEdit(text, 40, 0x06, "", {}, outer), key::kEnter);
+  EXPECT_EQ(outer_seen, "song");
+  EXPECT_EQ(inner_seen, "name");
+  EXPECT_EQ(rig.editor.textBeingEdited(outer_depth), std::nullopt);
 }
 
 }  // namespace

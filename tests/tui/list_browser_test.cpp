@@ -104,9 +104,9 @@ class FakeDialogs final : public Dialogs {
     bool open;
   };
   void AlertBox(std::string_view message, int, int) override { ADD_FAILURE() << "alert: " << message; }
-  int AskYesNo(std::string_view question, char, ColorArea, int, int, bool) override {
+  Answer AskYesNo(std::string_view question, char, ColorArea, int, int, bool) override {
     ADD_FAILURE() << "question: " << question;
-    return -1;
+    return Answer::Cancelled;
   }
   int ShowMessage(std::string_view text, ColorArea area, int row, int column) override {
     messages.push_back({std::string(text), area, row, column, true});
@@ -154,13 +154,18 @@ struct BrowserRig : TuiRig {
   }
 
   TextEntry* browse(const ListLayout& layout, PortalHandle* kept_portal = nullptr) {
-    const BrowseResult<TextEntry> result = browser.BrowseList(layout, entries.headPointer(), current, cursor_row,
-                                                              kept_portal);
+    ListPosition position{current, cursor_row};
+    const BrowseResult<TextEntry> result = browser.BrowseList(layout, entries.headPointer(), position, kept_portal);
+    current = position.number;
+    cursor_row = position.row;
     end_key = result.key;
     return result.entry;
   }
   void draw(const ListLayout& layout, PortalHandle* kept_portal) {
-    browser.DrawList(layout, entries.head(), current, cursor_row, kept_portal);
+    ListPosition position{current, cursor_row};
+    browser.DrawList(layout, entries.head(), position, kept_portal);
+    current = position.number;
+    cursor_row = position.row;
   }
 
   // The texts in list order.

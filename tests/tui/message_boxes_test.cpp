@@ -188,21 +188,21 @@ TEST(AskYesNo, Answers) {
   struct Case {
     char default_answer;
     std::vector<std::uint16_t> keys;
-    int answer;
+    Answer answer;
   };
   const Case cases[] = {
-      {'N', {kEnter}, 0},
-      {'n', {kEnter}, 0},
-      {'y', {kEnter}, 1},
-      {'Y', {kEnter}, 1},
-      {'x', {kEnter}, 1},
-      {'N', {kEsc}, -1},
-      {'Y', {kEsc}, -1},
-      {'N', {letter('y')}, 1},
-      {'Y', {letter('N')}, 0},
-      {'N', {kDown, kEnter}, 1},
-      {'Y', {kUp, kEnter}, 0},
-      {'Y', {letter('q'), kEnter}, 1},
+      {'N', {kEnter}, Answer::No},
+      {'n', {kEnter}, Answer::No},
+      {'y', {kEnter}, Answer::Yes},
+      {'Y', {kEnter}, Answer::Yes},
+      {'x', {kEnter}, Answer::Yes},
+      {'N', {kEsc}, Answer::Cancelled},
+      {'Y', {kEsc}, Answer::Cancelled},
+      {'N', {letter('y')}, Answer::Yes},
+      {'Y', {letter('N')}, Answer::No},
+      {'N', {kDown, kEnter}, Answer::Yes},
+      {'Y', {kUp, kEnter}, Answer::No},
+      {'Y', {letter('q'), kEnter}, Answer::Yes},
   };
   for (const Case& c : cases) {
     WidgetRig rig;
@@ -221,7 +221,7 @@ TEST(AskYesNo, Golden) {
   WidgetRig rig;
   rig.drawBackground();
   rig.keys.key(kEsc);
-  EXPECT_EQ(rig.dialogs.AskYesNo("Are you sure you want to exit ? ", 'N', ColorArea::AlertBoxes), -1);
+  EXPECT_EQ(rig.dialogs.AskYesNo("Are you sure you want to exit ? ", 'N', ColorArea::AlertBoxes), Answer::Cancelled);
   expectScreen(rig.shownDump(), "boxes_yes_no");
 }
 
@@ -229,13 +229,14 @@ TEST(AskYesNo, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
   WidgetRig rig;
   rig.typeAhead({letter('y'), kEnter});
   rig.keys.key(kEsc);
-  EXPECT_EQ(rig.dialogs.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false), -1);
+  EXPECT_EQ(rig.dialogs.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false),
+            Answer::Cancelled);
 }
 
 TEST(AskYesNo, NotCentred) {
   WidgetRig rig;
   rig.keys.key(kEnter);
-  EXPECT_EQ(rig.dialogs.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false), 1);
+  EXPECT_EQ(rig.dialogs.AskYesNo("Delete selected songs ?", 'Y', ColorArea::PullDownMenus, 8, 8, false), Answer::Yes);
   const Box box = singleBox(rig.display.shown());
   EXPECT_EQ(box.top, 8);
   EXPECT_EQ(box.left, 8);
@@ -245,7 +246,7 @@ TEST(AskYesNo, NotCentred) {
 TEST(AskYesNo, WithoutPortalItIsCancelled) {
   WidgetRig rig;
   rig.allocation.failAllocation(1);
-  EXPECT_EQ(rig.dialogs.AskYesNo("Do you want to continue ?", 'Y', ColorArea::AlertBoxes), -1);
+  EXPECT_EQ(rig.dialogs.AskYesNo("Do you want to continue ?", 'Y', ColorArea::AlertBoxes), Answer::Cancelled);
 }
 
 TEST(InputBox, FileNameGolden) {

@@ -135,8 +135,11 @@ TEST(PickList, KeyTable) {
     WidgetRig rig;
     for (std::uint16_t word : c.keys) rig.keys.key(word);
     int choice = c.start;
-    EXPECT_EQ(rig.pick_lists.PickList(12, 40, true, choice, "Select Tempo", menu_items::kTempo, pullDown(rig), 1,
-                                      c.end_scans),
+    EXPECT_EQ(rig.pick_lists.PickList({.title = "Select Tempo",
+                                       .items = menu_items::kTempo,
+                                       .attribute = pullDown(rig),
+                                       .endScanKeys = c.end_scans},
+                                      choice),
               c.result);
     EXPECT_EQ(choice, c.choice);
     EXPECT_EQ(rig.beeps, c.beeps);
@@ -146,14 +149,17 @@ TEST(PickList, KeyTable) {
 }
 
 TEST(PickList, ChosenItemFlashes) {
-  // A negative choice chooses at once, without reading a key (the script is
-  // empty: a wait would fail the test).
+  // A list started by choosing reads no key (the script is empty: a wait
+  // would fail the test).
   WidgetRig rig;
   rig.drawBackground();
   const ScreenImage background = rig.image();
-  int choice = -3;
-  EXPECT_EQ(rig.pick_lists.PickList(pick_lists::kSelectPitch, choice), key::kEnter);
+  int choice = 2;
+  EXPECT_EQ(rig.pick_lists.PickList(pick_lists::kSelectPitch, choice, nullptr, PickStart::ChooseAtOnce), key::kEnter);
   EXPECT_EQ(choice, 2);
+  choice = 40;
+  EXPECT_EQ(rig.pick_lists.PickList(pick_lists::kSelectPitch, choice, nullptr, PickStart::ChooseAtOnce), key::kEnter);
+  EXPECT_EQ(choice, 4) << "a choice past the list takes the last item";
   EXPECT_EQ(rig.delays.back(), 16);
   EXPECT_EQ(rig.image(), background);
 
@@ -179,8 +185,8 @@ TEST(PickList, FlushFlagDropsKeysTypedBefore) {
     rig.typeAhead({kDown, kDown});
     rig.keys.key(kEnter);
     int choice = 0;
-    const int flags = kFrameSingle | (flush ? pick_flags::kFlushKeys : 0);
-    EXPECT_EQ(rig.pick_lists.PickList(12, 40, true, choice, "", menu_items::kPitch, pullDown(rig), flags),
+    EXPECT_EQ(rig.pick_lists.PickList(
+                  {.items = menu_items::kPitch, .attribute = pullDown(rig), .flushKeys = flush}, choice),
               key::kEnter);
     EXPECT_EQ(choice, flush ? 0 : 2) << flush;
   }
@@ -274,7 +280,15 @@ TEST(PickList, PullDownJunctions) {
   WidgetRig rig;
   rig.keys.key(kEsc);
   int choice = 0;
-  rig.pick_lists.PickList(1, 12, false, choice, "", sample_menus::kFile, pullDown(rig), 33, "HKM", "", nullptr, 4);
+  rig.pick_lists.PickList({.row = 1,
+                           .column = 12,
+                           .centred = false,
+                           .items = sample_menus::kFile,
+                           .attribute = pullDown(rig),
+                           .pullDown = true,
+                           .pullDownWidth = 4,
+                           .endScanKeys = "HKM"},
+                          choice);
   const ScreenImage& shown = rig.display.shown();
   EXPECT_EQ(shown.character(1, 12), 218);
   EXPECT_EQ(shown.character(1, 13), 193);

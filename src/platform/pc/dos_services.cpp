@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/file_system.h"
 #include "platform/unique_fd.h"
 
 namespace tarvik {
@@ -237,9 +238,9 @@ bool DosServices::wildcardMatch(std::string_view pattern, std::string_view name)
 bool DosServices::findFirst(const std::string& pattern, std::string& found) {
   matches_.clear();
   next_match_ = 0;
-  const std::size_t slash = pattern.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
-  const std::string name_pattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  const std::size_t name_start = fileNameStart(pattern);
+  const std::string dir = pattern.substr(0, name_start);
+  const std::string name_pattern = pattern.substr(name_start);
   const std::string real_dir = dir.empty() ? "" : resolveName(dir);
   for (const std::string& name : listDirectory(real_dir.empty() ? "." : real_dir)) {
     if (name.empty() || name[0] == '.') continue;
@@ -275,8 +276,8 @@ bool CommandLine::isPathArgument(const std::string& argument) {
     return isDirectory(resolveShownName(argument.substr(0, argument.find('/', 1))));
   }
   if (startsWith(argument, "./") || startsWith(argument, "../") || startsWith(argument, "~/")) return true;
-  const std::size_t slash = argument.rfind('/');
-  return slash != std::string::npos && slash > 0 && isDirectory(resolveShownName(argument.substr(0, slash)));
+  const std::size_t name_start = fileNameStart(argument);
+  return name_start > 1 && isDirectory(resolveShownName(argument.substr(0, name_start - 1)));
 }
 
 CommandLine CommandLine::parse(int argc, const char* const* argv) {

@@ -16,7 +16,14 @@ void KeyboardBios::fetch() {
   }
   // Pasted keys are dropped as they come to the front for a reader that
   // takes none; those behind a key wait for whoever reads them.
-  while (!pastes_accepted_ && !buffer_.empty() && buffer_.front().pasted) buffer_.pop_front();
+  while (!pastes_accepted_ && !buffer_.empty() && buffer_.front().pasted) take();
+}
+
+KeyboardBios::BufferedKey KeyboardBios::take() {
+  const BufferedKey key = buffer_.front();
+  buffer_.pop_front();
+  if (key.pasted) --pasted_waiting_;
+  return key;
 }
 
 bool KeyboardBios::keyAvailable() {
@@ -35,9 +42,7 @@ std::uint16_t KeyboardBios::readKey() { return readBufferedKey().word; }
 
 KeyboardBios::BufferedKey KeyboardBios::readBufferedKey() {
   while (!keyAvailable()) waitForKey(kForever);
-  const BufferedKey key = buffer_.front();
-  buffer_.pop_front();
-  return key;
+  return take();
 }
 
 std::uint8_t KeyboardBios::shiftFlags() const {
@@ -55,13 +60,25 @@ void KeyboardBios::waitForKey(PitClocks deadline) {
 
 bool KeyboardBios::anyKeyWaiting(const std::function<bool(std::uint16_t key_word)>& test) {
   fetch();
+  // Only typed keys count, and a paste does not make the look long.
+  if (buffer_.size() == pasted_waiting_) return false;
   return std::any_of(buffer_.begin(), buffer_.end(), [&](const BufferedKey& key) { return !key.pasted && test(key.word); });
 }
 
 void KeyboardBios::pushKey(std::uint16_t key_word) {
+  // Ctrl-Break (Ctrl-C) stops a paste under way: what of it still waits
+  // goes, so that the break acts at once.
+  if (key_word == 0 && pasted_waiting_ > 0) {
+    std::erase_if(buffer_, [](const BufferedKey& key) { return key.pasted; });
+    pasted_waiting_ = 0;
+  }
   buffer_.push_back({key_word, false});
 }
 
-void KeyboardBios::pushPasted(std::uint16_t key_word) { buffer_.push_back({key_word, true}); }
+void KeyboardBios::pushPasted(std::uint16_t key_word) {
+  if (pasted_waiting_ >= kMostPastedWaiting) return;
+  buffer_.push_back({key_word, true});
+  ++pasted_waiting_;
+}
 
 }  // namespace tarvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,7 +11,10 @@
 namespace tarvik {
 
 // The keyboard services of interrupt 16h over a key buffer that, unlike the
-// PC's, holds any number of keys (a pasted PLAY string arrives whole).
+// PC's, holds any number of typed keys and a paste longer than the longest
+// field (a pasted PLAY string arrives whole). Pasted characters past that
+// are dropped as they arrive: no field could take them, and a paste of many
+// megabytes must neither fill the memory nor keep the program busy.
 class KeyboardBios final : public KeySink {
  public:
   KeyboardBios(KeyInput& input, Clock& clock);
@@ -49,7 +53,10 @@ class KeyboardBios final : public KeySink {
   void refuseKey() override { ++refusals_; }
   void setRefusalHandler(std::function<void()> handler) { on_refusal_ = std::move(handler); }
   // Drops every waiting key.
-  void flush() { buffer_.clear(); }
+  void flush() {
+    buffer_.clear();
+    pasted_waiting_ = 0;
+  }
   // The Insert state changes only where Ins is pressed inside a text field,
   // so an Ins taken as a command (create a song) leaves the mode alone.
   void toggleInsert() { insert_on_ = !insert_on_; }
@@ -58,6 +65,7 @@ class KeyboardBios final : public KeySink {
   void discardTyped() {
     input_.discardInput();
     buffer_.clear();
+    pasted_waiting_ = 0;
     refusals_ = 0;
   }
 
@@ -68,18 +76,24 @@ class KeyboardBios final : public KeySink {
   bool pastesAccepted() const { return pastes_accepted_; }
   void setPastesAccepted(bool accepted) { pastes_accepted_ = accepted; }
 
+  // The most pasted characters that wait at a time: more than the longest
+  // field (a PLAY string of 1680) holds.
+  static constexpr std::size_t kMostPastedWaiting = 2048;
+
  private:
   KeyInput& input_;
   Clock& clock_;
   // Fetches what has arrived, then drops the pasted keys the reader does
   // not take.
   void fetch();
+  BufferedKey take();
 
   std::deque<BufferedKey> buffer_;
   int refusals_ = 0;
   std::function<void()> on_refusal_;
   bool insert_on_ = true;
   bool pastes_accepted_ = false;
+  std::size_t pasted_waiting_ = 0;
 };
 
 }  // namespace tarvik

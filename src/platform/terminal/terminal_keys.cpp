@@ -207,6 +207,11 @@ class TerminalReader {
 
   // Becomes readable when bursts are waiting.
   int readyFd() const { return ready_fd_.get(); }
+  // The terminal has hung up: nothing more will come from it.
+  bool gone() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return tty_gone_;
+  }
   PitClocks now() const { return arrival_clock_.now(); }
 
   void setReading(bool on) {
@@ -286,6 +291,7 @@ class TerminalReader {
       std::lock_guard<std::mutex> guard(mutex_);
       if (n <= 0) {
         tty_gone_ = true;  // hung up: nothing more will come
+        signalEvent(ready_fd_.get());
         changed_.notify_all();
         continue;
       }
@@ -326,6 +332,7 @@ struct TerminalKeys::Impl {
   std::unordered_map<int, TermEvent> codes;
   bool keys_ready = false;
   bool console = false;
+  bool hang_up_told = false;
   std::vector<KeyAction> decoded;
   std::deque<KeyAction> pending;
   TerminalReader reader;
@@ -436,6 +443,12 @@ void TerminalKeys::Impl::drain() {
   decodeCurses(now);
   decoder.idle(now, decoded);
   deliver();
+  // A closed terminal (its window shut without a hang-up signal reaching
+  // us) ends the program the Ctrl-Break way, once: no key will ever come.
+  if (!hang_up_told && reader.gone()) {
+    hang_up_told = true;
+    pending.push_back(KeyAction::key(0));
+  }
 }
 
 TerminalKeys::TerminalKeys(TerminalDisplay& display, Clock& clock) : impl_(std::make_unique<Impl>(display, clock)) {

@@ -52,6 +52,11 @@ class Pty {
     }
     return bytes;
   }
+  // The terminal goes away, as when its window is closed.
+  void hangUp() {
+    ::close(master_);
+    master_ = -1;
+  }
   void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   void resize(int columns, int rows) {
     winsize size{};
@@ -548,6 +553,29 @@ TEST(TerminalKeys, OnlyCtrlCActsWhileTheWindowIsTooSmall) {
   pty.type("y");
   keys.pump(sink);
   EXPECT_EQ(sink.words, (std::vector<std::uint16_t>{0x0000, 0x1579}));
+}
+
+// A terminal that goes away (its window closed, with no hang-up signal
+// reaching the program) ends the program the Ctrl-Break way: no key will
+// ever come from it.
+TEST(TerminalKeys, AClosedTerminalComesOnceAsKeyWordZero) {
+  Pty pty(80, 25);
+  VirtualClock clock;
+  TerminalDisplay display(on(pty));
+  TerminalKeys keys(display, clock);
+  KeyList sink;
+  pty.type("a");
+  for (int i = 0; i < 40 && sink.words.empty(); ++i) {
+    keys.waitForInput(clock.now() + pitFromMilliseconds(50));
+    keys.pump(sink);
+  }
+  pty.hangUp();
+  for (int i = 0; i < 40 && sink.words.size() < 2; ++i) {
+    keys.waitForInput(clock.now() + pitFromMilliseconds(50));
+    keys.pump(sink);
+  }
+  keys.pump(sink);
+  EXPECT_EQ(sink.words, (std::vector<std::uint16_t>{0x1E61, 0x0000}));
 }
 
 TEST(TerminalKeys, APendingBreakComesOnceAsKeyWordZero) {
