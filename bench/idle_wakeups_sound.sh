@@ -77,7 +77,7 @@ for entry in "${cases[@]}"; do
   sound_server_stop
   ran=1
   echo "idle_wakeups_sound: $name: at rest $at_rest a second (ratio to less $(ratio "$at_rest" "$less_rate"))"
-  [[ $driver == pipewire ]] || awk -v r="$at_rest" -v l="$limit" 'BEGIN { exit !(r <= l) }' ||
+  [[ $server == pipewire ]] || awk -v r="$at_rest" -v l="$limit" 'BEGIN { exit !(r <= l) }' ||
     { echo "idle_wakeups_sound: $name: $at_rest wakeups a second at rest, over $limit" >&2; failed=1; }
 done
 ((ran == 1)) || { echo "idle_wakeups_sound: no sound server installed; skipped" >&2; exit 77; }

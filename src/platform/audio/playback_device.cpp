@@ -53,7 +53,9 @@ class PulseDevice final : public PlaybackDevice {
     return true;
   }
   void close() override { stream_.close(); }
-  bool pausable() const override { return true; }
+  // Not on PipeWire's server: there too the sound after a pause came back
+  // a millisecond or more off its place now and then.
+  bool pausable() const override { return stream_.serverName().find("PipeWire") == std::string::npos; }
   void pause() override { stream_.cork(true); }
   void resume() override { stream_.cork(false); }
   bool reportsUnderruns() const override { return true; }

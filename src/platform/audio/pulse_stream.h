@@ -43,6 +43,9 @@ class PulseStream {
 
   // What the server settled on, in frames: the target it keeps filled.
   int targetFrames() const;
+  // The server's own name for itself ("pulseaudio", or PipeWire's
+  // "PulseAudio (on PipeWire ...)"); empty when it did not say.
+  const std::string& serverName() const;
   // Underruns the server has reported since the stream opened.
   int underruns() const;
 
