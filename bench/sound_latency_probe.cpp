@@ -13,7 +13,10 @@
 // hand-over. The note's first sample then has a clock time, and its
 // distance from the note's clock event is the latency.
 //
-// Usage: sound_latency_probe [--notes N] [--log FILE] [--source NAME] [--fragment-ms MS]
+// Usage: sound_latency_probe [--notes N] [--log FILE] [--source NAME] [--fragment-ms MS] [--rest-ms R]
+//   R: the shortest rest before a note (default 150; each is up to 100 ms
+//   longer). Rests beyond the device's quiet period let it pause at rest,
+//   so each note wakes it again.
 //   MS: what the recorder asks the server for at a time (default 5). On
 //   PipeWire the smallest a client asks for sets every client's cycle, so
 //   there it must not be below the program's own (10 ms: 512 frames).
@@ -157,6 +160,7 @@ int main(int argc, char** argv) {
   std::string log_path = "/dev/null";
   std::string source = "tsink.monitor";
   int fragment_ms = 5;
+  int shortest_rest_ms = 150;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--notes") {
@@ -167,6 +171,8 @@ int main(int argc, char** argv) {
       source = argv[i + 1];
     } else if (arg == "--fragment-ms") {
       fragment_ms = std::max(1, std::atoi(argv[i + 1]));
+    } else if (arg == "--rest-ms") {
+      shortest_rest_ms = std::max(50, std::atoi(argv[i + 1]));
     }
   }
 
@@ -197,7 +203,7 @@ int main(int argc, char** argv) {
   unsigned seed = 12345;
   for (int n = 0; n < notes; ++n) {
     seed = seed * 1103515245u + 12345u;
-    const int rest_ms = 150 + static_cast<int>((seed >> 16) % 101);
+    const int rest_ms = shortest_rest_ms + static_cast<int>((seed >> 16) % 101);
     std::this_thread::sleep_for(std::chrono::milliseconds(rest_ms));
     const PitClocks on = clock.now();
     audio.toneChanged({on, kDivisor});

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct AlsaStream::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::atomic<int> underruns{0};
+  std::mutex pause_mutex;
+  std::condition_variable pause_changed;
+  bool paused = false;  // guarded by pause_mutex
 
   bool configure(int rate, int frames, std::string* error) {
     snd_pcm_hw_params_t* hw = nullptr;
@@ -79,6 +84,7 @@ struct AlsaStream::Impl {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     while (!stopping.load()) {
+      if (!waitWhilePaused()) return;
       // Rendered only once a period fits: the samples then play no more
       // than the two periods of the buffer after they were made, which is
       // as far ahead as the stream is told the device asks.
@@ -105,6 +111,19 @@ struct AlsaStream::Impl {
     }
   }
 
+  // Paused: the device stopped until resumed, then prepared to start again
+  // once its buffer is full. False when stopping or the device is gone.
+  bool waitWhilePaused() {
+    std::unique_lock<std::mutex> lock(pause_mutex);
+    if (!paused) return true;
+    lock.unlock();
+    snd_pcm_drop(pcm);
+    lock.lock();
+    pause_changed.wait(lock, [this] { return !paused || stopping.load(); });
+    lock.unlock();
+    return !stopping.load() && snd_pcm_prepare(pcm) >= 0;
+  }
+
   // An underrun or a suspend: prepared again, the sound goes on. False when
   // the device is gone.
   bool recover(int error) {
@@ -119,6 +138,7 @@ AlsaStream::~AlsaStream() { close(); }
 
 bool AlsaStream::open(int rate, int frames, Render render, void* userdata, std::string* error) {
   close();
+  impl_->paused = false;
   const int rc = snd_pcm_open(&impl_->pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
   if (rc < 0) {
     impl_->pcm = nullptr;
@@ -140,8 +160,23 @@ void AlsaStream::play() {
   impl_->thread = std::thread([this] { impl_->run(); });
 }
 
+void AlsaStream::pause() {
+  std::lock_guard<std::mutex> guard(impl_->pause_mutex);
+  impl_->paused = true;
+}
+
+void AlsaStream::resume() {
+  std::lock_guard<std::mutex> guard(impl_->pause_mutex);
+  impl_->paused = false;
+  impl_->pause_changed.notify_all();
+}
+
 void AlsaStream::close() {
-  impl_->stopping = true;
+  {
+    std::lock_guard<std::mutex> guard(impl_->pause_mutex);
+    impl_->stopping = true;
+    impl_->pause_changed.notify_all();
+  }
   if (impl_->thread.joinable()) impl_->thread.join();
   if (impl_->pcm != nullptr) {
     snd_pcm_drop(impl_->pcm);

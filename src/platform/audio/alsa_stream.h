@@ -26,6 +26,11 @@ class AlsaStream {
   bool open(int rate, int frames, Render render, void* userdata, std::string* error);
   // Starts the writing thread: the render function is called from then on.
   void play();
+  // The thread drops what is queued (silence, at rest) and waits, writing
+  // nothing and woken by nothing, until resume(); then it starts the device
+  // again as play() does, with two periods written at once.
+  void pause();
+  void resume();
   // Stops the thread and closes the device; the render function is not
   // called any more.
   void close();

@@ -40,6 +40,11 @@ constexpr int kRestWaitMs = 2000;
 // as long (its server gone).
 constexpr int kStalledMs = 500;
 constexpr int kLostMs = 4 * kStalledMs;
+// Silent this long after the last change, the device pauses until the next
+// one: a server's stream otherwise wakes the program a hundred times a
+// second and more for silence. Long enough that the rests of a song seldom
+// reach it, and each pause ends with a fresh tie of clock to stream.
+constexpr PitClocks kQuietBeforePause = kPitClocksPerSecond * 3 / 2;
 
 // How long the stream's count of rendered samples has stood still: a device
 // keeps asking for sound, silence too, while it plays.
@@ -89,6 +94,10 @@ struct DeviceAudio::Shared {
   bool attempting = false;  // the opener is inside a driver, which may print
   std::unique_ptr<PlaybackDevice> device;
   bool priority_raised = false;  // the callback thread's own
+  // The keeper has paused the device at rest (or is about to): a change
+  // sent now asks for it back.
+  std::atomic<bool> paused{false};
+  bool resume_wanted = false;
 };
 
 namespace {
@@ -253,6 +262,14 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
   // A device that has stopped asking for sound is given up.
   ProgressWatch progress;
   while (!shared->finishing) {
+    if (shared->paused.load()) {
+      // At rest nothing needs looking at until the next change.
+      shared->wake.wait(lock, [&shared] { return shared->finishing || shared->resume_wanted; });
+      if (shared->finishing) continue;
+      resumeDevice(*shared, lock);
+      progress.restart();
+      continue;
+    }
     shared->wake.wait_for(lock, std::chrono::milliseconds(50));
     if (shared->finishing) continue;
     if (!shared->stream.started()) {
@@ -261,6 +278,7 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
       giveUpDevice(*shared, lock);
       break;
     }
+    if (pauseAtRest(*shared, lock)) continue;
     if (grown || !ranDry(*shared->device, shared->stream)) continue;
     // Once: a device that runs dry with the larger buffers too is kept,
     // rather than opened again and again.
@@ -280,6 +298,35 @@ void DeviceAudio::keepDevice(const std::shared_ptr<Shared>& shared, int grown_fr
   }
   shared->keeper_done = true;
   shared->wake.notify_all();
+}
+
+bool DeviceAudio::pauseAtRest(Shared& shared, std::unique_lock<std::mutex>& lock) {
+  if (!shared.device->pausable() || !shared.stream.quietFor(kQuietBeforePause)) return false;
+  shared.resume_wanted = false;
+  shared.paused.store(true);
+  // A change sent from here on finds the flag and asks for the device back;
+  // one sent before shows in the stream now.
+  if (!shared.stream.quietFor(kQuietBeforePause)) {
+    shared.paused.store(false);
+    return false;
+  }
+  shared.stream.pauseAtRest();
+  PlaybackDevice* device = shared.device.get();
+  // Only the keeper touches the device until it is done.
+  lock.unlock();
+  device->pause();
+  lock.lock();
+  return true;
+}
+
+void DeviceAudio::resumeDevice(Shared& shared, std::unique_lock<std::mutex>& lock) {
+  shared.resume_wanted = false;
+  shared.stream.resumeAfterRest();
+  PlaybackDevice* device = shared.device.get();
+  lock.unlock();
+  device->resume();
+  lock.lock();
+  shared.paused.store(false);
 }
 
 void DeviceAudio::giveUpDevice(Shared& shared, std::unique_lock<std::mutex>& lock) {
@@ -400,6 +447,13 @@ bool DeviceAudio::timedOut() {
 void DeviceAudio::toneChanged(const ToneChange& change) {
   if (finished_ || timedOut()) return;
   shared_->stream.push(change);
+  // After the push: a keeper pausing the device meanwhile sees the change
+  // in the stream, or this sees its flag.
+  if (shared_->paused.load()) {
+    std::lock_guard<std::mutex> guard(shared_->mutex);
+    shared_->resume_wanted = true;
+    shared_->wake.notify_all();
+  }
 }
 
 void DeviceAudio::wokeLate(PitClocks late) {
@@ -439,9 +493,21 @@ void DeviceAudio::finish(PitClocks when) {
     std::unique_ptr<PlaybackDevice> device = std::move(shared_->device);
     const int frames = device->frames();
     const bool told = device->reportsUnderruns();
+    const bool paused = shared_->paused.load();
     lock.unlock();
     ToneStream& stream = shared_->stream;
-    if (when >= PitClocks{0} && stream.started()) {
+    // Paused at rest, the device has played all there is, unless a change
+    // came since.
+    bool at_rest = paused;
+    if (paused && stream.changesWaiting()) {
+      at_rest = false;
+      stream.resumeAfterRest();
+      device->resume();
+      for (int waited = 0; waited < kStalledMs && stream.resumePending(); waited += 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    if (when >= PitClocks{0} && stream.started() && !at_rest) {
       // Until the stream has rendered `when`, then as long again as the
       // device may hold in its buffers. A device that has stopped asking
       // (its server gone) is not waited for.

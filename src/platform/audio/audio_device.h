@@ -79,6 +79,11 @@ class DeviceAudio final : public AudioOutput {
   // With the lock held: the device closed and opened again with larger
   // buffers, or with its old ones; false when neither opened.
   static bool openLarger(const std::shared_ptr<Shared>& shared, std::unique_lock<std::mutex>& lock, int grown_frames);
+  // With the lock held: a device at rest paused until the next change
+  // (false: not at rest, or it cannot pause).
+  static bool pauseAtRest(Shared& shared, std::unique_lock<std::mutex>& lock);
+  // With the lock held: the paused device plays again.
+  static void resumeDevice(Shared& shared, std::unique_lock<std::mutex>& lock);
   // The device's callback: the stream's next samples.
   static void renderInto(void* userdata, std::span<std::int16_t> out);
   void redirectStderr(const std::string& path);

@@ -27,6 +27,10 @@ class PipeWireDevice final : public PlaybackDevice {
     return true;
   }
   void close() override { stream_.close(); }
+  // Not pausable: made inactive and active again, the stream asks for its
+  // first second's buffers further ahead and then falls back, by 30 to
+  // 60 ms and not the same each time, so the sound after a pause would not
+  // keep its place against the sound before it.
 
  private:
   PipeWireStream stream_;
@@ -49,6 +53,11 @@ class PulseDevice final : public PlaybackDevice {
     return true;
   }
   void close() override { stream_.close(); }
+  // Not on PipeWire's server: there too the sound after a pause came back
+  // a millisecond or more off its place now and then.
+  bool pausable() const override { return stream_.serverName().find("PipeWire") == std::string::npos; }
+  void pause() override { stream_.cork(true); }
+  void resume() override { stream_.cork(false); }
   bool reportsUnderruns() const override { return true; }
   int underruns() const override { return stream_.underruns(); }
 
@@ -68,6 +77,9 @@ class AlsaDevice final : public PlaybackDevice {
   }
   void play() override { stream_.play(); }
   void close() override { stream_.close(); }
+  bool pausable() const override { return true; }
+  void pause() override { stream_.pause(); }
+  void resume() override { stream_.resume(); }
   // ALSA's word on underruns is not asked for: the stream's own signs stand
   // for it, as for PipeWire.
   int underruns() const override { return stream_.underruns(); }

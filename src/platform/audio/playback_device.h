@@ -42,6 +42,12 @@ class PlaybackDevice {
   virtual bool resize(int frames, std::string* why);
   // No callback runs once this returns.
   virtual void close() = 0;
+  // Whether the device can stop asking for sound while the program rests
+  // (its server then wakes it no more) and ask again at once.
+  virtual bool pausable() const { return false; }
+  // Stops the callbacks until resume(); one under way may still finish.
+  virtual void pause() {}
+  virtual void resume() {}
 
   const std::string& driver() const { return driver_; }
   // As the device gave them, which ALSA and PulseAudio may round.

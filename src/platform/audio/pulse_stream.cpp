@@ -22,6 +22,7 @@ LazyLibrary& pulseLibrary() {
 // Every call into the library goes through its lazily opened copy.
 #define pa_context_connect(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_connect, __VA_ARGS__)
 #define pa_context_disconnect(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_disconnect, __VA_ARGS__)
+#define pa_context_get_server_info(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_get_server_info, __VA_ARGS__)
 #define pa_context_errno(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_errno, __VA_ARGS__)
 #define pa_context_get_state(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_get_state, __VA_ARGS__)
 #define pa_context_new_with_proplist(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_context_new_with_proplist, __VA_ARGS__)
@@ -36,6 +37,8 @@ LazyLibrary& pulseLibrary() {
 #define pa_rtclock_now(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_rtclock_now, __VA_ARGS__)
 #define pa_stream_begin_write(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_begin_write, __VA_ARGS__)
 #define pa_stream_connect_playback(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_connect_playback, __VA_ARGS__)
+#define pa_stream_cork(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_cork, __VA_ARGS__)
+#define pa_stream_flush(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_flush, __VA_ARGS__)
 #define pa_stream_disconnect(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_disconnect, __VA_ARGS__)
 #define pa_stream_get_buffer_attr(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_get_buffer_attr, __VA_ARGS__)
 #define pa_stream_get_state(...) TARVIK_LAZY_CALL(pulseLibrary(), pa_stream_get_state, __VA_ARGS__)
@@ -82,6 +85,7 @@ struct PulseStream::Impl {
   bool timed_out = false;  // the loop's; set by the deadline's timer
   // Where the server offers no buffer of its own to write into.
   std::array<std::int16_t, 2048> spare{};
+  std::string server_name;  // as the server gives it
 
   static void onContextState(pa_context* /*context*/, void* data) {
     pa_threaded_mainloop_signal(static_cast<Impl*>(data)->loop, 0);
@@ -152,6 +156,14 @@ struct PulseStream::Impl {
       return state == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(state) ? 0 : -1;
     };
     if (!waitUntil(context_ready, deadline)) return reason("the server did not answer");
+    if (pa_operation* asked = pa_context_get_server_info(context, onServerInfo, this)) {
+      const auto answered = [asked] {
+        const pa_operation_state_t state = pa_operation_get_state(asked);
+        return state == PA_OPERATION_DONE ? 1 : state == PA_OPERATION_RUNNING ? 0 : -1;
+      };
+      waitUntil(answered, deadline);
+      pa_operation_unref(asked);
+    }
 
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_S16NE;
@@ -194,6 +206,12 @@ struct PulseStream::Impl {
   void takeSettledTarget(int asked) {
     const pa_buffer_attr* settled = pa_stream_get_buffer_attr(stream);
     target_frames = settled != nullptr ? static_cast<int>(settled->tlength / sizeof(std::int16_t)) : asked;
+  }
+
+  static void onServerInfo(pa_context* /*context*/, const pa_server_info* info, void* data) {
+    auto* impl = static_cast<Impl*>(data);
+    if (info != nullptr && info->server_name != nullptr) impl->server_name = info->server_name;
+    pa_threaded_mainloop_signal(impl->loop, 0);
   }
 
   static void onOperationDone(pa_stream* /*stream*/, int /*success*/, void* data) {
@@ -261,6 +279,25 @@ bool PulseStream::retarget(int frames, int timeout_ms, std::string* error) {
   return settled;
 }
 
+void PulseStream::cork(bool corked) {
+  Impl& impl = *impl_;
+  if (impl.stream == nullptr) return;
+  pa_threaded_mainloop_lock(impl.loop);
+  // The silence it holds would play first once uncorked, and put the next
+  // tone that much later than the first one after opening: dropped just
+  // before, the server asks for its whole target again, and the first
+  // render is a fresh start's. (Dropped at the cork, it would be asked for
+  // and filled at once while corked.) Neither is waited for: the server
+  // takes them in order.
+  if (!corked) {
+    if (pa_operation* operation = pa_stream_flush(impl.stream, nullptr, nullptr)) pa_operation_unref(operation);
+  }
+  if (pa_operation* operation = pa_stream_cork(impl.stream, corked ? 1 : 0, nullptr, nullptr)) {
+    pa_operation_unref(operation);
+  }
+  pa_threaded_mainloop_unlock(impl.loop);
+}
+
 void PulseStream::close() {
   Impl& impl = *impl_;
   if (impl.loop == nullptr) return;
@@ -287,6 +324,8 @@ void PulseStream::close() {
 
 int PulseStream::targetFrames() const { return impl_->target_frames; }
 
+const std::string& PulseStream::serverName() const { return impl_->server_name; }
+
 int PulseStream::underruns() const { return impl_->underruns.load(); }
 
 }  // namespace tarvik
@@ -308,8 +347,13 @@ bool PulseStream::retarget(int, int, std::string* error) {
   *error = "this build has no PulseAudio";
   return false;
 }
+void PulseStream::cork(bool) {}
 void PulseStream::close() {}
 int PulseStream::targetFrames() const { return 0; }
+const std::string& PulseStream::serverName() const {
+  static const std::string none;
+  return none;
+}
 int PulseStream::underruns() const { return 0; }
 
 }  // namespace tarvik

@@ -34,11 +34,18 @@ class PulseStream {
   // Asks the server, while playing, to keep about `frames` ahead instead,
   // and waits up to `timeout_ms` for its answer: true once it has settled.
   bool retarget(int frames, int timeout_ms, std::string* error);
+  // Corked, the server plays nothing of the stream and asks for nothing;
+  // uncorked, it drops what it held and asks for its target as when the
+  // stream opened.
+  void cork(bool corked);
   // Stops the stream; the render function is not called any more.
   void close();
 
   // What the server settled on, in frames: the target it keeps filled.
   int targetFrames() const;
+  // The server's own name for itself ("pulseaudio", or PipeWire's
+  // "PulseAudio (on PipeWire ...)"); empty when it did not say.
+  const std::string& serverName() const;
   // Underruns the server has reported since the stream opened.
   int underruns() const;
 

@@ -56,11 +56,20 @@ void ToneStream::push(const ToneChange& change) {
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() / 2));
   }
   queue_.push_back(ToneChange{when, change.divisor});
+  pushed_.fetch_add(1);
 }
 
 void ToneStream::render(std::span<std::int16_t> out) {
   const int rate = wave_.sampleRate();
   const PitClocks now = origin_.now();
+  if (paused_.load()) {
+    if (!resuming_.load()) {
+      wave_.render(out);
+      rendered_.store(wave_.position());
+      return;
+    }
+    paused_.store(false);
+  }
   if (!started_.load()) {
     start_time_ = now;
     lag_origin_ = now;
@@ -69,9 +78,13 @@ void ToneStream::render(std::span<std::int16_t> out) {
     follow_from_ = kFollowAfterSeconds * rate;
     gaps_from_ = rate;
     restart_latency_.store(-1);
+    resuming_.store(false);
     started_.store(true);
   } else if (const int latency = restart_latency_.exchange(-1); latency >= 0) {
+    resuming_.store(false);
     retime(now, rate, latency);
+  } else if (resuming_.exchange(false)) {
+    resumeTie(now, rate);
   } else if (wave_.position() >= gaps_from_) {
     // From the first second on: a server may take its time to get going.
     const PitClocks gap = now - last_callback_;
@@ -98,8 +111,10 @@ void ToneStream::render(std::span<std::int16_t> out) {
   }
   // Never wait for a sender (it may be preempted holding the lock): what it
   // sends is due a latency later, and the next callback takes it.
+  std::uint64_t placing = placed_.load();
   if (mutex_.try_lock()) {
     taken_.swap(queue_);
+    placing = pushed_.load();
     mutex_.unlock();
   }
   PitClocks shift = shift_.load();
@@ -119,6 +134,7 @@ void ToneStream::render(std::span<std::int16_t> out) {
     }
     wave_.change(std::max(t, PitClocks{0}), c.divisor);
     last_change_time_ = c.when;
+    last_taken_when_.store(c.when);
     last_divisor_ = c.divisor;
     rest_steps_ = 0;
   }
@@ -143,6 +159,16 @@ void ToneStream::render(std::span<std::int16_t> out) {
   resting_.store(last_divisor_ == 0);
   wave_.render(out);
   rendered_.store(wave_.position());
+  placed_.store(placing);
+}
+
+bool ToneStream::quietFor(PitClocks quiet) const {
+  // Counted before the state they vouch for is read: the render stores its
+  // count last.
+  if (!started_.load() || changesWaiting() || !resting_.load()) return false;
+  const PitClocks last = last_taken_when_.load();
+  if (origin_.now() - last < quiet) return false;
+  return sampleFor(last) + 2 * SquareWave::kLookahead <= rendered();
 }
 
 void ToneStream::followDrift(PitClocks now, int rate) {
@@ -166,6 +192,23 @@ void ToneStream::followDrift(PitClocks now, int rate) {
   shift_.store(shift_.load() + step);
   drift_followed_.store(followed + step);
   ++rest_steps_;
+}
+
+void ToneStream::resumeTie(PitClocks now, int rate) {
+  // Where a device that had played on would be: the pause's silence is
+  // skipped, so the clock keeps the tie it had, and the device, its
+  // buffers emptied, starts afresh as it did at lag 0. The rests it had
+  // moved to follow the device's clock are the fresh device's lead.
+  const std::int64_t owed =
+      SquareWave::sampleIndex(now - lag_origin_ + drift_followed_.load(), rate) - wave_.position();
+  if (owed > 0) wave_.skipSilence(owed);
+  const std::int64_t position = wave_.position();
+  window_min_ = 0;
+  previous_window_min_ = 0;
+  window_end_ = position + rate / 2;
+  following_ = false;
+  follow_from_ = position + kFollowAfterSeconds * rate;
+  gaps_from_ = position + rate;
 }
 
 void ToneStream::retime(PitClocks now, int rate, int latency) {

@@ -51,6 +51,22 @@ class ToneStream {
   // later when the new device needs more lead than the old one had, never
   // earlier, so what is placed stays in order.
   void restartOnNewDevice(int samples) { restart_latency_.store(std::max(samples, 0)); }
+  // The device paused at rest (see quietFor) is about to play again, its
+  // buffers emptied: its next render skips the silence of the pause, so
+  // the stream goes on where a device that had played on would be and
+  // every change keeps its sample.
+  void resumeAfterRest() { resuming_.store(true); }
+  // Before the device pauses at rest: a callback it still makes renders
+  // silence and measures nothing (the pause is no stall), and takes no
+  // change until resumeAfterRest().
+  void pauseAtRest() { paused_.store(true); }
+  bool resumePending() const { return resuming_.load(); }
+  // Whether the speaker has been silent for `quiet` of clock time since the
+  // last change, every change sent has been placed and the last one's
+  // ringing rendered: the device may pause until the next change.
+  bool quietFor(PitClocks quiet) const;
+  // Changes sent that no render has taken yet.
+  bool changesWaiting() const { return pushed_.load() != placed_.load(); }
 
   // Any thread. A time earlier than the change before it is moved up to it.
   void push(const ToneChange& change);
@@ -96,6 +112,8 @@ class ToneStream {
   void followDrift(PitClocks now, int rate);
   // The first render of a new device (see restartOnNewDevice).
   void retime(PitClocks now, int rate, int latency);
+  // The first render after a pause at rest (see resumeAfterRest).
+  void resumeTie(PitClocks now, int rate);
 
   const TimeOrigin origin_;
   SquareWave wave_;
@@ -111,6 +129,12 @@ class ToneStream {
   // is measured from it.
   PitClocks lag_origin_{0};
   std::atomic<int> restart_latency_{-1};
+  std::atomic<bool> resuming_{false};
+  std::atomic<bool> paused_{false};
+  // Changes sent, and how many of them the renders have placed.
+  std::atomic<std::uint64_t> pushed_{0};
+  std::atomic<std::uint64_t> placed_{0};
+  std::atomic<PitClocks> last_taken_when_{PitClocks{0}};  // the clock time of the last change placed
   std::int64_t gaps_from_ = 0;  // callback gaps count from this sample on
   std::atomic<bool> started_{false};
   std::atomic<PitClocks> shift_{PitClocks{0}};  // stream time = clock time + shift

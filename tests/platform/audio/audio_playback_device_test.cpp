@@ -20,6 +20,7 @@
 #include "platform/audio/playback_device.h"
 #include "platform/audio/pipewire_stream.h"
 #include "platform/audio/pulse_stream.h"
+#include "platform/audio/square_wave.h"
 #include "support/scoped_variable.h"
 
 namespace tarvik {
@@ -119,6 +120,34 @@ TEST(PlaybackDevice, AlsaPlaysPeriodsFromItsThreadUntilClosed) {
   const std::int64_t at_close = rendered.buffers.load();
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(rendered.buffers.load(), at_close);
+}
+
+// Paused, the ALSA thread asks for nothing and wakes for nothing; resumed,
+// it starts the device again with its buffer full.
+TEST(PlaybackDevice, AlsaPausedAsksForNothingUntilResumed) {
+  const AlsaConfig config("pcm.!default { type null }\n");
+  Rendered rendered;
+  std::unique_ptr<PlaybackDevice> device = PlaybackDevice::create("alsa", 48000, countRendered, &rendered);
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->pausable());
+  std::string why;
+  ASSERT_TRUE(device->open(256, &why)) << why;
+  device->play();
+  for (int waited = 0; waited < 2000 && rendered.buffers.load() < 3; ++waited) std::this_thread::sleep_for(1ms);
+  device->pause();
+  // A period under way may still finish.
+  std::this_thread::sleep_for(50ms);
+  const std::int64_t at_pause = rendered.buffers.load();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(rendered.buffers.load(), at_pause);
+  device->resume();
+  for (int waited = 0; waited < 2000 && rendered.buffers.load() < at_pause + 3; ++waited) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(rendered.buffers.load(), at_pause + 3);
+  // Closing a paused device lets its thread go.
+  device->pause();
+  device->close();
 }
 
 TEST(PlaybackDevice, AlsaWithoutADeviceSaysWhy) {
@@ -272,6 +301,139 @@ TEST(DeviceAudio, TheUsersDriverVariableChoosesTheDriver) {
     EXPECT_NE(readFile(log).find(c.heard), std::string::npos) << readFile(log);
     std::remove(log.c_str());
   }
+}
+
+// A device the test drives: each pump() asks for one buffer, on a thread of
+// its own as a device's callback runs, and moves the virtual clock on by
+// the buffer's length, as a device asks in real time. It counts its pauses.
+class ManualDevice final : public PlaybackDevice {
+ public:
+  static constexpr int kFrames = 256;
+  ManualDevice(int rate, Render render, void* userdata) : PlaybackDevice("manual", rate, render, userdata) {}
+  bool open(int frames, std::string* /*why*/) override {
+    frames_ = frames;
+    return true;
+  }
+  void play() override { playing_ = true; }
+  void close() override { playing_ = false; }
+  bool pausable() const override { return true; }
+  void pause() override {
+    paused_ = true;
+    pauses_.fetch_add(1);
+  }
+  void resume() override {
+    paused_ = false;
+    resumes_.fetch_add(1);
+  }
+
+  bool playing() const { return playing_.load(); }
+  bool paused() const { return paused_.load(); }
+  int pauses() const { return pauses_.load(); }
+  int resumes() const { return resumes_.load(); }
+  void pump(VirtualClock& clock, std::vector<std::int16_t>& played) {
+    std::thread([&] {
+      std::vector<std::int16_t> buffer(kFrames);
+      render_(userdata_, buffer);
+      played.insert(played.end(), buffer.begin(), buffer.end());
+    }).join();
+    const auto total = static_cast<std::int64_t>(played.size());
+    clock.advance(SquareWave::timeOfSample(total, rate_) - SquareWave::timeOfSample(total - kFrames, rate_));
+  }
+
+ private:
+  std::atomic<bool> playing_{false};
+  std::atomic<bool> paused_{false};
+  std::atomic<int> pauses_{0};
+  std::atomic<int> resumes_{0};
+};
+
+ManualDevice* manual_device = nullptr;
+
+template <typename Condition>
+bool waitFor(Condition condition) {
+  for (int waited = 0; waited < 5000; ++waited) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return condition();
+}
+
+// Silent for the quiet period, the device pauses and asks for nothing; the
+// next tone wakes it and is heard the same latency after its time as the
+// first tone after opening, whole and once, however long the pause; at the
+// end a paused device is not waited for.
+TEST(DeviceAudio, PausesTheDeviceAtRestAndTheNextToneWakesItOnTime) {
+  const std::string log = testing::TempDir() + "tarvik-pause-audio-" + std::to_string(getpid()) + ".log";
+  VirtualClock clock;
+  std::vector<std::int16_t> played;
+  const auto loudAt = [&](std::int64_t k) { return std::abs(played.at(static_cast<std::size_t>(k))) > 4000; };
+  const auto firstLoud = [&](std::int64_t from) -> std::int64_t {
+    for (auto k = from; k < static_cast<std::int64_t>(played.size()); ++k) {
+      if (loudAt(k)) return k;
+    }
+    return -1;
+  };
+  {
+    DeviceAudio audio(clock, {.answer_timeout_ms = 3000,
+                              .log_path = log,
+                              .drivers = {"manual"},
+                              .make_device = [](const std::string& /*driver*/, int rate, PlaybackDevice::Render render,
+                                                void* userdata) -> std::unique_ptr<PlaybackDevice> {
+                                auto device = std::make_unique<ManualDevice>(rate, render, userdata);
+                                manual_device = device.get();
+                                return device;
+                              }});
+    audio.start();
+    ASSERT_TRUE(waitFor([] { return manual_device != nullptr && manual_device->playing(); }));
+    ManualDevice& device = *manual_device;
+    const PitClocks quiet = kPitClocksPerSecond * 3 / 2;
+    constexpr PitClocks kToneLength = PitClocks{1137} * 523;
+    struct Heard {
+      std::int64_t asked;  // the first sample asked for once its time had come
+      std::int64_t first_loud;
+    };
+    std::vector<Heard> heard;
+    const PitClocks pauses[] = {20 * kPitClocksPerSecond, kPitClocksPerSecond / 50};
+    for (std::size_t round = 0; round <= std::size(pauses); ++round) {
+      SCOPED_TRACE(round);
+      // The tone sent at its time, before the buffer that holds it is asked for.
+      const PitClocks on = clock.now();
+      const auto asked = static_cast<std::int64_t>(played.size());
+      audio.toneChanged({on, 1137});
+      if (round > 0) {
+        ASSERT_TRUE(waitFor([&] { return device.resumes() == static_cast<int>(round); }));
+      }
+      while (clock.now() < on + kToneLength) device.pump(clock, played);
+      const PitClocks off = on + kToneLength;
+      audio.toneChanged({off, 0});
+      // Just short of the quiet period the device plays on, whatever the keeper looks at.
+      while (clock.now() < off + quiet - kPitClocksPerSecond / 10) device.pump(clock, played);
+      std::this_thread::sleep_for(120ms);
+      EXPECT_FALSE(device.paused());
+      while (clock.now() < off + quiet + kPitClocksPerSecond / 10) device.pump(clock, played);
+      ASSERT_TRUE(waitFor([&] { return device.paused(); }));
+      EXPECT_EQ(device.pauses(), static_cast<int>(round) + 1);
+      const std::int64_t first = firstLoud(asked);
+      heard.push_back({asked, first});
+      // Whole, and once.
+      std::int64_t end = first;
+      while (loudAt(end + 1) || loudAt(end + 2) || loudAt(end + 3)) ++end;
+      EXPECT_LE(std::abs(end - first - SquareWave::sampleIndex(kToneLength, DeviceAudio::kSampleRate)), 1);
+      EXPECT_EQ(firstLoud(end + 1), -1);
+      if (round < std::size(pauses)) clock.advance(pauses[round]);  // nothing asked for meanwhile
+    }
+    // Every tone the same latency after its time as the first.
+    for (const Heard& h : heard) EXPECT_EQ(h.first_loud - h.asked, heard.front().first_loud - heard.front().asked);
+    EXPECT_GT(heard.front().first_loud - heard.front().asked, 0);
+    audio.finish(clock.now());
+  }
+  const std::string text = readFile(log);
+  EXPECT_EQ(text.find("stopped asking"), std::string::npos) << text;
+  EXPECT_EQ(text.find("late"), std::string::npos) << text;
+  EXPECT_EQ(text.find("skipped"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ran dry"), std::string::npos) << text;
+  manual_device = nullptr;
+  std::remove(log.c_str());
 }
 
 TEST(DeviceAudio, AnOpenerLeftWaitingAtTheEndOutlivesTheClock) {

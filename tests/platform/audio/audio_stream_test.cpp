@@ -156,6 +156,85 @@ TEST(ToneStream, ADeviceOpenedAgainWithLargerBuffersPlaysOnItsNewLatency) {
   EXPECT_LE(std::abs(d.lastLoud() - first - SquareWave::sampleIndex(off - on, kRate)), 1);
 }
 
+// At rest the device may pause: only once the last change is a silence
+// that has lasted the quiet period, every change sent has been placed and
+// its ringing rendered.
+TEST(ToneStream, IsQuietOnlyOnceTheLastChangeIsASilencePlayedOut) {
+  constexpr PitClocks kQuiet = kPitClocksPerSecond * 3 / 2;
+  Device d;
+  EXPECT_FALSE(d.stream.quietFor(PitClocks{0}));  // not started
+  d.callback();
+  const PitClocks on = d.clock.now();
+  d.stream.push({on, 1137});
+  EXPECT_FALSE(d.stream.quietFor(PitClocks{0}));  // sent, not placed
+  while (d.clock.now() < on + 3 * kQuiet) d.callback();
+  EXPECT_FALSE(d.stream.quietFor(kQuiet));  // a tone sounds, however long
+  const PitClocks off = d.clock.now();
+  d.stream.push({off, 0});
+  d.callback();
+  EXPECT_FALSE(d.stream.quietFor(PitClocks{0}));  // placed, not yet played
+  while (d.clock.now() < off + kQuiet - kPitClocksPerSecond / 100) d.callback();
+  EXPECT_FALSE(d.stream.quietFor(kQuiet));
+  while (d.clock.now() < off + kQuiet) d.callback();
+  EXPECT_TRUE(d.stream.quietFor(kQuiet));
+  d.stream.push({d.clock.now(), 0});  // even a silence sent wakes it
+  EXPECT_FALSE(d.stream.quietFor(kQuiet));
+}
+
+// Paused at rest for any time, the device's next render skips the pause's
+// silence: the stream goes on where a device that had played on would be,
+// so each tone after a pause is heard the same latency after its time as
+// those before, whole and once, and the pause is no sign of running dry.
+TEST(ToneStream, AResumedDeviceGoesOnWhereOneThatPlayedOnWouldBe) {
+  Device d;
+  d.clock.waitUntil(kPitClocksPerSecond);
+  const PitClocks start = d.clock.now();
+  d.callback();
+  struct Tone {
+    std::int64_t on;  // in the samples played, which leave out those skipped
+    std::int64_t off;
+  };
+  std::vector<Tone> placed;
+  const PitClocks pauses[] = {30 * kPitClocksPerSecond, kPitClocksPerSecond / 1000, 7 * kPitClocksPerSecond / 3};
+  PitClocks on = d.clock.now() + kPitClocksPerSecond / 100;
+  for (std::size_t round = 0;; ++round) {
+    SCOPED_TRACE(round);
+    const std::int64_t skipped = d.stream.rendered() - static_cast<std::int64_t>(d.played.size());
+    // Each change sent once its time has come, as the tick sends them.
+    const PitClocks off = on + PitClocks{1137} * 523;
+    while (d.clock.now() < on) d.callback();
+    d.stream.push({on, 1137});
+    while (d.clock.now() < off) d.callback();
+    d.stream.push({off, 0});
+    // The tie of the start holds (to the sample, as times round).
+    EXPECT_NEAR(d.stream.sampleFor(on), SquareWave::sampleIndex(on - start, kRate) + kLatency, 1);
+    placed.push_back({d.stream.sampleFor(on) - skipped, d.stream.sampleFor(off) - skipped});
+    while (d.clock.now() < off + 2 * kPitClocksPerSecond) d.callback();
+    ASSERT_TRUE(d.stream.quietFor(kPitClocksPerSecond * 3 / 2));
+    if (round == std::size(pauses)) break;
+    d.clock.advance(pauses[round]);  // nothing asked for while paused
+    const PitClocks resumed = d.clock.now();
+    d.stream.resumeAfterRest();
+    d.callback();
+    EXPECT_FALSE(d.stream.resumePending());
+    EXPECT_NEAR(d.stream.rendered(), SquareWave::sampleIndex(resumed - start, kRate) + 512, 1);
+    on = resumed + kPitClocksPerSecond / 200;
+  }
+  std::int64_t from = 0;
+  for (const Tone& tone : placed) {
+    EXPECT_EQ(d.firstLoud(from), tone.on);
+    std::int64_t end = tone.on;
+    while (d.loudAt(end + 1) || d.loudAt(end + 2) || d.loudAt(end + 3)) ++end;
+    EXPECT_LE(std::abs(end - tone.off), 1);
+    EXPECT_EQ(tone.off - tone.on, SquareWave::sampleIndex(PitClocks{1137} * 523, kRate));
+    from = end + 1;
+  }
+  EXPECT_EQ(d.firstLoud(from), -1);
+  EXPECT_EQ(d.stream.lateChanges(), 0);
+  EXPECT_EQ(d.stream.skipped(), 0);  // the pause's silence is no catching up
+  EXPECT_FALSE(d.stream.ranDry());
+}
+
 TEST(ToneStream, ChangesSentBeforeTheStartLeaveOnlyWhereTheyEnded) {
   Device d;
   d.stream.push({PitClocks{0}, 1137});
