@@ -347,7 +347,8 @@ class ManualDevice final : public PlaybackDevice {
   std::atomic<int> resumes_{0};
 };
 
-ManualDevice* manual_device = nullptr;
+// Made on the opener's thread, waited for on the test's.
+std::atomic<ManualDevice*> manual_device{nullptr};
 
 template <typename Condition>
 bool waitFor(Condition condition) {
@@ -384,8 +385,11 @@ TEST(DeviceAudio, PausesTheDeviceAtRestAndTheNextToneWakesItOnTime) {
                                 return device;
                               }});
     audio.start();
-    ASSERT_TRUE(waitFor([] { return manual_device != nullptr && manual_device->playing(); }));
-    ManualDevice& device = *manual_device;
+    ASSERT_TRUE(waitFor([] {
+      const ManualDevice* made = manual_device.load();
+      return made != nullptr && made->playing();
+    }));
+    ManualDevice& device = *manual_device.load();
     const PitClocks quiet = kPitClocksPerSecond * 3 / 2;
     constexpr PitClocks kToneLength = PitClocks{1137} * 523;
     struct Heard {
