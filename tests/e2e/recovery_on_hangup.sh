@@ -47,9 +47,14 @@ end_by() {
       tmux -L "$e2e_socket" kill-pane -t e2e
       e2e_wait_for 10 eval "! kill -0 $pid 2>/dev/null" || e2e_fail "kill-pane: the program did not end"
       ;;
-    HUP | TERM)
+    HUP | TERM | HUP-twice)
       rm -f "$e2e_work/exit.code"
-      kill -s "$1" "$(program_pid)"
+      local pid signal=${1%-twice}
+      pid=$(program_pid)
+      kill -s "$signal" "$pid"
+      # A closed terminal's hang-up often comes twice (the kernel's and the
+      # shell's); the second must not cut the first's way out short.
+      [[ $1 == *-twice ]] && kill -s "$signal" "$pid"
       e2e_wait_for 10 e2e_files_written exit.code || e2e_fail "SIG$1: the program did not end"
       e2e_check_no_sanitizer_report
       [[ $(<"$e2e_work/exit.code") == 1 ]] || e2e_fail "SIG$1: exit code $(<"$e2e_work/exit.code"), expected 1"
@@ -57,7 +62,7 @@ end_by() {
   esac
 }
 
-for way in kill-pane HUP TERM; do
+for way in kill-pane HUP TERM HUP-twice; do
   rm -rf "$state"
   start "$way"
   edit_title "$way" "Lost$way "

@@ -63,9 +63,17 @@ void giveTerminalBack(const SignalState& state) {
   tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
-extern "C" void onBreakSignal(int) {
+extern "C" void onBreakSignal(int signal) {
   const int saved_errno = errno;
   if (breakPending()) {
+    // A closed terminal and a system going down send these more than once
+    // (the kernel's hang-up and the shell's, TERM and TERM again): the
+    // first is being acted on, and leaving now would lose the songs kept
+    // on that way out.
+    if (signal == SIGHUP || signal == SIGTERM) {
+      errno = saved_errno;
+      return;
+    }
     // The first one was not acted on: the user wants out now.
     if (const SignalState* state = g_signal_state.load()) giveTerminalBack(*state);
     _exit(1);
