@@ -194,6 +194,15 @@ void ToneStream::followDrift(PitClocks now, int rate) {
   ++rest_steps_;
 }
 
+void ToneStream::watchAfresh(std::int64_t position, int rate) {
+  window_min_ = 0;
+  previous_window_min_ = 0;
+  window_end_ = position + rate / 2;
+  following_ = false;
+  follow_from_ = position + kFollowAfterSeconds * rate;
+  gaps_from_ = position + rate;
+}
+
 void ToneStream::resumeTie(PitClocks now, int rate) {
   // Where a device that had played on would be: the pause's silence is
   // skipped, so the clock keeps the tie it had, and the device, its
@@ -203,12 +212,7 @@ void ToneStream::resumeTie(PitClocks now, int rate) {
       SquareWave::sampleIndex(now - lag_origin_ + drift_followed_.load(), rate) - wave_.position();
   if (owed > 0) wave_.skipSilence(owed);
   const std::int64_t position = wave_.position();
-  window_min_ = 0;
-  previous_window_min_ = 0;
-  window_end_ = position + rate / 2;
-  following_ = false;
-  follow_from_ = position + kFollowAfterSeconds * rate;
-  gaps_from_ = position + rate;
+  watchAfresh(position, rate);
 }
 
 void ToneStream::retime(PitClocks now, int rate, int latency) {
@@ -219,12 +223,7 @@ void ToneStream::retime(PitClocks now, int rate, int latency) {
   lag_origin_ = now - SquareWave::timeOfSample(position, rate);
   min_lag_.store(0);
   last_lag_.store(0);
-  window_min_ = 0;
-  previous_window_min_ = 0;
-  window_end_ = position + rate / 2;
-  following_ = false;
-  follow_from_ = position + kFollowAfterSeconds * rate;
-  gaps_from_ = position + rate;
+  watchAfresh(position, rate);
 }
 
 std::int64_t ToneStream::sampleFor(PitClocks when) const {

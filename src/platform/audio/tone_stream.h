@@ -114,6 +114,9 @@ class ToneStream {
   void retime(PitClocks now, int rate, int latency);
   // The first render after a pause at rest (see resumeAfterRest).
   void resumeTie(PitClocks now, int rate);
+  // The device's lag, its drift and its gaps are watched again from
+  // `position` on, as from a device's first sample.
+  void watchAfresh(std::int64_t position, int rate);
 
   const TimeOrigin origin_;
   SquareWave wave_;
